@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+// What a run needs of a browser: one page at a time, driven by its events.
+class Browser : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void navigate(const QUrl &url) = 0;
+    // The result arrives later through scriptResult, as JSON text;
+    // scripts run in the page in the order issued.
+    virtual void runScript(const QString &script) = 0;
+    virtual QUrl locationUrl() const = 0;
+    // Ends a pending load. Results and completions of anything issued
+    // before the stop are never delivered afterwards.
+    virtual void stop() = 0;
+
+signals:
+    // Every completed top-level navigation, also one a page's script started.
+    // errorStatus: 0, an HTTP status of 400 or more, or a negative network error.
+    void navigationCompleted(bool success, int errorStatus);
+    void scriptResult(const QString &json);
+};

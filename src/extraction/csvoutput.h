@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+
+enum class CsvMode { Lawyer, Corporation };
+
+QStringList CsvHeader(CsvMode mode);
+// Every value quoted, inner double quotes doubled, joined by commas.
+QString CsvLine(const QStringList &values);
+// Code page 932 as Windows writes it; characters without a code become "?"
+// after a best-fit table for the usual look-alikes.
+QByteArray EncodeCodePage932(const QString &text);
+// The line in code page 932 followed by CR LF. False when the device refuses it.
+bool WriteCsvLine(QIODevice &device, const QString &line);
+
+// areaItemText: the chosen prefecture of the area box, empty for all prefectures.
+QString DefaultCsvFileName(CsvMode mode, const QString &areaItemText);
+// Appends ".csv" unless the last path component already ends in it (any letter case).
+QString CompleteCsvExtension(const QString &path);
+
+// The output file of one run. Each line goes to disk at once, so a line
+// written is never lost and a refused write shows at that line.
+class CsvFile
+{
+public:
+    enum class OpenResult { Opened, DeleteFailed, CreateFailed };
+
+    // Deletes an existing file at path, creates it and writes the header.
+    // Nothing is written anywhere unless the result is Opened.
+    OpenResult open(const QString &path, CsvMode mode);
+    bool writeRow(const QStringList &values);
+    // False when the final flush fails. Closing twice is harmless.
+    bool close();
+    bool isOpen() const;
+
+private:
+    QFile file;
+};

@@ -1,0 +1,383 @@
+#include "frmmain.h"
+
+#include "checklistbox.h"
+#include "extraction/texthelpers.h"
+#include "run/conditionsfile.h"
+#include "run/userdialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+
+const QStringList TFrmMain::prefectures = {
+    "北海道", "青森県", "岩手県", "宮城県", "秋田県", "山形県", "福島県", "茨城県", "栃木県", "群馬県",
+    "埼玉県", "千葉県", "東京都", "神奈川県", "新潟県", "富山県", "石川県", "福井県", "山梨県", "長野県",
+    "岐阜県", "静岡県", "愛知県", "三重県", "滋賀県", "京都府", "大阪府", "兵庫県", "奈良県", "和歌山県",
+    "鳥取県", "島根県", "岡山県", "広島県", "山口県", "徳島県", "香川県", "愛媛県", "高知県", "福岡県",
+    "佐賀県", "長崎県", "熊本県", "大分県", "宮崎県", "鹿児島県", "沖縄県",
+};
+
+namespace {
+
+const QStringList lawyerClasses = {"弁護士", "外国法事務弁護士", "沖縄特別会員"};
+const QStringList corporationClasses = {"弁護士法人", "外国法事務弁護士法人", "弁護士共同法人"};
+
+QFont windowFont(int pixelSize)
+{
+    QFont font;
+    font.setFamilies({"ＭＳ Ｐゴシック", "IPAPGothic", "Noto Sans CJK JP"});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+template<typename T>
+T *place(T *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+} // namespace
+
+TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, QWidget *parent)
+    : QWidget(parent)
+    , programFolder(programFolder)
+    , dialogs(dialogs)
+    , areaDb(QDir(programFolder).filePath("db/bnx_data.db"))
+{
+    setWindowTitle("Lodorin");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(388, 391);
+    setFont(windowFont(12));
+    createControls();
+}
+
+TFrmMain::~TFrmMain() = default;
+
+QString TFrmMain::dbPath() const
+{
+    return QDir(programFolder).filePath("db/bnx_data.db");
+}
+
+QString TFrmMain::iniPath() const
+{
+    return QDir(programFolder).filePath("db/bnx.ini");
+}
+
+void TFrmMain::createControls()
+{
+    lblStatus = place(new QLabel(QString(2, QChar(0x3000)), this), 8, 361, 373, 12);
+    lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    btnAction = place(new QPushButton("取得 (&R)", this), 8, 295, 82, 31);
+    btnClear = place(new QPushButton("クリア (&C)", this), 91, 295, 82, 31);
+
+    chkCtgr = place(new QCheckBox(this), 14, 12, 17, 17);
+    cmbCtgr = place(new QComboBox(this), 35, 10, 138, 20);
+    cmbCtgr->addItems({"弁護士情報の取得", "法人情報の取得"});
+
+    clstCtgr = place(new CheckListBox(this), 8, 34, 165, 52);
+    clstCtgr->setFont(windowFont(13));
+    clstCtgr->setItems(lawyerClasses);
+
+    grp01 = place(new QGroupBox(" 出力順序 ", this), 8, 94, 165, 139);
+    const QStringList sortCaptions = {"登録・届出番号 昇順", "登録・届出番号 降順", "氏名・法人かな 昇順",
+                                      "氏名・法人かな 降順", "所属弁護士会 昇順", "所属弁護士会 降順"};
+    for (int n = 0; n < 6; ++n)
+        rdSort[n] = place(new QRadioButton(sortCaptions[n], grp01), 12, 18 + 19 * n, 135, 17);
+    rdSort[0]->setChecked(true);
+
+    btnCancel = place(new QPushButton("キャンセル (&C)", this), 8, 327, 165, 31);
+    btnCancel->setEnabled(false);
+
+    chkArea = place(new QCheckBox("地域選択 : ", this), 187, 12, 77, 17);
+    cmbArea = place(new QComboBox(this), 268, 10, 113, 20);
+    cmbArea->addItem("（全都道府県）");
+    cmbArea->addItems(prefectures);
+    cmbArea->setMaxVisibleItems(30);
+
+    clstArea = place(new CheckListBox(this), 181, 34, 200, 324);
+    clstArea->setFont(windowFont(13));
+    clstArea->setItems(prefectures);
+
+    prgBar = place(new QProgressBar(this), 0, 375, 388, 16);
+    prgBar->setTextVisible(false);
+    prgBar->setRange(0, 100);
+    prgBar->setValue(0);
+
+    grp02 = place(new QGroupBox(" 開始位置の指定 ", this), 8, 240, 165, 47);
+    lblCount = place(new QLabel("件目付近から", grp02), 87, 22, 70, 12);
+    chkCount = place(new QCheckBox(grp02), 12, 20, 17, 17);
+    edtCount = place(new QLineEdit(grp02), 31, 18, 50, 20);
+    edtCount->setAlignment(Qt::AlignRight);
+    edtCount->setMaxLength(6);
+    edtCount->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), edtCount));
+    edtCount->setInputMethodHints(Qt::ImhDigitsOnly);
+    edtCount->setEnabled(false);
+    lblCount->setEnabled(false);
+
+    setTabOrder(chkCtgr, cmbCtgr);
+    setTabOrder(cmbCtgr, clstCtgr);
+    setTabOrder(clstCtgr, rdSort[0]);
+    for (int n = 1; n < 6; ++n)
+        setTabOrder(rdSort[n - 1], rdSort[n]);
+    setTabOrder(rdSort[5], chkCount);
+    setTabOrder(chkCount, edtCount);
+    setTabOrder(edtCount, chkArea);
+    setTabOrder(chkArea, cmbArea);
+    setTabOrder(cmbArea, clstArea);
+    setTabOrder(clstArea, btnAction);
+    setTabOrder(btnAction, btnClear);
+    setTabOrder(btnClear, btnCancel);
+
+    connect(cmbCtgr, &QComboBox::activated, this, &TFrmMain::cmbCtgrClick);
+    connect(cmbArea, &QComboBox::activated, this, &TFrmMain::cmbAreaClick);
+    connect(chkCtgr, &QCheckBox::toggled, this, &TFrmMain::chkCtgrClick);
+    connect(chkArea, &QCheckBox::toggled, this, &TFrmMain::chkAreaClick);
+    connect(clstCtgr, &CheckListBox::clickCheck, this, &TFrmMain::clstCtgrClickCheck);
+    connect(clstArea, &CheckListBox::clickCheck, this, &TFrmMain::clstAreaClickCheck);
+    connect(chkCount, &QCheckBox::toggled, this, &TFrmMain::chkCountClick);
+    connect(btnClear, &QPushButton::clicked, this, &TFrmMain::btnClearClick);
+}
+
+void TFrmMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!deferredShowPosted) {
+        deferredShowPosted = true;
+        QCoreApplication::postEvent(this, new QEvent(WM_DEFERRED_SHOW));
+    }
+}
+
+bool TFrmMain::event(QEvent *event)
+{
+    if (event->type() == WM_DEFERRED_SHOW) {
+        DeferredShow();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TFrmMain::DeferredShow()
+{
+    if (!areaDb.exists()) {
+        dialogs.tell("DBファイルの設定が正しくありません。\n管理者に確認してください。", "設定エラー");
+        endingWithoutSave = true;
+        QCoreApplication::exit(0);
+        return;
+    }
+    LoadConditions();
+    emit conditionsApplied();
+}
+
+void TFrmMain::FillCtgrList()
+{
+    chkCtgr->setChecked(false);
+    clstCtgr->setItems(cmbCtgr->currentIndex() == 1 ? corporationClasses : lawyerClasses);
+    clstCtgr->selectRow(0);
+    ctgrIndex = cmbCtgr->currentIndex();
+}
+
+void TFrmMain::FillAreaList()
+{
+    clstArea->clear();
+    clstArea->setItems(areaDb.areaNames(cmbArea->currentIndex()));
+}
+
+void TFrmMain::cmbCtgrClick()
+{
+    if (cmbCtgr->currentIndex() != ctgrIndex)
+        FillCtgrList();
+}
+
+void TFrmMain::cmbAreaClick()
+{
+    FillAreaList();
+    chkArea->setChecked(false);
+    if (clstArea->count() > 0) {
+        clstArea->selectRow(0);
+        clstArea->setFocus();
+    }
+}
+
+void TFrmMain::chkCtgrClick()
+{
+    clstCtgr->setAllChecked(chkCtgr->isChecked());
+    if (clstCtgr->count() > 0)
+        clstCtgr->setFocus();
+}
+
+void TFrmMain::chkAreaClick()
+{
+    clstArea->setAllChecked(chkArea->isChecked());
+    if (clstArea->count() > 0)
+        clstArea->setFocus();
+}
+
+// The "all" box follows the items without its own change spreading back to them.
+static void followItems(QCheckBox *box, const CheckListBox *list)
+{
+    const bool all = list->allChecked();
+    if (box->isChecked() != all) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(all);
+    }
+}
+
+void TFrmMain::clstCtgrClickCheck()
+{
+    followItems(chkCtgr, clstCtgr);
+}
+
+void TFrmMain::clstAreaClickCheck()
+{
+    followItems(chkArea, clstArea);
+}
+
+void TFrmMain::chkCountClick()
+{
+    const bool on = chkCount->isChecked();
+    edtCount->setEnabled(on);
+    lblCount->setEnabled(on);
+}
+
+void TFrmMain::btnClearClick()
+{
+    if (!dialogs.ask("設定した条件を初期化します。\nよろしいですか？", "変更確認"))
+        return;
+    lblStatus->setText(QString());
+    lblStatus->setPalette(palette());
+    chkCtgr->setChecked(false);
+    chkArea->setChecked(false);
+    rdSort[0]->setChecked(true);
+    if (chkCount->isEnabled()) {
+        chkCount->setChecked(false);
+        edtCount->clear();
+    }
+    if (cmbCtgr->currentIndex() != 0) {
+        cmbCtgr->setCurrentIndex(0);
+        FillCtgrList();
+    }
+    if (cmbArea->currentIndex() != 0) {
+        cmbArea->setCurrentIndex(0);
+        FillAreaList();
+    }
+    clstArea->setAllChecked(false);
+    clstCtgr->setAllChecked(false);
+    clstArea->selectRow(0);
+    clstCtgr->selectRow(0);
+}
+
+bool TFrmMain::isRunning() const
+{
+    return !btnAction->isEnabled();
+}
+
+void TFrmMain::closeConfirmed()
+{
+    closeAllowed = true;
+    close();
+}
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    if (endingWithoutSave || FormCloseQuery()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+bool TFrmMain::FormCloseQuery()
+{
+    if (isRunning() && !closeAllowed
+        && !dialogs.ask("取得処理の実行中ですが終了しますか？", "終了確認")) {
+        return false;
+    }
+    closeAllowed = false;
+    SaveConditions();
+    return true;
+}
+
+int TFrmMain::checkedSort() const
+{
+    for (int n = 0; n < 6; ++n) {
+        if (rdSort[n]->isChecked())
+            return n;
+    }
+    return -1;
+}
+
+// Applies a flag text to a list; the "all" box is checked when every item was.
+static void applyFlags(const QString &flags, CheckListBox *list, QCheckBox *all)
+{
+    int checked = 0;
+    if (!flags.isEmpty()) {
+        for (int k = 0; k < list->count(); ++k) {
+            if (k < flags.size() && flags[k] == u'1') {
+                list->setChecked(k, true);
+                ++checked;
+            }
+        }
+    }
+    if (checked == list->count())
+        all->setChecked(true);
+    int first = 0;
+    while (first < list->count() && !list->isChecked(first))
+        ++first;
+    list->selectRow(first < list->count() ? first : 0);
+}
+
+void TFrmMain::LoadConditions()
+{
+    const std::optional<Conditions> stored = ReadConditions(iniPath());
+    if (!stored) {
+        clstCtgr->selectRow(0);
+        clstArea->selectRow(0);
+        return;
+    }
+    // Values beyond the last item come only from an edited file: they are ignored.
+    if (stored->ctgrSel > 0 && stored->ctgrSel < cmbCtgr->count()) {
+        cmbCtgr->setCurrentIndex(stored->ctgrSel);
+        FillCtgrList();
+    }
+    if (stored->sort >= 1 && stored->sort <= 5)
+        rdSort[stored->sort]->setChecked(true);
+    if (stored->areaSel > 0 && stored->areaSel < cmbArea->count()) {
+        cmbArea->setCurrentIndex(stored->areaSel);
+        FillAreaList();
+    }
+    applyFlags(stored->area, clstArea, chkArea);
+    applyFlags(stored->category, clstCtgr, chkCtgr);
+    chkCount->setChecked(stored->chkCount);
+    QString digits = stored->count;
+    digits.remove(QRegularExpression("[^0-9]"));
+    edtCount->setText(digits.left(6));
+}
+
+void TFrmMain::SaveConditions()
+{
+    if (!QDir(QDir(programFolder).filePath("db")).exists())
+        return;
+    Conditions c;
+    c.ctgrSel = cmbCtgr->currentIndex();
+    c.areaSel = cmbArea->currentIndex();
+    c.chkCount = chkCount->isChecked();
+    c.count = Trim(edtCount->text());
+    c.sort = qMax(0, checkedSort());
+    c.category = clstCtgr->flags();
+    c.area = clstArea->flags();
+    if (!WriteConditions(iniPath(), c))
+        dialogs.tell("検索条件を保存できませんでした。", "Error");
+}

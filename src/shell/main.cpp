@@ -1,0 +1,30 @@
+#include "frmmain.h"
+#include "lodorinapplication.h"
+#include "messageboxdialogs.h"
+#include "singleinstance.h"
+#include "unixsignals.h"
+
+#include <exception>
+
+int main(int argc, char **argv)
+{
+    const SingleInstance instance;
+    if (!instance.acquired())
+        return 1;
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    LodorinApplication app(argc, argv);
+    try {
+        MessageBoxDialogs dialogs;
+        TFrmMain frmMain(QCoreApplication::applicationDirPath(), dialogs);
+        UnixSignals signals_;
+        QObject::connect(&signals_, &UnixSignals::terminationRequested, &frmMain, &TFrmMain::closeConfirmed);
+        frmMain.show();
+        app.exec();
+    } catch (const std::exception &e) {
+        LodorinApplication::reportError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        LodorinApplication::reportError(QString());
+    }
+    return 0;
+}
