@@ -173,8 +173,9 @@ void TFrmMain::DeferredShow()
 {
     if (!areaDb.exists()) {
         dialogs.tell("DBファイルの設定が正しくありません。\n管理者に確認してください。", "設定エラー");
+        // The program ends here without the close query, so nothing is saved.
         endingWithoutSave = true;
-        QCoreApplication::exit(0);
+        close();
         return;
     }
     LoadConditions();

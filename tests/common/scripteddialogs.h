@@ -1,0 +1,41 @@
+#pragma once
+
+#include "run/userdialogs.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+// Answers the program's questions from a script and records what it said.
+class ScriptedDialogs : public UserDialogs
+{
+public:
+    struct Shown
+    {
+        QString kind; // "ask" or "tell"
+        QString text;
+        QString caption;
+        bool defaultNo = false;
+    };
+
+    QQueue<bool> answers;      // for ask(); an empty queue answers No
+    QQueue<QString> fileNames; // for saveFileName(); an empty queue cancels
+    QList<Shown> shown;
+    QString offeredName;
+
+    bool ask(const QString &text, const QString &caption, bool defaultNo) override
+    {
+        shown.append({"ask", text, caption, defaultNo});
+        return answers.isEmpty() ? false : answers.dequeue();
+    }
+    void tell(const QString &text, const QString &caption) override
+    {
+        shown.append({"tell", text, caption, false});
+    }
+    QString saveFileName(const QString &defaultName) override
+    {
+        offeredName = defaultName;
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
+};
