@@ -1,0 +1,409 @@
+#include "directorysite.h"
+#include "sitefetch.h"
+
+#include "extraction/detailreaders.h"
+#include "extraction/pagetext.h"
+#include "extraction/resultlist.h"
+#include "extraction/texthelpers.h"
+
+#include <QNetworkCookie>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+// The page as the program's readers get it from the page-text script.
+QString pageText(const QString &markup)
+{
+    return DecodeScriptResult(PageTextScriptResult(markup)).value_or(QString());
+}
+
+// What the search-form step looks for first: a challenge line.
+bool isChallenge(const QString &markup)
+{
+    for (const QString &line : SplitLines(markup))
+        if (Trim(line).startsWith(u"<div ") && LineContains(line, QStringLiteral("g-recaptcha\"")))
+            return true;
+    return false;
+}
+
+bool hasSearchField(const QString &markup)
+{
+    return markup.contains(QStringLiteral("class=\"input inputL\""));
+}
+
+SiteOptions smallSite()
+{
+    SiteOptions options;
+    options.lawyers = 50;
+    options.corporations = 10;
+    return options;
+}
+
+} // namespace
+
+class TestDirectorySite : public QObject
+{
+    Q_OBJECT
+
+private:
+    DirectorySite *site = nullptr;
+    QNetworkAccessManager network;
+    static constexpr int perPage = 40;
+
+    QUrl address(const QString &pathAndQuery) const { return QUrl(site->origin().toString() + pathAndQuery); }
+
+private slots:
+    void initTestCase()
+    {
+        SiteOptions options;
+        options.perPage = perPage;
+        site = new DirectorySite(options, this);
+        QVERIFY(site->listen());
+        QVERIFY(site->port() != 0);
+        QCOMPARE(site->origin().toString(), QStringLiteral("http://127.0.0.1:%1").arg(site->port()));
+    }
+
+    void searchForm_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("lawyers") << "/general_search" << "/general_search/result" << lawyerClasses();
+        QTest::newRow("corporations") << "/general_search/corporate_top" << "/general_search/corporate_result" << corporationKinds();
+    }
+    void searchForm()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, action);
+        QFETCH(QStringList, labels);
+        const Fetched page = fetch(network, address(path));
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.body.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+        QVERIFY(!isChallenge(page.body));
+
+        const QRegularExpression form(QStringLiteral("<form [^>]*action=\"([^\"]+)\" method=\"get\">"));
+        QCOMPARE(form.match(page.body).captured(1), action);
+
+        // Three boxes, labelled in the order of the member classes, the first ticked.
+        const QRegularExpression label(QStringLiteral("<label for=\"(\\w+)\" class=\"checkboxLabel\">([^<]+)</label>"));
+        QStringList texts;
+        for (auto it = label.globalMatch(page.body); it.hasNext();) {
+            const auto match = it.next();
+            texts.append(match.captured(2));
+            const QRegularExpression box(QStringLiteral("<input type=\"checkbox\" name=\"kubun\\[\\]\" value=\"%1\" id=\"%2\"( checked)?>")
+                                             .arg(texts.size() - 1)
+                                             .arg(match.captured(1)));
+            const auto boxMatch = box.match(page.body);
+            QVERIFY(boxMatch.hasMatch());
+            QCOMPARE(boxMatch.hasCaptured(1), texts.size() == 1);
+        }
+        QCOMPARE(texts, labels);
+
+        // The first element of class "input inputL" is the address field.
+        const QRegularExpression field(QStringLiteral("<input [^>]*class=\"input inputL\"[^>]*>"));
+        QVERIFY(field.match(page.body).captured().contains(QStringLiteral("name=\"address\"")));
+        QVERIFY(page.body.contains(QStringLiteral("<button type=\"submit\" id=\"buttonSearch\"")));
+    }
+
+    // The program's list reader, following the next links, gets every hit once, in the site's order.
+    void resultPages_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("classes");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("lawyers, Chiyoda, as searched") << 0 << QList<int>{0} << "東京都千代田区" << "" << "";
+        QTest::newRow("lawyers, Osaka, number desc") << 0 << QList<int>{0} << "大阪府" << "number" << "desc";
+        QTest::newRow("lawyers, Osaka, name asc") << 0 << QList<int>{0} << "大阪府" << "name" << "asc";
+        QTest::newRow("lawyers, Kanagawa, bar asc") << 0 << QList<int>{0} << "神奈川県" << "bar" << "asc";
+        QTest::newRow("lawyers, all classes, Minato, bar desc") << 0 << QList<int>{0, 1, 2} << "東京都港区" << "bar" << "desc";
+        QTest::newRow("foreign lawyers, name desc") << 0 << QList<int>{1} << "" << "name" << "desc";
+        QTest::newRow("corporations, everywhere, name asc") << 1 << QList<int>{0} << "" << "name" << "asc";
+        QTest::newRow("corporations, two kinds") << 1 << QList<int>{1, 2} << "" << "" << "";
+        QTest::newRow("nothing found") << 0 << QList<int>{0} << "存在しない県" << "" << "";
+    }
+    void resultPages()
+    {
+        QFETCH(int, mode);
+        QFETCH(QList<int>, classes);
+        QFETCH(QString, area);
+        QFETCH(QString, sort);
+        QFETCH(QString, direction);
+
+        // The address a browser shows after submitting the form, then the sort suffix.
+        QString query;
+        for (int c : classes)
+            query += QStringLiteral("kubun%5B%5D=%1&").arg(c);
+        query += QStringLiteral("name=&address=") + QString::fromLatin1(QUrl::toPercentEncoding(area)) + QStringLiteral("&office=");
+        if (!sort.isEmpty())
+            query += QStringLiteral("&sort=%1&direction=%2").arg(sort, direction);
+        QUrl page = address((mode == 0 ? QStringLiteral("/general_search/result?") : QStringLiteral("/general_search/corporate_result?")) + query);
+
+        int hitCount = 0, pages = 0;
+        QStringList detailAddresses;
+        while (page.isValid() && pages < 500) {
+            const Fetched fetched = fetch(network, page);
+            QCOMPARE(fetched.status, 200);
+            const ResultPage read = ReadResultPage(SplitLines(pageText(fetched.body)), hitCount, page);
+            hitCount = read.hitCount;
+            detailAddresses += read.detailAddresses;
+            QVERIFY(read.detailAddresses.size() <= perPage);
+            page = read.nextPage;
+            ++pages;
+        }
+
+        const QStringList ids = site->data().search(mode, classes, area, sort, direction);
+        QStringList expected;
+        for (const QString &id : ids)
+            expected.append(site->origin().toString() + site->detailPath(mode, id));
+        QCOMPARE(hitCount, ids.size());
+        QCOMPARE(detailAddresses, expected);
+        QCOMPARE(pages, std::max<int>(1, (int(ids.size()) + perPage - 1) / perPage));
+    }
+
+    // The program's detail reader gets exactly the generated values.
+    void lawyerDetail_data()
+    {
+        QTest::addColumn<QString>("id");
+        const QList<std::pair<const char *, std::function<bool(const Lawyer &)>>> kinds = {
+            {"plain", [](const Lawyer &l) { return l.memberClass == lawyerClasses()[0] && !l.address.contains(u' '); }},
+            {"foreign lawyer", [](const Lawyer &l) { return !l.country.isEmpty(); }},
+            {"Okinawa special member", [](const Lawyer &l) { return l.memberClass == lawyerClasses()[2]; }},
+            {"& in office name", [](const Lawyer &l) { return l.office.contains(u'&'); }},
+            {"+81 telephone", [](const Lawyer &l) { return l.phone.startsWith(u'+'); }},
+            {"building line", [](const Lawyer &l) { return l.address.contains(u' '); }},
+            {"no fax", [](const Lawyer &l) { return !l.office.isEmpty() && l.fax.isEmpty(); }},
+            {"no office", [](const Lawyer &l) { return l.office.isEmpty(); }},
+            {"髙 or 﨑", [](const Lawyer &l) { return l.name.contains(u'髙') || l.name.contains(QChar(0xFA11)); }},
+        };
+        for (const auto &[name, matches] : kinds) {
+            const auto &list = site->data().lawyers();
+            const auto it = std::find_if(list.cbegin(), list.cend(), matches);
+            QVERIFY2(it != list.cend(), name);
+            QTest::newRow(name) << it->id;
+        }
+    }
+    void lawyerDetail()
+    {
+        QFETCH(QString, id);
+        const Lawyer &l = *site->data().lawyer(id);
+        const QUrl url = address(site->detailPath(0, id));
+        const Fetched page = fetch(network, url);
+        QCOMPARE(page.status, 200);
+        const QStringList expected = {l.number, l.memberClass, l.bar, l.kana, l.name, l.gender, l.country, l.office,
+                                      l.postal, l.address, l.phone, l.fax, l.updated,
+                                      url.adjusted(QUrl::RemoveQuery).toString()};
+        QCOMPARE(ParseLawyerDetail(pageText(page.body), url.toString(), false), expected);
+    }
+
+    void corporationDetail_data()
+    {
+        QTest::addColumn<QString>("id");
+        const QList<std::pair<const char *, std::function<bool(const Corporation &)>>> kinds = {
+            {"弁護士法人", [](const Corporation &c) { return c.kind == corporationKinds()[0]; }},
+            {"外国法事務弁護士法人", [](const Corporation &c) { return c.kind == corporationKinds()[1]; }},
+            {"弁護士共同法人", [](const Corporation &c) { return c.kind == corporationKinds()[2]; }},
+            {"three offices", [](const Corporation &c) { return c.offices.size() == 3; }},
+            {"building line", [](const Corporation &c) { return c.offices[0].address.contains(u' '); }},
+            {"office without fax", [](const Corporation &c) { return c.offices.last().fax.isEmpty(); }},
+        };
+        for (const auto &[name, matches] : kinds) {
+            const auto &list = site->data().corporations();
+            const auto it = std::find_if(list.cbegin(), list.cend(), matches);
+            QVERIFY2(it != list.cend(), name);
+            QTest::newRow(name) << it->id;
+        }
+    }
+    void corporationDetail()
+    {
+        QFETCH(QString, id);
+        const Corporation &c = *site->data().corporation(id);
+        const QUrl url = address(site->detailPath(1, id));
+        const Fetched page = fetch(network, url);
+        QCOMPARE(page.status, 200);
+        QList<QStringList> expected;
+        for (const Office &o : c.offices)
+            expected.append({c.number, c.name, c.kind, o.bar, o.officeClass, o.name, o.postal, o.address, o.phone, o.fax,
+                             url.adjusted(QUrl::RemoveQuery).toString()});
+        QCOMPARE(ParseCorporationDetail(pageText(page.body), url.toString(), false), expected);
+    }
+
+    void unknownPagesAreNotFound_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("lawyer id") << "/general_search/detail/L99999?kubun=0";
+        QTest::newRow("corporation id") << "/general_search/corporate_detail/C9999?kubun=0";
+        QTest::newRow("path") << "/no/such/page";
+    }
+    void unknownPagesAreNotFound()
+    {
+        QFETCH(QString, path);
+        QCOMPARE(fetch(network, address(path)).status, 404);
+    }
+
+    void failingDetailAnswers500()
+    {
+        SiteOptions options = smallSite();
+        options.failingDetail = QStringLiteral("L00003");
+        DirectorySite faulty(options);
+        QVERIFY(faulty.listen());
+        const Fetched failing = fetch(network, QUrl(faulty.origin().toString() + faulty.detailPath(0, "L00003")));
+        QCOMPARE(failing.status, 500);
+        QVERIFY(failing.body.contains(QStringLiteral("エラー")));
+        QCOMPARE(fetch(network, QUrl(faulty.origin().toString() + faulty.detailPath(0, "L00004"))).status, 200);
+    }
+
+    // The hanging page keeps its connection silent; the site goes on serving others.
+    void hangingDetailNeverAnswers()
+    {
+        SiteOptions options = smallSite();
+        options.hangingDetail = QStringLiteral("L00003");
+        DirectorySite faulty(options);
+        QVERIFY(faulty.listen());
+        QNetworkAccessManager client;
+        const Fetched hanging = fetch(client, QUrl(faulty.origin().toString() + faulty.detailPath(0, "L00003")), 500);
+        QVERIFY(!hanging.finished);
+        QCOMPARE(faulty.requests().size(), 1);
+        QCOMPARE(fetch(client, QUrl(faulty.origin().toString() + faulty.detailPath(0, "L00004"))).status, 200);
+    }
+
+    void refuseAfterClosesConnections_data()
+    {
+        QTest::addColumn<int>("refuseAfter");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after two") << 2;
+    }
+    void refuseAfterClosesConnections()
+    {
+        QFETCH(int, refuseAfter);
+        SiteOptions options = smallSite();
+        options.refuseAfter = refuseAfter;
+        DirectorySite faulty(options);
+        QVERIFY(faulty.listen());
+        QNetworkAccessManager client;
+        const QUrl form(faulty.origin().toString() + QStringLiteral("/general_search"));
+        for (int i = 0; i < refuseAfter; ++i)
+            QCOMPARE(fetch(client, form).status, 200);
+        const Fetched refused = fetch(client, form);
+        QVERIFY(refused.finished);
+        QVERIFY(refused.error != QNetworkReply::NoError);
+        QCOMPARE(refused.status, 0);
+        QCOMPARE(faulty.requests().size(), refuseAfter);
+    }
+
+    // Each letter is one search-form request: C the challenge page, F the form;
+    // "p" visits the pass link on the challenge page, without following its redirect.
+    void challenge_data()
+    {
+        QTest::addColumn<int>("challengeFirst");
+        QTest::addColumn<bool>("untilCookie");
+        QTest::addColumn<QString>("steps");
+        QTest::newRow("no challenge") << 0 << false << "FFF";
+        QTest::newRow("first two") << 2 << false << "CCFF";
+        QTest::newRow("first two, passing does not shorten it") << 2 << false << "CpCF";
+        QTest::newRow("until the cookie") << 0 << true << "CCpFF";
+        QTest::newRow("first one, then until the cookie") << 1 << true << "CCpF";
+    }
+    void challenge()
+    {
+        QFETCH(int, challengeFirst);
+        QFETCH(bool, untilCookie);
+        QFETCH(QString, steps);
+        SiteOptions options = smallSite();
+        options.challengeFirst = challengeFirst;
+        options.challengeUntilCookie = untilCookie;
+        DirectorySite challenging(options);
+        QVERIFY(challenging.listen());
+        QNetworkAccessManager client; // its own cookie jar
+        int form = 0;
+        for (QChar step : steps) {
+            if (step == u'p') {
+                const QUrl pass(challenging.origin().toString() + QStringLiteral("/challenge/pass"));
+                QCOMPARE(fetch(client, pass, 10000, false).status, 302);
+                continue;
+            }
+            // Both forms are guarded alike.
+            const QString path = form++ % 2 ? QStringLiteral("/general_search/corporate_top") : QStringLiteral("/general_search");
+            const Fetched page = fetch(client, QUrl(challenging.origin().toString() + path));
+            QCOMPARE(page.status, 200);
+            QCOMPARE(isChallenge(page.body), step == u'C');
+            QCOMPARE(hasSearchField(page.body), step == u'F');
+        }
+    }
+
+    void passingSetsLastingCookie()
+    {
+        SiteOptions options = smallSite();
+        options.challengeUntilCookie = true;
+        DirectorySite challenging(options);
+        QVERIFY(challenging.listen());
+        QNetworkAccessManager client;
+        const Fetched challengePage = fetch(client, QUrl(challenging.origin().toString() + QStringLiteral("/general_search/corporate_top")));
+        QVERIFY(challengePage.body.contains(QStringLiteral("action=\"/challenge/pass\"")));
+        QVERIFY(challengePage.body.contains(QStringLiteral("value=\"/general_search/corporate_top\"")));
+
+        const Fetched pass = fetch(client, QUrl(challenging.origin().toString()
+                                                + QStringLiteral("/challenge/pass?next=%2Fgeneral_search%2Fcorporate_top")),
+                                   10000, false);
+        QCOMPARE(pass.status, 302);
+        QCOMPARE(pass.location, QByteArray("/general_search/corporate_top"));
+        const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(pass.setCookie);
+        QCOMPARE(cookies.size(), 1);
+        QCOMPARE(cookies[0].name(), QByteArray("passed"));
+        QCOMPARE(cookies[0].value(), QByteArray("1"));
+        QCOMPARE(cookies[0].path(), QStringLiteral("/"));
+        QVERIFY(!cookies[0].isSessionCookie());
+        QVERIFY(cookies[0].expirationDate() > QDateTime::currentDateTimeUtc().addDays(300));
+
+        const Fetched form = fetch(client, QUrl(challenging.origin().toString() + QStringLiteral("/general_search/corporate_top")));
+        QVERIFY(hasSearchField(form.body));
+        const DirectorySite::Request last = challenging.requests().last();
+        QCOMPARE(last.method, QStringLiteral("GET"));
+        QCOMPARE(last.path, QStringLiteral("/general_search/corporate_top"));
+        QVERIFY(last.cookie.contains("passed=1"));
+    }
+
+    // The delay runs on a timer: the event loop turns between taking the request and answering it.
+    void delayDoesNotBlock()
+    {
+        SiteOptions options = smallSite();
+        options.delayMs = 50;
+        DirectorySite slow(options);
+        QVERIFY(slow.listen());
+        QStringList events;
+        connect(&slow, &DirectorySite::requestReceived, this, [&events, this] {
+            events.append(QStringLiteral("received"));
+            QTimer::singleShot(0, this, [&events] { events.append(QStringLiteral("loop turned")); });
+        });
+        connect(&slow, &DirectorySite::requestServed, this, [&events] { events.append(QStringLiteral("served")); });
+        const Fetched page = fetch(network, QUrl(slow.origin().toString() + QStringLiteral("/general_search")));
+        QCOMPARE(page.status, 200);
+        QVERIFY(hasSearchField(page.body));
+        QCOMPARE(events, QStringList({"received", "loop turned", "served"}));
+    }
+
+    void formWithoutField_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("lawyers") << "/general_search";
+        QTest::newRow("corporations") << "/general_search/corporate_top";
+    }
+    void formWithoutField()
+    {
+        QFETCH(QString, path);
+        SiteOptions options = smallSite();
+        options.formWithoutField = true;
+        DirectorySite broken(options);
+        QVERIFY(broken.listen());
+        const Fetched page = fetch(network, QUrl(broken.origin().toString() + path));
+        QCOMPARE(page.status, 200);
+        QVERIFY(!page.body.contains(QStringLiteral("inputL")));
+        QCOMPARE(page.body.count(QStringLiteral("class=\"checkboxLabel\"")), 3);
+        QVERIFY(page.body.contains(QStringLiteral("id=\"buttonSearch\"")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDirectorySite)
+#include "test_directorysite.moc"

@@ -1,0 +1,81 @@
+#include "sitedata.h"
+#include "sitefetch.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+// The program lodorin-directory-site, run as the demo runs it.
+class TestSiteProgram : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Starts the program and reads the origin off its first output line.
+    static QUrl start(QProcess &program, const QStringList &arguments)
+    {
+        program.start(QStringLiteral(SITE_PROGRAM), arguments);
+        if (!program.waitForStarted())
+            return {};
+        while (!program.canReadLine() && program.waitForReadyRead(10000)) {
+        }
+        return QUrl(QString::fromUtf8(program.readLine()).trimmed());
+    }
+
+private slots:
+    void servesWithItsOptionsAndStopsCleanly()
+    {
+        QProcess program;
+        const QUrl origin = start(program, {"--port", "0", "--seed", "7", "--lawyers", "60", "--corporations", "5", "--per-page", "5"});
+        QVERIFY(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:\\d+$")).match(origin.toString()).hasMatch());
+
+        QNetworkAccessManager network;
+        const QString path = QStringLiteral("/general_search/result?kubun%5B%5D=0&address=");
+        const Fetched list = fetch(network, QUrl(origin.toString() + path));
+        QCOMPARE(list.status, 200);
+        const int hits = int(SiteData::generate(7, 60, 5).search(0, 0, QString(), QString(), QString()).size());
+        QVERIFY(list.body.contains(QStringLiteral("全%1件中").arg(hits)));
+        QCOMPARE(list.body.count(QStringLiteral("class=\"fontExLaw")), 5);
+
+        program.terminate(); // SIGTERM
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(path));
+    }
+
+    void faultSwitches_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("marker"); // in the page; empty: no page at all
+        QTest::newRow("failing detail") << QStringList{"--failing-detail", "L00002"} << "/general_search/detail/L00002?kubun=0" << 500 << "エラー";
+        QTest::newRow("hanging detail") << QStringList{"--hanging-detail", "L00002"} << "/general_search/detail/L00002?kubun=0" << 0 << "";
+        QTest::newRow("challenge first") << QStringList{"--challenge-first", "1"} << "/general_search" << 200 << "g-recaptcha";
+        QTest::newRow("challenge until cookie") << QStringList{"--challenge-until-cookie"} << "/general_search" << 200 << "g-recaptcha";
+        QTest::newRow("form without field") << QStringList{"--form-without-field"} << "/general_search" << 200 << "input inputWide";
+        QTest::newRow("refuse at once") << QStringList{"--refuse-after", "0"} << "/general_search" << 0 << "";
+        QTest::newRow("delay") << QStringList{"--delay-ms", "20"} << "/general_search" << 200 << "input inputL";
+    }
+    void faultSwitches()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, marker);
+        QProcess program;
+        const QUrl origin = start(program, QStringList{"--lawyers", "20", "--corporations", "3"} + arguments);
+        QVERIFY(origin.isValid());
+        QNetworkAccessManager network;
+        const Fetched page = fetch(network, QUrl(origin.toString() + path), 2000);
+        QCOMPARE(page.status, status);
+        if (!marker.isEmpty())
+            QVERIFY(page.body.contains(marker));
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSiteProgram)
+#include "test_siteprogram.moc"

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "sitedata.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <optional>
+
+class QTcpSocket;
+struct HttpRequest;
+struct HttpResponse;
+
+struct SiteOptions
+{
+    quint16 port = 0;               // 0: any free port
+    quint32 seed = 1;
+    int lawyers = 4000;
+    int corporations = 600;
+    int perPage = 20;
+    int delayMs = 0;                // every answer waits this long, on a timer
+    int challengeFirst = 0;         // the first N search-form requests get the challenge page
+    bool challengeUntilCookie = false; // search forms get the challenge page until the cookie passed=1 comes
+    QString failingDetail;          // id whose detail page answers HTTP 500
+    QString hangingDetail;          // id whose detail page never answers
+    int refuseAfter = -1;           // after N requests every connection is closed at once
+    bool formWithoutField = false;  // search forms lack the field of class "input inputL"
+};
+
+// The imitation directory on 127.0.0.1. Everything runs on the caller's
+// event loop, so a test can drive a browser against it in the same thread.
+class DirectorySite : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DirectorySite(const SiteOptions &options, QObject *parent = nullptr);
+    ~DirectorySite() override;
+
+    bool listen();
+    quint16 port() const;
+    QUrl origin() const; // http://127.0.0.1:PORT
+    const SiteData &data() const { return siteData; }
+    // Path and query of a detail page as the result list links it, "&" unescaped.
+    QString detailPath(int mode, const QString &id) const;
+
+    struct Request
+    {
+        QString method, path, query; // query raw, as the client sent it
+        QByteArray cookie;
+    };
+    // Every request taken in, refused ones apart.
+    QList<Request> requests() const { return log; }
+
+signals:
+    void requestReceived(const QString &pathAndQuery);
+    void requestServed(const QString &pathAndQuery);
+
+private:
+    struct Connection
+    {
+        QByteArray buffer;
+        bool waiting = false; // an answer is pending (delayed, or never coming)
+    };
+
+    void accept();
+    void read(QTcpSocket *socket);
+    void handle(QTcpSocket *socket, const HttpRequest &request);
+    void answer(QTcpSocket *socket, const HttpRequest &request, const HttpResponse &response);
+    bool refusing() const;
+
+    // The pages, by path (siteroutes.cpp); no value: the page never comes.
+    std::optional<HttpResponse> route(const HttpRequest &request);
+    HttpResponse searchForm(int mode, const HttpRequest &request);
+    HttpResponse resultList(int mode, const HttpRequest &request) const;
+    std::optional<HttpResponse> detail(int mode, const QString &id) const;
+    HttpResponse passChallenge(const HttpRequest &request) const;
+
+    SiteOptions options;
+    SiteData siteData;
+    QTcpServer server;
+    QHash<QTcpSocket *, Connection> connections;
+    QList<Request> log;
+    int formRequests = 0;
+};

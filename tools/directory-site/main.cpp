@@ -1,0 +1,97 @@
+// lodorin-directory-site: the imitation directory for the demo and for
+// tests run from outside. Prints its origin, logs requests, ends on SIGTERM/SIGINT.
+#include "directorysite.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2];
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+}
+
+// A signal only writes a byte; the event loop quits when it reads it.
+void quitOnTermination(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+SiteOptions parseOptions(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("弁護士情報検索の模擬サイトを 127.0.0.1 で公開します。"));
+    parser.addHelpOption();
+    const QCommandLineOption port("port", QStringLiteral("待ち受けるポート（0 は空いているポート）"), "N", "0");
+    const QCommandLineOption seed("seed", QStringLiteral("データを作る乱数の種"), "N", "1");
+    const QCommandLineOption lawyers("lawyers", QStringLiteral("弁護士の数"), "N", "4000");
+    const QCommandLineOption corporations("corporations", QStringLiteral("弁護士法人の数"), "N", "600");
+    const QCommandLineOption perPage("per-page", QStringLiteral("検索結果1ページの件数"), "N", "20");
+    const QCommandLineOption delay("delay-ms", QStringLiteral("各応答を遅らせるミリ秒"), "N", "0");
+    const QCommandLineOption challengeFirst("challenge-first", QStringLiteral("最初のN回の検索画面を確認画面にする"), "N", "0");
+    const QCommandLineOption untilCookie("challenge-until-cookie", QStringLiteral("確認を通過するまで検索画面を確認画面にする"));
+    const QCommandLineOption failing("failing-detail", QStringLiteral("HTTP 500 を返す詳細ページのID"), "ID");
+    const QCommandLineOption hanging("hanging-detail", QStringLiteral("応答しない詳細ページのID"), "ID");
+    const QCommandLineOption refuse("refuse-after", QStringLiteral("N件の要求の後は接続をすぐ閉じる"), "N", "-1");
+    const QCommandLineOption withoutField("form-without-field", QStringLiteral("検索画面に検索欄を置かない"));
+    parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
+                       refuse, withoutField});
+    parser.process(app);
+
+    SiteOptions options;
+    options.port = quint16(parser.value(port).toUInt());
+    options.seed = parser.value(seed).toUInt();
+    options.lawyers = parser.value(lawyers).toInt();
+    options.corporations = parser.value(corporations).toInt();
+    options.perPage = parser.value(perPage).toInt();
+    options.delayMs = parser.value(delay).toInt();
+    options.challengeFirst = parser.value(challengeFirst).toInt();
+    options.challengeUntilCookie = parser.isSet(untilCookie);
+    options.failingDetail = parser.value(failing);
+    options.hangingDetail = parser.value(hanging);
+    options.refuseAfter = parser.value(refuse).toInt();
+    options.formWithoutField = parser.isSet(withoutField);
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("lodorin-directory-site"));
+    const SiteOptions options = parseOptions(app);
+
+    DirectorySite site(options);
+    if (!site.listen()) {
+        std::fprintf(stderr, "ポート %u で待ち受けられません。\n", unsigned(options.port));
+        return 1;
+    }
+    QObject::connect(&site, &DirectorySite::requestReceived, [](const QString &pathAndQuery) {
+        std::fprintf(stderr, "%s\n", qPrintable(pathAndQuery));
+    });
+    quitOnTermination(app);
+
+    std::printf("%s\n", qPrintable(site.origin().toString()));
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "siterandom.h"
+
+#include <QString>
+
+struct Reading
+{
+    QString kanji, kana; // kana in hiragana
+};
+
+struct PersonName
+{
+    QString name, kana;  // family and given name joined by an ideographic space
+    bool female = false;
+};
+
+PersonName japaneseName(SiteRandom &random, bool okinawan);
+QString foreignCountry(SiteRandom &random);
+PersonName foreignName(SiteRandom &random, const QString &country);
+
+// Office names; allowAmpersand lets a few carry "&" (never in a corporation's name).
+QString officeName(SiteRandom &random, const QString &place, bool allowAmpersand);
+QString foreignFirmName(SiteRandom &random);
+QString buildingLine(SiteRandom &random, const QString &town);

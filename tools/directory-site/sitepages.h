@@ -1,0 +1,33 @@
+#pragma once
+
+#include "sitedata.h"
+
+#include <QString>
+#include <QStringList>
+
+// The directory's pages as the program reads them: markers on lines of their
+// own, values on the line after their labels, with the chrome of a real site.
+namespace SitePages {
+
+QString topPage();
+// fieldClass: the search field's class; the program looks for "input inputL".
+QString searchForm(int mode, const QString &fieldClass);
+QString challenge(const QString &formPath);
+
+struct ResultList
+{
+    int mode = 0;
+    QStringList ids;        // every hit, in result order
+    int page = 1;           // from 1
+    int perPage = 20;
+    QString origin;         // "http://127.0.0.1:PORT", for the detail addresses
+    QString path;           // the list's own path
+    QStringList queryItems; // the list's query items, raw, without page
+};
+QString resultList(const SiteData &data, const ResultList &list);
+
+QString lawyerDetail(const Lawyer &lawyer);
+QString corporationDetail(const Corporation &corporation);
+QString errorPage(int status);
+
+} // namespace SitePages

@@ -1,0 +1,147 @@
+#include "directorysite.h"
+
+#include "httpmessage.h"
+#include "sitepages.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+
+const QString lawyerForm = QStringLiteral("/general_search");
+const QString corporationForm = QStringLiteral("/general_search/corporate_top");
+
+// One query item as a form sends it: "+" for a space, percent escapes in UTF-8.
+QString formDecoded(QByteArray text)
+{
+    text.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text));
+}
+
+QList<QPair<QString, QString>> queryItems(const QByteArray &query)
+{
+    QList<QPair<QString, QString>> items;
+    for (const QByteArray &item : query.split('&')) {
+        if (item.isEmpty())
+            continue;
+        const qsizetype equals = item.indexOf('=');
+        items.append({formDecoded(item.left(equals < 0 ? item.size() : equals)),
+                      equals < 0 ? QString() : formDecoded(item.mid(equals + 1))});
+    }
+    return items;
+}
+
+QString itemValue(const QList<QPair<QString, QString>> &items, const QString &key)
+{
+    for (const auto &[name, value] : items)
+        if (name == key)
+            return value;
+    return {};
+}
+
+bool hasPassedCookie(const QByteArray &cookie)
+{
+    for (const QByteArray &pair : cookie.split(';'))
+        if (pair.trimmed() == "passed=1")
+            return true;
+    return false;
+}
+
+HttpResponse htmlPage(const QString &html, int status = 200)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = html.toUtf8();
+    return response;
+}
+
+} // namespace
+
+std::optional<HttpResponse> DirectorySite::route(const HttpRequest &request)
+{
+    QString path = QString::fromUtf8(request.path);
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    if (path == u"/")
+        return htmlPage(SitePages::topPage());
+    if (path == lawyerForm)
+        return searchForm(0, request);
+    if (path == corporationForm)
+        return searchForm(1, request);
+    if (path == u"/general_search/result")
+        return resultList(0, request);
+    if (path == u"/general_search/corporate_result")
+        return resultList(1, request);
+    // Detail pages carry the entry in their path; the query only repeats the search.
+    if (path.startsWith(u"/general_search/detail/"))
+        return detail(0, path.section(u'/', 3));
+    if (path.startsWith(u"/general_search/corporate_detail/"))
+        return detail(1, path.section(u'/', 3));
+    if (path == u"/challenge/pass")
+        return passChallenge(request);
+    return htmlPage(SitePages::errorPage(404), 404);
+}
+
+HttpResponse DirectorySite::searchForm(int mode, const HttpRequest &request)
+{
+    ++formRequests;
+    const bool challenged = formRequests <= options.challengeFirst
+                         || (options.challengeUntilCookie && !hasPassedCookie(request.cookie));
+    if (challenged)
+        return htmlPage(SitePages::challenge(mode == 0 ? lawyerForm : corporationForm));
+    return htmlPage(SitePages::searchForm(mode, options.formWithoutField ? QStringLiteral("input inputWide")
+                                                                         : QStringLiteral("input inputL")));
+}
+
+HttpResponse DirectorySite::resultList(int mode, const HttpRequest &request) const
+{
+    const auto items = queryItems(request.query);
+    QList<int> classes;
+    for (const auto &[name, value] : items)
+        if (name == u"kubun[]" || name == u"kubun")
+            classes.append(value.toInt());
+
+    SitePages::ResultList list;
+    list.mode = mode;
+    list.ids = siteData.search(mode, classes, itemValue(items, QStringLiteral("address")).trimmed(),
+                               itemValue(items, QStringLiteral("sort")), itemValue(items, QStringLiteral("direction")));
+    list.page = std::max(1, itemValue(items, QStringLiteral("page")).toInt());
+    list.perPage = options.perPage;
+    list.origin = origin().toString();
+    list.path = QString::fromUtf8(request.path);
+    for (const QByteArray &raw : request.query.split('&'))
+        if (!raw.isEmpty() && !raw.startsWith("page="))
+            list.queryItems.append(QString::fromUtf8(raw));
+    return htmlPage(SitePages::resultList(siteData, list));
+}
+
+std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id) const
+{
+    if (!id.isEmpty() && id == options.hangingDetail)
+        return std::nullopt;
+    if (!id.isEmpty() && id == options.failingDetail)
+        return htmlPage(SitePages::errorPage(500), 500);
+    if (mode == 0) {
+        if (const Lawyer *lawyer = siteData.lawyer(id))
+            return htmlPage(SitePages::lawyerDetail(*lawyer));
+    } else if (const Corporation *corporation = siteData.corporation(id)) {
+        return htmlPage(SitePages::corporationDetail(*corporation));
+    }
+    return htmlPage(SitePages::errorPage(404), 404);
+}
+
+// Sets the cookie that lets the search forms through, for a year, and goes back to the form.
+HttpResponse DirectorySite::passChallenge(const HttpRequest &request) const
+{
+    const QString next = itemValue(queryItems(request.query), QStringLiteral("next"));
+    const QString target = next == corporationForm ? corporationForm : lawyerForm;
+    const QDateTime expiry = QDateTime::currentDateTimeUtc().addYears(1);
+    const QByteArray expires = QLocale::c().toString(expiry, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")).toLatin1() + " GMT";
+
+    HttpResponse response = htmlPage(QStringLiteral("<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\"></head>"
+                                                    "<body><a href=\"%1\">検索画面へ</a></body></html>").arg(target),
+                                     302);
+    response.headers.append({"Location", target.toUtf8()});
+    response.headers.append({"Set-Cookie", "passed=1; Path=/; Max-Age=31536000; Expires=" + expires});
+    return response;
+}
