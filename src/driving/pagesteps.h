@@ -53,6 +53,7 @@ class PageSteps : public QObject
 public:
     PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, QObject *parent = nullptr);
 
+    // Begins at the search form of the first combination.
     void start(const RunConditions &conditions);
     // The run ends with this state at the next point that tests it.
     void requestStop(int state);
@@ -70,6 +71,8 @@ public:
     // How long a page step may wait for its browser before it is tried again.
     void setStepTimeoutMs(int ms);
 
+    // Writes area into the search field as a JavaScript string literal,
+    // so no area text can change what the script does.
     static QString searchFieldScript(const QString &area);
 
 private:

@@ -1,7 +1,11 @@
 #include "frmmain.h"
 
 #include "checklistbox.h"
+#include "frmlogin.h"
+#include "driving/browserprofile.h"
+#include "driving/webenginebrowser.h"
 #include "extraction/texthelpers.h"
+#include "run/acquisitionrun.h"
 #include "run/conditionsfile.h"
 #include "run/userdialogs.h"
 
@@ -9,10 +13,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,11 +55,13 @@ T *place(T *widget, int left, int top, int width, int height)
 
 } // namespace
 
-TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, QWidget *parent)
+TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, QWidget *parent)
     : QWidget(parent)
     , programFolder(programFolder)
     , dialogs(dialogs)
     , areaDb(QDir(programFolder).filePath("db/bnx_data.db"))
+    , origin(ReadDirectoryOrigin(iniPath()))
+    , profile(profile)
 {
     setWindowTitle("Lodorin");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -61,9 +69,30 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, QWidget *
     setFixedSize(388, 391);
     setFont(windowFont(12));
     createControls();
+    useTaskbar = true;
+    showProgress(0, 0);
 }
 
-TFrmMain::~TFrmMain() = default;
+// The run goes before its browsers, and the browsers before the profile (owned by the caller).
+TFrmMain::~TFrmMain()
+{
+    delete login;
+    run.reset();
+    webBrowser1.reset();
+    webBrowser2.reset();
+    restoreCursor();
+}
+
+AcquisitionRun &TFrmMain::acquisitionRun()
+{
+    if (!run) {
+        Q_ASSERT(profile);
+        webBrowser1 = std::make_unique<WebEngineBrowser>(profile->profile(), origin.host());
+        webBrowser2 = std::make_unique<WebEngineBrowser>(profile->profile(), origin.host());
+        run = std::make_unique<AcquisitionRun>(*webBrowser1, *webBrowser2, *this, dialogs, origin);
+    }
+    return *run;
+}
 
 QString TFrmMain::dbPath() const
 {
@@ -149,6 +178,41 @@ void TFrmMain::createControls()
     connect(clstArea, &CheckListBox::clickCheck, this, &TFrmMain::clstAreaClickCheck);
     connect(chkCount, &QCheckBox::toggled, this, &TFrmMain::chkCountClick);
     connect(btnClear, &QPushButton::clicked, this, &TFrmMain::btnClearClick);
+    connect(btnAction, &QPushButton::clicked, this, &TFrmMain::btnActionClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrmMain::btnCancelClick);
+}
+
+TFrmLogin *TFrmMain::frmLogin()
+{
+    if (!login) {
+        Q_ASSERT(profile);
+        login = new TFrmLogin(profile->profile(), origin, this);
+    }
+    return login;
+}
+
+void TFrmMain::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.setSeparatorsCollapsible(false);
+    menu.addSeparator();
+    QAction *accessCheck = menu.addAction("アクセス制限確認(&D)");
+    if (menu.exec(event->globalPos()) == accessCheck)
+        WMSysCommand(IDM_ACCESS_CHECK);
+}
+
+void TFrmMain::WMSysCommand(int command)
+{
+    if (command != IDM_ACCESS_CHECK)
+        return;
+    if (btnCancel->isEnabled()) {
+        dialogs.tell("データ取得中はアクセス制限の確認はできません。", "しばらくお待ちください。");
+        return;
+    }
+    TFrmLogin *window = frmLogin();
+    window->exec();
+    if (window->checkResult == 5)
+        dialogs.tell("ページの読み込みに失敗しました。", "ページ確認エラー");
 }
 
 void TFrmMain::showEvent(QShowEvent *event)
@@ -302,13 +366,117 @@ void TFrmMain::closeEvent(QCloseEvent *event)
 
 bool TFrmMain::FormCloseQuery()
 {
-    if (isRunning() && !closeAllowed
-        && !dialogs.ask("取得処理の実行中ですが終了しますか？", "終了確認")) {
-        return false;
+    if (isRunning()) {
+        if (!closeAllowed && !dialogs.ask("取得処理の実行中ですが終了しますか？", "終了確認"))
+            return false;
+        if (run)
+            run->stopForClose();
+        btnCancel->setEnabled(false);
     }
     closeAllowed = false;
     SaveConditions();
     return true;
+}
+
+void TFrmMain::btnActionClick()
+{
+    RunRequest request;
+    request.mode = cmbCtgr->currentIndex() == 0 ? CsvMode::Lawyer : CsvMode::Corporation;
+    for (int i = 0; i < clstCtgr->count(); ++i) {
+        request.classNames.append(clstCtgr->item(i)->text());
+        if (clstCtgr->isChecked(i))
+            request.checkedClasses.append(i);
+    }
+    if (cmbArea->currentIndex() > 0)
+        request.areaPrefix = cmbArea->currentText();
+    for (int i = 0; i < clstArea->count(); ++i) {
+        if (clstArea->isChecked(i))
+            request.checkedAreas.append(clstArea->item(i)->text());
+    }
+    request.sortIndex = checkedSort();
+    if (chkCount->isChecked())
+        request.startEntry = edtCount->text().toInt();
+    acquisitionRun().btnActionClick(request);
+}
+
+void TFrmMain::btnCancelClick()
+{
+    if (run)
+        run->btnCancelClick();
+}
+
+void TFrmMain::setConditionControlsEnabled(bool enabled)
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{cmbArea, cmbCtgr, chkArea, chkCtgr, clstArea, clstCtgr})
+        control->setEnabled(enabled);
+    for (QRadioButton *button : rdSort)
+        button->setEnabled(enabled);
+    chkCount->setEnabled(enabled);
+    edtCount->setEnabled(enabled && chkCount->isChecked());
+    lblCount->setEnabled(enabled && chkCount->isChecked());
+    btnAction->setEnabled(enabled);
+    btnClear->setEnabled(enabled);
+    btnCancel->setEnabled(!enabled);
+}
+
+void TFrmMain::showRunning(const QString &status)
+{
+    if (!cursorSet) {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        cursorSet = true;
+    }
+    setConditionControlsEnabled(false);
+    lblStatus->setPalette(palette());
+    lblStatus->setText(status);
+    prgBar->setValue(0);
+    btnCancel->setFocus();
+    repaint();
+}
+
+void TFrmMain::restoreCursor()
+{
+    if (cursorSet) {
+        QGuiApplication::restoreOverrideCursor();
+        cursorSet = false;
+    }
+}
+
+void TFrmMain::showIdle()
+{
+    restoreCursor();
+    showProgress(0, prgBar->maximum());
+    lblStatus->setText(QString());
+    setConditionControlsEnabled(true);
+}
+
+void TFrmMain::showStatus(const QString &text)
+{
+    lblStatus->setText(text);
+    lblStatus->repaint();
+}
+
+void TFrmMain::showProgress(int value, int maximum)
+{
+    prgBar->setRange(0, qMax(maximum, 1));
+    prgBar->setValue(value);
+    prgBar->repaint();
+    if (useTaskbar)
+        taskbar.setProgress(value, maximum);
+}
+
+void TFrmMain::beep()
+{
+    QApplication::beep();
+}
+
+void TFrmMain::flash()
+{
+    QApplication::alert(this, 30 * 700);
+}
+
+void TFrmMain::openFile(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 int TFrmMain::checkedSort() const

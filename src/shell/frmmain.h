@@ -1,11 +1,20 @@
 #pragma once
 
 #include "areadatabase.h"
+#include "run/runwindow.h"
+#include "taskbarprogress.h"
 
 #include <QEvent>
+#include <QUrl>
 #include <QWidget>
 
 #include <array>
+#include <memory>
+
+class AcquisitionRun;
+class TFrmLogin;
+class BrowserProfile;
+class WebEngineBrowser;
 
 class CheckListBox;
 class QCheckBox;
@@ -20,21 +29,33 @@ class UserDialogs;
 
 // The main window: the conditions of a run, the command buttons, the status
 // line and the progress bar. Its files lie in db/ below programFolder.
-class TFrmMain : public QWidget
+class TFrmMain : public QWidget, public RunWindow
 {
     Q_OBJECT
 public:
     // Posted to itself once shown, so the start-up work runs with the window on screen.
     static constexpr QEvent::Type WM_DEFERRED_SHOW = QEvent::Type(QEvent::User + 100);
 
-    TFrmMain(const QString &programFolder, UserDialogs &dialogs, QWidget *parent = nullptr);
+    // profile: the browser profile shared by every view; it must outlive the window.
+    TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile,
+             QWidget *parent = nullptr);
     ~TFrmMain() override;
 
     // Closes like a close the user confirmed: no question, the conditions are saved.
     void closeConfirmed();
 
+    // The window's own command, offered in its context menu because window
+    // managers own the title-bar menu on Linux.
+    static constexpr int IDM_ACCESS_CHECK = 301;
+    void WMSysCommand(int command);
+    TFrmLogin *frmLogin();
+
     QString dbPath() const;
     QString iniPath() const;
+    QUrl directoryOrigin() const { return origin; }
+    // The run and its hidden browsers, made when first needed so the window
+    // appears without waiting for the browser engine.
+    AcquisitionRun &acquisitionRun();
 
     // The controls, by their names, for the run and for tests.
     QLabel *lblStatus;
@@ -64,6 +85,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -79,11 +101,23 @@ private:
     void clstAreaClickCheck();
     void chkCountClick();
     void btnClearClick();
+    void btnActionClick();
+    void btnCancelClick();
     bool FormCloseQuery();
     void LoadConditions();
     void SaveConditions();
     int checkedSort() const;
     bool isRunning() const;
+    void setConditionControlsEnabled(bool enabled);
+
+    void showRunning(const QString &status) override;
+    void restoreCursor() override;
+    void showIdle() override;
+    void showStatus(const QString &text) override;
+    void showProgress(int value, int maximum) override;
+    void beep() override;
+    void flash() override;
+    void openFile(const QString &path) override;
 
     QString programFolder;
     UserDialogs &dialogs;
@@ -92,4 +126,13 @@ private:
     bool deferredShowPosted = false;
     bool closeAllowed = false;   // a close that needs no question
     bool endingWithoutSave = false;
+    bool useTaskbar = false;
+    bool cursorSet = false;
+    QUrl origin;
+    BrowserProfile *profile;
+    TaskbarProgress taskbar;
+    std::unique_ptr<WebEngineBrowser> webBrowser1;
+    std::unique_ptr<WebEngineBrowser> webBrowser2;
+    std::unique_ptr<AcquisitionRun> run;
+    TFrmLogin *login = nullptr;
 };

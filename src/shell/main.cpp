@@ -1,3 +1,4 @@
+#include "driving/browserprofile.h"
 #include "frmmain.h"
 #include "lodorinapplication.h"
 #include "messageboxdialogs.h"
@@ -15,8 +16,10 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LodorinApplication app(argc, argv);
     try {
+        // Made first and deleted last: every browser view of the program uses it.
+        BrowserProfile profile(BrowserProfile::defaultStoragePath());
         MessageBoxDialogs dialogs;
-        TFrmMain frmMain(QCoreApplication::applicationDirPath(), dialogs);
+        TFrmMain frmMain(QCoreApplication::applicationDirPath(), dialogs, &profile);
         UnixSignals signals_;
         QObject::connect(&signals_, &UnixSignals::terminationRequested, &frmMain, &TFrmMain::closeConfirmed);
         frmMain.show();

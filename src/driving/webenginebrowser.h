@@ -1,0 +1,61 @@
+#pragma once
+
+#include "driving/browser.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class HiddenPage;
+class QWebEngineLoadingInfo;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+// The browser of a run over Qt WebEngine.
+//
+// Its view is a window of its own (owned by parent when one is given) that never
+// appears on screen yet counts as shown, since Chromium throttles the timers of
+// a page it thinks hidden. It loads only http(s) addresses on the allowed host,
+// any port, and answers the page's alert, confirm (No) and prompt (cancel)
+// itself, so no dialog stops the walk.
+//
+// navigationCompleted reports, for every completed top-level navigation:
+//   loaded                       0
+//   HTTP status 400 or more      that status; the page shows the body the server sent
+//   network failure              Chromium's negative error (-102 connection refused, ...)
+//   address refused              BlockedAddressStatus, whether navigate() or the page asked
+// A failed load shows the failed address (with the server's body or Chromium's
+// error page); a refused or stopped one leaves the page shown as it was. A
+// navigation that replaces a pending one gets the only report of the two.
+// Every report and script result is delivered from the event loop, never from
+// inside a call of this class.
+class WebEngineBrowser : public Browser
+{
+    Q_OBJECT
+public:
+    // Chromium's net::ERR_BLOCKED_BY_CLIENT.
+    static constexpr int BlockedAddressStatus = -20;
+
+    // profile must outlive the browser.
+    WebEngineBrowser(QWebEngineProfile *profile, const QString &allowedHost, QWidget *parent = nullptr);
+    ~WebEngineBrowser() override;
+
+    void navigate(const QUrl &url) override;
+    // A string result arrives as a JSON string literal, undefined or an
+    // exception thrown as null, anything else as its JSON text.
+    void runScript(const QString &script) override;
+    QUrl locationUrl() const override;
+    void stop() override;
+
+private:
+    void loadingChanged(const QWebEngineLoadingInfo &info);
+    int errorStatus(const QWebEngineLoadingInfo &info) const;
+    // Emits from the event loop, unless stop() was called since generation "issued".
+    void deliverLater(quint64 issued, std::function<void()> emitSignal);
+
+    QPointer<QWebEngineView> view;
+    HiddenPage *page = nullptr;
+    quint64 generation = 0;    // counts the calls of stop()
+    int stopMarkersPending = 0; // load reports queued before a stop's marker are stale
+};

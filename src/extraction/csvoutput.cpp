@@ -1,0 +1,101 @@
+#include "extraction/csvoutput.h"
+
+#include "extraction/texthelpers.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+
+QStringList CsvHeader(CsvMode mode)
+{
+    if (mode == CsvMode::Lawyer) {
+        return {QStringLiteral("登録番号"), QStringLiteral("会員区分"), QStringLiteral("弁護士会"),
+                QStringLiteral("氏名かな"), QStringLiteral("氏名"), QStringLiteral("性別"),
+                QStringLiteral("原資格国の国名"), QStringLiteral("事務所名"), QStringLiteral("郵便番号"),
+                QStringLiteral("住所"), QStringLiteral("電話番号"), QStringLiteral("FAX番号"),
+                QStringLiteral("更新日"), QStringLiteral("詳細ページURL")};
+    }
+    return {QStringLiteral("届出番号"), QStringLiteral("法人名"), QStringLiteral("法人種類"),
+            QStringLiteral("法人の弁護士会"), QStringLiteral("事務所区分"), QStringLiteral("事務所名"),
+            QStringLiteral("郵便番号"), QStringLiteral("住所"), QStringLiteral("電話番号"),
+            QStringLiteral("FAX番号"), QStringLiteral("詳細ページURL")};
+}
+
+QString CsvLine(const QStringList &values)
+{
+    QString line;
+    for (const QString &value : values) {
+        if (!line.isEmpty())
+            line.append(u',');
+        line.append(u'"');
+        line.append(QString(value).replace(u'"', QStringLiteral("\"\"")));
+        line.append(u'"');
+    }
+    return line;
+}
+
+bool WriteCsvLine(QIODevice &device, const QString &line)
+{
+    const QByteArray bytes = EncodeCodePage932(line) + "\r\n";
+    return device.write(bytes) == bytes.size();
+}
+
+QString DefaultCsvFileName(CsvMode mode, const QString &areaItemText)
+{
+    const QString name = mode == CsvMode::Lawyer ? QStringLiteral("弁護士リスト.csv") : QStringLiteral("弁護士法人リスト.csv");
+    if (areaItemText.isEmpty())
+        return name;
+    return Trim(areaItemText) + u'_' + name;
+}
+
+QString CompleteCsvExtension(const QString &path)
+{
+    const QString lastComponent = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = lastComponent.lastIndexOf(u'.');
+    if (dot >= 0 && QStringView(lastComponent).mid(dot).compare(u".csv", Qt::CaseInsensitive) == 0)
+        return path;
+    return path + QStringLiteral(".csv");
+}
+
+CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode)
+{
+    close();
+    const QFileInfo existing(path);
+    if ((existing.exists() || existing.isSymLink()) && !QFile::remove(path))
+        return OpenResult::DeleteFailed;
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return OpenResult::CreateFailed;
+    if (!writeRow(CsvHeader(mode))) {
+        file.close();
+        QFile::remove(path);
+        return OpenResult::CreateFailed;
+    }
+    return OpenResult::Opened;
+}
+
+bool CsvFile::writeRow(const QStringList &values)
+{
+    if (!file.isOpen())
+        return false;
+    const qint64 end = file.size();
+    if (WriteCsvLine(file, CsvLine(values)) && file.flush())
+        return true;
+    // A line only partly on disk would be a broken line: the file keeps its whole lines only.
+    file.close();
+    QFile::resize(file.fileName(), end);
+    return false;
+}
+
+bool CsvFile::close()
+{
+    if (!file.isOpen())
+        return true;
+    const bool flushed = file.flush();
+    file.close();
+    return flushed && file.error() == QFileDevice::NoError;
+}
+
+bool CsvFile::isOpen() const
+{
+    return file.isOpen();
+}

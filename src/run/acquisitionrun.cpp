@@ -1,0 +1,158 @@
+#include "acquisitionrun.h"
+
+#include "extraction/texthelpers.h"
+#include "runwindow.h"
+#include "userdialogs.h"
+
+#include <QFileInfo>
+
+AcquisitionRun::AcquisitionRun(Browser &webBrowser1, Browser &webBrowser2, RunWindow &window,
+                               UserDialogs &dialogs, const QUrl &origin, QObject *parent)
+    : QObject(parent)
+    , steps(webBrowser1, webBrowser2, *this)
+    , window(window)
+    , dialogs(dialogs)
+    , origin(origin)
+{
+}
+
+bool AcquisitionRun::isRunning() const
+{
+    return steps.isRunning();
+}
+
+void AcquisitionRun::btnActionClick(const RunRequest &request)
+{
+    if (isRunning())
+        return;
+    RunConditions conditions;
+    conditions.mode = request.mode;
+    conditions.origin = origin;
+    conditions.classNames = request.classNames;
+    conditions.sortIndex = request.sortIndex;
+    conditions.startEntry = request.startEntry;
+    for (int index : request.checkedClasses)
+        conditions.ctgrList.append(QString::number(index));
+    if (conditions.ctgrList.isEmpty()) {
+        dialogs.tell("情報取得の弁護士・法人区分は1つ以上を指定してください。", "Error");
+        return;
+    }
+    for (const QString &area : request.checkedAreas)
+        conditions.areaList.append(request.areaPrefix + Trim(area));
+    if (conditions.areaList.isEmpty()) {
+        dialogs.tell("地域は1つ以上を指定してください。", "Error");
+        return;
+    }
+
+    const QString chosen = dialogs.saveFileName(DefaultCsvFileName(request.mode, request.areaPrefix));
+    if (chosen.isEmpty())
+        return;
+    path = CompleteCsvExtension(chosen);
+    switch (csvFile.open(path, request.mode)) {
+    case CsvFile::OpenResult::Opened:
+        break;
+    case CsvFile::OpenResult::DeleteFailed:
+        dialogs.tell("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。", "Error");
+        return;
+    case CsvFile::OpenResult::CreateFailed:
+        dialogs.tell("ファイルを作成できませんでした。\n" + path, "Error");
+        return;
+    }
+
+    rowWritten = false;
+    window.showRunning("ページ情報を取得中です。しばらくお待ちください。");
+    combinations = int(conditions.ctgrList.size() * conditions.areaList.size());
+    progress = 1;
+    window.showProgress(progress, combinations);
+    steps.start(conditions);
+}
+
+void AcquisitionRun::btnCancelClick()
+{
+    if (!dialogs.ask("取得処理を終了します。\nよろしいですか？", "終了確認") || !isRunning())
+        return;
+    // A second confirmed cancel ends the run at once, even when no browser event comes.
+    if (steps.stopState() == outcomeCancelled)
+        steps.forceStop(outcomeCancelled);
+    else
+        steps.requestStop(outcomeCancelled);
+}
+
+void AcquisitionRun::stopForClose()
+{
+    if (isRunning())
+        steps.forceStop(outcomeClosing);
+}
+
+void AcquisitionRun::showStatus(const QString &text)
+{
+    window.showStatus(text);
+}
+
+void AcquisitionRun::combinationStarted()
+{
+    window.showProgress(++progress, combinations);
+}
+
+bool AcquisitionRun::writeRow(const QStringList &values)
+{
+    if (!csvFile.writeRow(values))
+        return false;
+    rowWritten = true;
+    return true;
+}
+
+void AcquisitionRun::finishRun(int outcome)
+{
+    FinishRun(outcome);
+}
+
+QString AcquisitionRun::unreadLine() const
+{
+    const int unread = steps.unreadPages();
+    return unread > 0 ? QString("\n読み込めなかったページが%1件あります。").arg(unread) : QString();
+}
+
+void AcquisitionRun::FinishRun(int outcome)
+{
+    // A line that did not reach the disk is a write failure, whatever else ended the run.
+    if (!csvFile.close() && outcome != outcomeClosing)
+        outcome = outcomeWriteFailed;
+    window.restoreCursor();
+    window.showProgress(combinations, combinations);
+
+    switch (outcome) {
+    case outcomeCompleted:
+        window.beep();
+        if (rowWritten) {
+            window.flash();
+            if (dialogs.ask("弁護士情報の取得処理が完了しました。" + unreadLine() + "\n保存したファイルを開きますか？",
+                            "処理確認", true)) {
+                if (QFileInfo::exists(path))
+                    window.openFile(path);
+                else
+                    dialogs.tell("該当するファイルが見つかりませんでした。", "Error");
+            }
+        } else {
+            dialogs.tell("該当する弁護士情報は見つかりませんでした。" + unreadLine(), "検索終了");
+        }
+        break;
+    case outcomeChallenge:
+        dialogs.tell("サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。", "Error");
+        break;
+    case outcomeNoResponse:
+        dialogs.tell("サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。", "Error");
+        break;
+    case outcomeWriteFailed:
+        dialogs.tell("ファイルへの書き込みに失敗したため処理を中断しました。\n" + path, "Error");
+        break;
+    case outcomeClosing:
+        // The window is closing: it saves the conditions and the program ends.
+        emit finished(outcome);
+        return;
+    default:
+        break;
+    }
+    window.showIdle();
+    emit finished(outcome);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "driving/pagesteps.h"
+#include "extraction/csvoutput.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+class Browser;
+class RunWindow;
+class UserDialogs;
+
+// The conditions in the window when the start button is pressed.
+struct RunRequest
+{
+    CsvMode mode = CsvMode::Lawyer;
+    QStringList classNames;    // the member-class items
+    QList<int> checkedClasses; // their checked indexes
+    QString areaPrefix;        // the chosen prefecture, empty for all prefectures
+    QStringList checkedAreas;  // the checked area items, as listed
+    int sortIndex = 0;         // checked output order, -1 when none
+    int startEntry = 0;        // start position, 0 for the first page
+};
+
+// One acquisition run at a time: its start, cancel and finish, and the
+// output file. The page steps carry the run in between.
+class AcquisitionRun : public QObject, private RunSink
+{
+    Q_OBJECT
+public:
+    AcquisitionRun(Browser &webBrowser1, Browser &webBrowser2, RunWindow &window, UserDialogs &dialogs,
+                   const QUrl &origin, QObject *parent = nullptr);
+
+    void btnActionClick(const RunRequest &request);
+    void btnCancelClick();
+    // The window is closing: the run ends at once, the file is closed, nothing is said.
+    void stopForClose();
+    bool isRunning() const;
+
+    QString csvPath() const { return path; }
+    PageSteps &pageSteps() { return steps; }
+
+signals:
+    void finished(int outcome);
+
+private:
+    void showStatus(const QString &text) override;
+    void combinationStarted() override;
+    bool writeRow(const QStringList &values) override;
+    void finishRun(int outcome) override;
+    void FinishRun(int outcome);
+    QString unreadLine() const;
+
+    PageSteps steps;
+    RunWindow &window;
+    UserDialogs &dialogs;
+    QUrl origin;
+    CsvFile csvFile;
+    QString path;
+    bool rowWritten = false;
+    int combinations = 0;
+    int progress = 0;
+};

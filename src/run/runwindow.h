@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// What a run shows in the main window; the window implements it.
+class RunWindow
+{
+public:
+    virtual ~RunWindow() = default;
+    // Condition controls and start disabled, cancel enabled and focused, busy
+    // cursor, the status text, all repainted before the file work begins.
+    virtual void showRunning(const QString &status) = 0;
+    virtual void restoreCursor() = 0;
+    // Back to idle: controls enabled, status empty, progress 0.
+    virtual void showIdle() = 0;
+    virtual void showStatus(const QString &text) = 0;
+    // The progress bar and the taskbar button.
+    virtual void showProgress(int value, int maximum) = 0;
+    virtual void beep() = 0;
+    // Draws the user's attention to the window until it is activated.
+    virtual void flash() = 0;
+    virtual void openFile(const QString &path) = 0;
+};

@@ -1,0 +1,49 @@
+#include "frmlogin.h"
+
+#include <QCoreApplication>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+TFrmLogin::TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , webBrowser(new QWebEngineView(this))
+    , origin(origin)
+{
+    setWindowTitle("アクセス認証の設定");
+    setFixedSize(344, 510);
+    setModal(true);
+    webBrowser->setPage(new QWebEnginePage(profile, webBrowser));
+    webBrowser->setGeometry(8, 8, 332, 496);
+    connect(webBrowser, &QWebEngineView::loadFinished, this, &TFrmLogin::webBrowserNavigationCompleted);
+}
+
+void TFrmLogin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QCoreApplication::postEvent(this, new QEvent(WM_DEFERRED_SHOW));
+}
+
+bool TFrmLogin::event(QEvent *event)
+{
+    if (event->type() == WM_DEFERRED_SHOW) {
+        navCount = 0;
+        checkResult = 0;
+        QUrl searchPage = origin;
+        searchPage.setPath("/general_search");
+        webBrowser->load(searchPage);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void TFrmLogin::webBrowserNavigationCompleted()
+{
+    if (!isVisible())
+        return;
+    const int previous = navCount++;
+    emit navigationCompleted(navCount);
+    if (previous >= 2) {
+        checkResult = 5;
+        close();
+    }
+}

@@ -1,0 +1,976 @@
+#include "driving/pagesteps.h"
+#include "fakebrowser.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString pageTextScript = QStringLiteral("encodeURI(document.documentElement.outerHTML)");
+const QString lawyerSearchForm = QStringLiteral("https://directory.test/general_search");
+
+// Remembers what the run reported; refuses rows once acceptedRows have been written.
+struct RecordingSink : RunSink
+{
+    void showStatus(const QString &text) override { statuses << text; }
+    void combinationStarted() override { ++combinations; }
+    bool writeRow(const QStringList &values) override
+    {
+        ++writeAttempts;
+        if (acceptedRows >= 0 && rows.size() >= acceptedRows)
+            return false;
+        rows << values;
+        return true;
+    }
+    void finishRun(int outcome) override
+    {
+        outcomes << outcome;
+        if (journal)
+            *journal << QStringLiteral("finish %1").arg(outcome);
+    }
+
+    QStringList statuses;
+    int combinations = 0;
+    QList<QStringList> rows;
+    int writeAttempts = 0;
+    QList<int> outcomes;
+    int acceptedRows = -1;
+    QStringList *journal = nullptr;
+};
+
+struct Rig
+{
+    QStringList journal;
+    FakeBrowser list{QStringLiteral("list"), &journal};
+    FakeBrowser detail{QStringLiteral("detail"), &journal};
+    RecordingSink sink;
+    PageSteps steps{list, detail, sink};
+
+    Rig() { sink.journal = &journal; }
+};
+
+RunConditions Conditions(CsvMode mode = CsvMode::Lawyer)
+{
+    RunConditions conditions;
+    conditions.mode = mode;
+    conditions.origin = QUrl(QStringLiteral("https://directory.test"));
+    conditions.ctgrList = QStringList{QStringLiteral("0")};
+    conditions.classNames = mode == CsvMode::Lawyer
+                                ? QStringList{QStringLiteral(" 弁護士 "), QStringLiteral("外国法事務弁護士"), QStringLiteral("沖縄特別会員")}
+                                : QStringList{QStringLiteral("弁護士法人"), QStringLiteral("外国法事務弁護士法人"), QStringLiteral("弁護士共同法人")};
+    conditions.areaList = QStringList{QStringLiteral("東京都")};
+    return conditions;
+}
+
+QString ResultUrl(int page = 1)
+{
+    return QStringLiteral("https://directory.test/general_search/result?page=%1").arg(page);
+}
+
+QString Detail(int id)
+{
+    return QStringLiteral("https://directory.test/detail?id=%1").arg(id);
+}
+
+QString StatusText(const QString &area, int detailCount, int hitCount)
+{
+    return QStringLiteral("弁護士 - %1 : %2/%3件 取得中...").arg(area).arg(detailCount).arg(hitCount);
+}
+
+// Every page begins with a quoted attribute, as real pages do: the page text
+// starts with the JSON quote, so its first line runs up to the page's first quote.
+QString SearchFormMarkup()
+{
+    return QStringLiteral("<html lang=\"ja\">\n<body>\n<form action=\"/general_search/result\">\n"
+                          "<label class=\"checkboxLabel\">弁護士</label>\n"
+                          "<input class=\"input inputL\" type=\"text\" name=\"area\">\n"
+                          "<button id=\"buttonSearch\">検索</button>\n</form>\n</body>\n</html>");
+}
+
+QString ChallengeMarkup(const QString &line)
+{
+    return QStringLiteral("<html lang=\"ja\">\n<body>\n") + line + QStringLiteral("\n</body>\n</html>");
+}
+
+// hits < 0: no count block. nextHref: the link to the following page, if any.
+QString ResultMarkup(int hits, const QStringList &addresses, const QString &nextHref = QString(),
+                     CsvMode mode = CsvMode::Lawyer)
+{
+    QStringList lines{QStringLiteral("<html lang=\"ja\">"), QStringLiteral("<body>")};
+    if (hits >= 0) {
+        lines << QStringLiteral("<div class=\"sortBlockHeaderLead\">") << QStringLiteral("<span>")
+              << QStringLiteral("全%1件中").arg(hits) << QStringLiteral("</span>") << QStringLiteral("</div>");
+    }
+    for (const QString &address : addresses) {
+        lines << (mode == CsvMode::Lawyer ? QStringLiteral("<p class=\"fontExLaw\">") : QStringLiteral("<td class=\"fontExCorp\">"))
+              << QStringLiteral("<a href=\"%1\">氏名</a>").arg(QString(address).replace(u'&', QStringLiteral("&amp;")))
+              << (mode == CsvMode::Lawyer ? QStringLiteral("</p>") : QStringLiteral("</td>"));
+    }
+    if (!nextHref.isEmpty())
+        lines << QStringLiteral("<a href=\"%1\" rel=\"next\">次へ</a>").arg(nextHref);
+    lines << QStringLiteral("</body>") << QStringLiteral("</html>");
+    return lines.join(u'\n');
+}
+
+QString LawyerMarkup(const QString &name)
+{
+    return QStringLiteral("<html lang=\"ja\">\n<table>\n<tr>\n<th>氏名</th>\n<td>%1</td>\n</tr>\n</table>\n</html>").arg(name);
+}
+
+QString CorporationMarkup()
+{
+    QString markup = QStringLiteral("<html lang=\"ja\">\n<dl>\n<dt>法人名</dt>\n<dd>弁護士法人試験</dd>\n</dl>\n");
+    for (const QString &office : {QStringLiteral("本店"), QStringLiteral("支店")}) {
+        markup += QStringLiteral("<p class=\"titleSub\">事務所</p>\n<table>\n<tbody>\n<tr>\n<th>事務所名</th>\n"
+                                 "<td>%1</td>\n</tr>\n</tbody></table>\n")
+                      .arg(office);
+    }
+    return markup + QStringLiteral("</html>");
+}
+
+// Where a run can stand, each reached by the same road.
+enum Stage {
+    AtSearchForm,       // search form requested
+    AtSearchFormText,   // its page text requested
+    AtSearchSent,       // search submitted
+    AtSortSent,         // sorted list requested (order 2)
+    AtResultsText,      // result page text requested
+    AtDetailPage,       // first of two detail pages requested
+    AtDetailText,       // its page text requested
+    AtDetailPause,      // pause before the second detail page
+    AtResultPagePause,  // pause before the second result page
+};
+
+enum Event { ListNavigation, ListScript, DetailNavigation, DetailScript };
+
+struct Snapshot
+{
+    QStringList journal;
+    QStringList statuses;
+    QList<QStringList> rows;
+    QList<int> outcomes;
+    int combinations;
+    RunPhase phase;
+    bool running;
+
+    bool operator==(const Snapshot &) const = default;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Stage)
+Q_DECLARE_METATYPE(Event)
+Q_DECLARE_METATYPE(CsvMode)
+
+class TestPageSteps : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Rig> rig;
+
+    void driveTo(Stage stage)
+    {
+        RunConditions conditions = Conditions();
+        if (stage == AtSortSent)
+            conditions.sortIndex = 2;
+        rig->steps.start(conditions);
+        if (stage == AtSearchForm)
+            return;
+        rig->list.completeNavigation();
+        if (stage == AtSearchFormText)
+            return;
+        rig->list.answerPage(SearchFormMarkup());
+        if (stage == AtSearchSent)
+            return;
+        rig->list.arriveAt(QUrl(ResultUrl()));
+        if (stage == AtSortSent || stage == AtResultsText)
+            return;
+        if (stage == AtResultPagePause)
+            rig->list.answerPage(ResultMarkup(7, {Detail(1)}, QStringLiteral("?page=2")));
+        else
+            rig->list.answerPage(ResultMarkup(7, {Detail(1), Detail(2)}));
+        if (stage == AtDetailPage)
+            return;
+        rig->detail.completeNavigation();
+        if (stage == AtDetailText)
+            return;
+        rig->detail.answerPage(LawyerMarkup(QStringLiteral("山田太郎")));
+    }
+
+    void emitEvent(Event event)
+    {
+        switch (event) {
+        case ListNavigation:
+            rig->list.completeNavigation();
+            break;
+        case ListScript:
+            rig->list.answerPage(ResultMarkup(3, {Detail(9)}));
+            break;
+        case DetailNavigation:
+            rig->detail.completeNavigation();
+            break;
+        case DetailScript:
+            rig->detail.answerPage(LawyerMarkup(QStringLiteral("迷子")));
+            break;
+        }
+    }
+
+    // From the requested search form to the first result page of the current combination.
+    void searchAndList(const QString &resultMarkup)
+    {
+        rig->list.completeNavigation();
+        rig->list.answerPage(SearchFormMarkup());
+        rig->list.arriveAt(QUrl(ResultUrl()));
+        rig->list.answerPage(resultMarkup);
+    }
+
+    void readDetail(const QString &markup)
+    {
+        rig->detail.completeNavigation();
+        rig->detail.answerPage(markup);
+    }
+
+    bool detailRequested(int count)
+    {
+        return QTest::qWaitFor([&] { return rig->detail.navigations().size() == count; });
+    }
+
+    Snapshot snapshot() const
+    {
+        return {rig->journal,       rig->sink.statuses,     rig->sink.rows,         rig->sink.outcomes,
+                rig->sink.combinations, rig->steps.runPhase(), rig->steps.isRunning()};
+    }
+
+private slots:
+    void init()
+    {
+        rig = std::make_unique<Rig>();
+        rig->steps.setPauseMs(1);
+    }
+    void cleanup() { rig.reset(); }
+
+    void startOpensSearchForm_data()
+    {
+        QTest::addColumn<CsvMode>("mode");
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("lawyers") << CsvMode::Lawyer << "https://directory.test" << lawyerSearchForm;
+        QTest::newRow("corporations") << CsvMode::Corporation << "https://directory.test"
+                                      << "https://directory.test/general_search/corporate_top";
+        QTest::newRow("origin with port") << CsvMode::Lawyer << "http://127.0.0.1:8080"
+                                          << "http://127.0.0.1:8080/general_search";
+    }
+    void startOpensSearchForm()
+    {
+        QFETCH(CsvMode, mode);
+        QFETCH(QString, origin);
+        QFETCH(QString, address);
+        RunConditions conditions = Conditions(mode);
+        conditions.origin = QUrl(origin);
+        rig->steps.start(conditions);
+        QCOMPARE(rig->list.calls, QStringList{"navigate " + address});
+        QVERIFY(rig->detail.calls.isEmpty());
+        QCOMPARE(rig->steps.runPhase(), rpSearchForm);
+        QVERIFY(rig->steps.isRunning());
+        QCOMPARE(rig->steps.stopState(), 0);
+    }
+
+    void searchFormLoadRunsPageText()
+    {
+        driveTo(AtSearchFormText);
+        QCOMPARE(rig->list.scripts(), QStringList{pageTextScript});
+        QCOMPARE(rig->steps.runPhase(), rpSearchForm);
+    }
+
+    void emptySearchFormResultChangesNothing()
+    {
+        driveTo(AtSearchFormText);
+        rig->list.answer(QString());
+        QCOMPARE(rig->list.scripts(), QStringList{pageTextScript});
+        QCOMPARE(rig->steps.runPhase(), rpSearchForm);
+        QVERIFY(rig->steps.isRunning());
+    }
+
+    void searchFormScripts_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("scripts");
+        const QString area = PageSteps::searchFieldScript(QStringLiteral("東京都"));
+        const QString button = QStringLiteral("document.getElementById('buttonSearch').click()");
+        const QString firstLabel = QStringLiteral("document.getElementsByClassName('checkboxLabel')[0].click()");
+        QTest::newRow("class 0") << "0" << QStringList{area, button};
+        QTest::newRow("class 1") << "1"
+                                 << QStringList{firstLabel, "document.getElementsByClassName('checkboxLabel')[1].click()", area, button};
+        QTest::newRow("class 2") << "2"
+                                 << QStringList{firstLabel, "document.getElementsByClassName('checkboxLabel')[2].click()", area, button};
+    }
+    void searchFormScripts()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QStringList, scripts);
+        RunConditions conditions = Conditions();
+        conditions.ctgrList = QStringList{entry};
+        rig->steps.start(conditions);
+        rig->list.completeNavigation();
+        rig->list.answerPage(SearchFormMarkup());
+        QCOMPARE(rig->list.scripts(), QStringList{pageTextScript} + scripts);
+        QCOMPARE(rig->steps.runPhase(), rpSearchSent);
+        QCOMPARE(rig->list.navigations().size(), 1);
+    }
+
+    void challengePage_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("challenge");
+        QTest::newRow("div with the class") << "<div class=\"g-recaptcha\" data-sitekey=\"k\"></div>" << true;
+        QTest::newRow("indented") << "    <div class=\"g-recaptcha\">" << true;
+        QTest::newRow("in another attribute") << "<div id=\"c\" data-kind=\"g-recaptcha\">" << true;
+        QTest::newRow("div without attributes") << "<div><span class=\"g-recaptcha\"></span></div>" << false;
+        QTest::newRow("tab after div") << "<div\tclass=\"g-recaptcha\">" << false;
+        QTest::newRow("another class follows") << "<div class=\"g-recaptcha widget\">" << false;
+        QTest::newRow("upper-case tag") << "<DIV class=\"g-recaptcha\">" << false;
+        QTest::newRow("not a div") << "<span class=\"g-recaptcha\"></span>" << false;
+    }
+    void challengePage()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, challenge);
+        driveTo(AtSearchFormText);
+        rig->list.answerPage(ChallengeMarkup(line));
+        if (challenge) {
+            QCOMPARE(rig->sink.outcomes, QList<int>{outcomeChallenge});
+            QCOMPARE(rig->steps.stopState(), 9);
+            QCOMPARE(rig->list.scripts(), QStringList{pageTextScript});
+            QCOMPARE(rig->steps.runPhase(), rpSearchForm);
+            QVERIFY(!rig->steps.isRunning());
+        } else {
+            QVERIFY(rig->sink.outcomes.isEmpty());
+            QCOMPARE(rig->list.scripts().size(), 3);
+            QCOMPARE(rig->steps.runPhase(), rpSearchSent);
+        }
+    }
+
+    void sortOrder_data()
+    {
+        QTest::addColumn<int>("sortIndex");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("number ascending") << 0 << QString();
+        QTest::newRow("number descending") << 1 << "&sort=number&direction=desc";
+        QTest::newRow("name ascending") << 2 << "&sort=name&direction=asc";
+        QTest::newRow("name descending") << 3 << "&sort=name&direction=desc";
+        QTest::newRow("bar ascending") << 4 << "&sort=bar&direction=asc";
+        QTest::newRow("bar descending") << 5 << "&sort=bar&direction=desc";
+        QTest::newRow("none checked") << -1 << "";
+    }
+    void sortOrder()
+    {
+        QFETCH(int, sortIndex);
+        QFETCH(QString, suffix);
+        RunConditions conditions = Conditions();
+        conditions.sortIndex = sortIndex;
+        rig->steps.start(conditions);
+        rig->list.completeNavigation();
+        rig->list.answerPage(SearchFormMarkup());
+        rig->list.arriveAt(QUrl(ResultUrl()));
+        if (sortIndex != 0) {
+            QCOMPARE(rig->list.navigations(), (QStringList{lawyerSearchForm, ResultUrl() + suffix}));
+            QCOMPARE(rig->steps.runPhase(), rpSortSent);
+            rig->list.completeNavigation();
+        }
+        QCOMPARE(rig->list.navigations().size(), sortIndex == 0 ? 1 : 2);
+        QCOMPARE(rig->list.scripts().last(), pageTextScript);
+        QCOMPARE(rig->steps.runPhase(), rpResults);
+    }
+
+    // The events for which the page steps do nothing in the step they are in.
+    void ignoredEvents_data()
+    {
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<Event>("event");
+        QTest::newRow("search sent, list script") << AtSearchSent << ListScript;
+        QTest::newRow("sort sent, list script") << AtSortSent << ListScript;
+        QTest::newRow("results, list navigation while a detail loads") << AtDetailPage << ListNavigation;
+        QTest::newRow("results, list navigation while its text is awaited") << AtResultsText << ListNavigation;
+        QTest::newRow("search form, detail navigation") << AtSearchFormText << DetailNavigation;
+        QTest::newRow("search sent, detail navigation") << AtSearchSent << DetailNavigation;
+        QTest::newRow("sort sent, detail navigation") << AtSortSent << DetailNavigation;
+        QTest::newRow("search sent, detail script") << AtSearchSent << DetailScript;
+        QTest::newRow("detail loading, detail script") << AtDetailPage << DetailScript;
+        QTest::newRow("detail text awaited, list script") << AtDetailText << ListScript;
+        QTest::newRow("detail pause, detail navigation") << AtDetailPause << DetailNavigation;
+        QTest::newRow("detail pause, detail script") << AtDetailPause << DetailScript;
+        QTest::newRow("result page pause, list navigation") << AtResultPagePause << ListNavigation;
+        QTest::newRow("result page pause, list script") << AtResultPagePause << ListScript;
+    }
+    void ignoredEvents()
+    {
+        QFETCH(Stage, stage);
+        QFETCH(Event, event);
+        driveTo(stage);
+        const Snapshot before = snapshot();
+        emitEvent(event);
+        QVERIFY(snapshot() == before);
+        QVERIFY(rig->steps.isRunning());
+    }
+
+    void stopEndsRunAtNavigation_data()
+    {
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<Event>("event");
+        QTest::addColumn<int>("state");
+        QTest::newRow("search form") << AtSearchForm << ListNavigation << 2;
+        QTest::newRow("search form, second load") << AtSearchFormText << ListNavigation << 2;
+        QTest::newRow("search sent") << AtSearchSent << ListNavigation << 2;
+        QTest::newRow("sort sent") << AtSortSent << ListNavigation << 2;
+        QTest::newRow("results, list") << AtResultsText << ListNavigation << 2;
+        QTest::newRow("results, detail") << AtDetailPage << DetailNavigation << 2;
+        QTest::newRow("search sent, detail") << AtSearchSent << DetailNavigation << 2;
+        QTest::newRow("closing") << AtDetailPage << DetailNavigation << 5;
+    }
+    void stopEndsRunAtNavigation()
+    {
+        QFETCH(Stage, stage);
+        QFETCH(Event, event);
+        QFETCH(int, state);
+        driveTo(stage);
+        const RunPhase phase = rig->steps.runPhase();
+        const int navigations = rig->list.navigations().size() + rig->detail.navigations().size();
+        const int scripts = rig->list.scripts().size() + rig->detail.scripts().size();
+        rig->steps.requestStop(state);
+        QVERIFY(rig->sink.outcomes.isEmpty());
+        emitEvent(event);
+        QCOMPARE(rig->sink.outcomes, QList<int>{state});
+        QCOMPARE(rig->list.navigations().size() + rig->detail.navigations().size(), navigations);
+        QCOMPARE(rig->list.scripts().size() + rig->detail.scripts().size(), scripts);
+        QCOMPARE(rig->steps.runPhase(), phase);
+        QVERIFY(!rig->steps.isRunning());
+        QVERIFY(rig->sink.rows.isEmpty());
+    }
+
+    void cancelDuringSearchFormEndsAtSearchNavigation()
+    {
+        driveTo(AtSearchFormText);
+        rig->steps.requestStop(2);
+        rig->list.answerPage(SearchFormMarkup());
+        QCOMPARE(rig->steps.runPhase(), rpSearchSent);
+        QVERIFY(rig->sink.outcomes.isEmpty());
+        rig->list.arriveAt(QUrl(ResultUrl()));
+        QCOMPARE(rig->sink.outcomes, QList<int>{2});
+        QCOMPARE(rig->list.scripts().last(), QStringLiteral("document.getElementById('buttonSearch').click()"));
+    }
+
+    void cancelBeforeResultListEndsRun()
+    {
+        driveTo(AtResultsText);
+        rig->steps.requestStop(2);
+        rig->list.answerPage(ResultMarkup(7, {Detail(1)}));
+        QCOMPARE(rig->sink.outcomes, QList<int>{2});
+        QVERIFY(rig->detail.navigations().isEmpty());
+    }
+
+    void cancelWhileDetailTextAwaitedEndsAfterReader()
+    {
+        driveTo(AtDetailText);
+        rig->steps.requestStop(2);
+        rig->detail.answerPage(LawyerMarkup(QStringLiteral("山田太郎")));
+        QCOMPARE(rig->sink.outcomes, QList<int>{2});
+        // The reader was told the run is stopping: the row holds the address only.
+        QCOMPARE(rig->sink.rows.size(), 1);
+        QCOMPARE(rig->sink.rows.first().at(4), QString());
+        QCOMPARE(rig->sink.rows.first().last(), QStringLiteral("https://directory.test/detail"));
+        QTest::qWait(20);
+        QCOMPARE(rig->detail.navigations(), QStringList{Detail(1)});
+    }
+
+    void resultListStartsFirstDetailAtOnce()
+    {
+        driveTo(AtDetailPage);
+        QCOMPARE(rig->detail.calls, QStringList{"navigate " + Detail(1)});
+        QCOMPARE(rig->steps.runPhase(), rpResults);
+        rig->detail.completeNavigation();
+        QCOMPARE(rig->detail.scripts(), QStringList{pageTextScript});
+        QCOMPARE(rig->steps.runPhase(), rpResults);
+    }
+
+    void resultListWithoutEntries_data()
+    {
+        QTest::addColumn<int>("hits");
+        QTest::addColumn<int>("areas");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<QList<int>>("outcomes");
+        const QString noneRead = StatusText(QStringLiteral("東京都"), 0, 0);
+        QTest::newRow("no count, last combination") << -1 << 1 << QStringList{noneRead} << QList<int>{0};
+        QTest::newRow("no count, next combination") << -1 << 2 << QStringList{noneRead} << QList<int>{};
+        QTest::newRow("count of 0") << 0 << 2 << QStringList{noneRead} << QList<int>{};
+        QTest::newRow("a count but no entry") << 4 << 2 << QStringList{} << QList<int>{};
+    }
+    void resultListWithoutEntries()
+    {
+        QFETCH(int, hits);
+        QFETCH(int, areas);
+        QFETCH(QStringList, statuses);
+        QFETCH(QList<int>, outcomes);
+        RunConditions conditions = Conditions();
+        if (areas == 2)
+            conditions.areaList << QStringLiteral("大阪府");
+        rig->steps.start(conditions);
+        searchAndList(ResultMarkup(hits, {}));
+        QCOMPARE(rig->sink.statuses, statuses);
+        QCOMPARE(rig->sink.outcomes, outcomes);
+        QVERIFY(rig->detail.navigations().isEmpty());
+        if (outcomes.isEmpty()) {
+            QCOMPARE(rig->steps.runPhase(), rpSearchForm);
+            QCOMPARE(rig->list.navigations(), (QStringList{lawyerSearchForm, lawyerSearchForm}));
+            QCOMPARE(rig->sink.combinations, 1);
+        } else {
+            QCOMPARE(rig->steps.runPhase(), rpResults);
+            QCOMPARE(rig->sink.combinations, 0);
+        }
+    }
+
+    void detailPageIsReadAndWritten_data()
+    {
+        QTest::addColumn<CsvMode>("mode");
+        QTest::addColumn<QString>("markup");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("lawyer") << CsvMode::Lawyer << LawyerMarkup(QStringLiteral("山田太郎")) << 4
+                                << QStringList{QStringLiteral("山田太郎")};
+        QTest::newRow("corporation, two offices") << CsvMode::Corporation << CorporationMarkup() << 5
+                                                  << QStringList{QStringLiteral("本店"), QStringLiteral("支店")};
+    }
+    void detailPageIsReadAndWritten()
+    {
+        QFETCH(CsvMode, mode);
+        QFETCH(QString, markup);
+        QFETCH(int, column);
+        QFETCH(QStringList, values);
+        rig->steps.start(Conditions(mode));
+        searchAndList(ResultMarkup(7, {Detail(1)}, QString(), mode));
+        QCOMPARE(rig->detail.navigations(), QStringList{Detail(1)});
+        readDetail(markup);
+        QCOMPARE(rig->sink.rows.size(), values.size());
+        for (int i = 0; i < values.size(); ++i) {
+            QCOMPARE(rig->sink.rows.at(i).at(column), values.at(i));
+            QCOMPARE(rig->sink.rows.at(i).last(), QStringLiteral("https://directory.test/detail"));
+        }
+        // A single combination ends as soon as its list is done.
+        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->sink.combinations, 0);
+        QCOMPARE(rig->steps.runPhase(), rpResults);
+        QCOMPARE(rig->steps.unreadPages(), 0);
+    }
+
+    void statusTexts_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("hits");
+        QTest::addColumn<QList<bool>>("pagesWithText");
+        QTest::addColumn<QStringList>("statuses");
+        const QString tokyo = QStringLiteral("東京都");
+        QTest::newRow("counted") << "0" << 7 << QList<bool>{true, true} << QStringList{StatusText(tokyo, 1, 7), StatusText(tokyo, 2, 7)};
+        QTest::newRow("no count") << "0" << -1 << QList<bool>{true, true}
+                                  << QStringList{StatusText(tokyo, 1, 0), StatusText(tokyo, 2, 0)};
+        QTest::newRow("empty page keeps the text") << "0" << 7 << QList<bool>{true, false, true}
+                                                   << QStringList{StatusText(tokyo, 1, 7), StatusText(tokyo, 2, 7)};
+        QTest::newRow("class 2") << "2" << 3 << QList<bool>{true} << QStringList{QStringLiteral("沖縄特別会員 - 東京都 : 1/3件 取得中...")};
+        QTest::newRow("entry not a number") << "x" << 3 << QList<bool>{true} << QStringList{StatusText(tokyo, 1, 3)};
+    }
+    void statusTexts()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, hits);
+        QFETCH(QList<bool>, pagesWithText);
+        QFETCH(QStringList, statuses);
+        RunConditions conditions = Conditions();
+        conditions.ctgrList = QStringList{entry};
+        rig->steps.start(conditions);
+        QStringList addresses;
+        for (int i = 0; i < pagesWithText.size(); ++i)
+            addresses << Detail(i + 1);
+        searchAndList(ResultMarkup(hits, addresses));
+        for (int i = 0; i < pagesWithText.size(); ++i) {
+            QVERIFY(detailRequested(i + 1));
+            rig->detail.completeNavigation();
+            if (pagesWithText.at(i))
+                rig->detail.answerPage(LawyerMarkup(QStringLiteral("氏名")));
+            else
+                rig->detail.answer(QString());
+        }
+        QCOMPARE(rig->sink.statuses, statuses);
+        QCOMPARE(rig->sink.rows.size(), int(pagesWithText.count(true)));
+        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+    }
+
+    void combinationsInOrder()
+    {
+        RunConditions conditions = Conditions();
+        conditions.ctgrList = QStringList{QStringLiteral("0"), QStringLiteral("1")};
+        conditions.areaList = QStringList{QStringLiteral("東京都"), QStringLiteral("大阪府")};
+        rig->steps.start(conditions);
+        QStringList searched;
+        QList<int> combinationsSeen;
+        for (int k = 0; k < 4; ++k) {
+            QCOMPARE(rig->steps.runPhase(), rpSearchForm);
+            QCOMPARE(rig->list.navigations().size(), k + 1);
+            QCOMPARE(rig->list.navigations().last(), lawyerSearchForm);
+            combinationsSeen << rig->sink.combinations;
+            const int before = rig->list.scripts().size();
+            searchAndList(ResultMarkup(0, {}));
+            // Between the two page texts: the search scripts, the area second to last.
+            const QStringList scripts = rig->list.scripts().mid(before + 1, rig->list.scripts().size() - before - 2);
+            searched << QStringLiteral("%1 scripts, %2").arg(scripts.size()).arg(scripts.at(scripts.size() - 2));
+        }
+        const auto search = [](int scripts, const QString &area) {
+            return QStringLiteral("%1 scripts, %2").arg(scripts).arg(PageSteps::searchFieldScript(area));
+        };
+        QCOMPARE(searched, (QStringList{search(2, "東京都"), search(2, "大阪府"), search(4, "東京都"), search(4, "大阪府")}));
+        QCOMPARE(combinationsSeen, (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(rig->sink.combinations, 3);
+        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+    }
+
+    void pauseBeforeEachFurtherDetailPage()
+    {
+        rig->steps.setPauseMs(20);
+        rig->steps.start(Conditions());
+        searchAndList(ResultMarkup(3, {Detail(1), Detail(2), Detail(3)}));
+        QCOMPARE(rig->detail.navigations(), QStringList{Detail(1)});
+        for (int page = 1; page <= 2; ++page) {
+            readDetail(LawyerMarkup(QStringLiteral("氏名")));
+            // Not at once: the next page waits for the pause.
+            QCOMPARE(rig->detail.navigations().size(), page);
+            QVERIFY(rig->steps.isRunning());
+            QVERIFY(detailRequested(page + 1));
+            QCOMPARE(rig->detail.navigations().last(), Detail(page + 1));
+        }
+        readDetail(LawyerMarkup(QStringLiteral("氏名")));
+        // No pause after the last page.
+        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->sink.rows.size(), 3);
+    }
+
+    void pagingThroughResultPages()
+    {
+        const QString person = LawyerMarkup(QStringLiteral("氏名"));
+        rig->steps.start(Conditions());
+        searchAndList(ResultMarkup(5, {Detail(1), Detail(2)}, QStringLiteral("?page=2")));
+        readDetail(person);
+        QVERIFY(detailRequested(2));
+        readDetail(person);
+        // The following page comes after the pause, in the list browser.
+        QCOMPARE(rig->list.navigations().size(), 1);
+        QTRY_COMPARE(rig->list.navigations().size(), 2);
+        QCOMPARE(rig->list.navigations().last(), ResultUrl(2));
+        QCOMPARE(rig->steps.runPhase(), rpResults);
+        rig->list.completeNavigation();
+        QCOMPARE(rig->list.scripts().last(), pageTextScript);
+        rig->list.answerPage(ResultMarkup(99, {Detail(3), Detail(4)}, QStringLiteral("?page=3")));
+        QCOMPARE(rig->detail.navigations().size(), 3);
+        readDetail(person);
+        QVERIFY(detailRequested(4));
+        readDetail(person);
+        QTRY_COMPARE(rig->list.navigations().size(), 3);
+        QCOMPARE(rig->list.navigations().last(), ResultUrl(3));
+        rig->list.completeNavigation();
+        rig->list.answerPage(ResultMarkup(-1, {Detail(5)}));
+        readDetail(person);
+        QCOMPARE(rig->detail.navigations(), (QStringList{Detail(1), Detail(2), Detail(3), Detail(4), Detail(5)}));
+        const QString tokyo = QStringLiteral("東京都");
+        QCOMPARE(rig->sink.statuses, (QStringList{StatusText(tokyo, 1, 5), StatusText(tokyo, 2, 5), StatusText(tokyo, 3, 5),
+                                                  StatusText(tokyo, 4, 5), StatusText(tokyo, 5, 5)}));
+        QCOMPARE(rig->sink.rows.size(), 5);
+        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->sink.combinations, 0);
+    }
+
+    void startPositionInSecondPage()
+    {
+        RunConditions conditions = Conditions();
+        conditions.areaList << QStringLiteral("大阪府");
+        conditions.startEntry = 5;
+        rig->steps.start(conditions);
+        searchAndList(ResultMarkup(8, {Detail(1), Detail(2), Detail(3)}, QStringLiteral("?page=2")));
+        QVERIFY(rig->detail.navigations().isEmpty());
+        QTRY_COMPARE(rig->list.navigations().last(), ResultUrl(2));
+        rig->list.completeNavigation();
+        rig->list.answerPage(ResultMarkup(8, {Detail(4), Detail(5), Detail(6)}, QStringLiteral("?page=3")));
+        for (int id = 4; id <= 6; ++id) {
+            QVERIFY(detailRequested(id - 3));
+            readDetail(LawyerMarkup(QStringLiteral("氏名")));
+        }
+        QTRY_COMPARE(rig->list.navigations().last(), ResultUrl(3));
+        rig->list.completeNavigation();
+        rig->list.answerPage(ResultMarkup(8, {Detail(7), Detail(8)}));
+        readDetail(LawyerMarkup(QStringLiteral("氏名")));
+        QVERIFY(detailRequested(5));
+        readDetail(LawyerMarkup(QStringLiteral("氏名")));
+        // The next combination starts at its first page.
+        QCOMPARE(rig->sink.combinations, 1);
+        searchAndList(ResultMarkup(2, {Detail(11), Detail(12)}));
+        QCOMPARE(rig->detail.navigations(), (QStringList{Detail(4), Detail(5), Detail(6), Detail(7), Detail(8), Detail(11)}));
+        readDetail(LawyerMarkup(QStringLiteral("氏名")));
+        const QString tokyo = QStringLiteral("東京都");
+        QCOMPARE(rig->sink.statuses, (QStringList{StatusText(tokyo, 3, 8), StatusText(tokyo, 4, 8), StatusText(tokyo, 5, 8),
+                                                  StatusText(tokyo, 6, 8), StatusText(tokyo, 7, 8), StatusText(tokyo, 8, 8),
+                                                  StatusText(QStringLiteral("大阪府"), 1, 2)}));
+    }
+
+    void startPositionBeyondTheList()
+    {
+        RunConditions conditions = Conditions();
+        conditions.areaList << QStringLiteral("大阪府");
+        conditions.startEntry = 10;
+        rig->steps.start(conditions);
+        searchAndList(ResultMarkup(3, {Detail(1), Detail(2), Detail(3)}));
+        QVERIFY(rig->detail.navigations().isEmpty());
+        // The list ended first: the next combination starts at its first entry.
+        QCOMPARE(rig->sink.combinations, 1);
+        searchAndList(ResultMarkup(3, {Detail(11), Detail(12), Detail(13)}));
+        QCOMPARE(rig->detail.navigations(), QStringList{Detail(11)});
+        QVERIFY(rig->sink.outcomes.isEmpty());
+    }
+
+    void stopDuringPause_data()
+    {
+        QTest::addColumn<Stage>("stage");
+        QTest::newRow("before a detail page") << AtDetailPause;
+        QTest::newRow("before a result page") << AtResultPagePause;
+    }
+    void stopDuringPause()
+    {
+        QFETCH(Stage, stage);
+        driveTo(stage);
+        const QStringList journal = rig->journal;
+        rig->steps.requestStop(2);
+        QTRY_COMPARE(rig->sink.outcomes, QList<int>{2});
+        QCOMPARE(rig->list.navigations().size() + rig->detail.navigations().size(), 2);
+        QCOMPARE(rig->journal.mid(journal.size()), (QStringList{"list: stop", "detail: stop", "finish 2"}));
+    }
+
+    void forcedStop_data()
+    {
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("cancel while a detail loads") << AtDetailPage << 2;
+        QTest::newRow("cancel during a pause") << AtDetailPause << 2;
+        QTest::newRow("closing after the search") << AtSearchSent << 5;
+    }
+    void forcedStop()
+    {
+        QFETCH(Stage, stage);
+        QFETCH(int, outcome);
+        driveTo(stage);
+        rig->steps.requestStop(2);
+        const QStringList journal = rig->journal;
+        rig->steps.forceStop(outcome);
+        QCOMPARE(rig->journal.mid(journal.size()),
+                 (QStringList{"list: stop", "detail: stop", QStringLiteral("finish %1").arg(outcome)}));
+        QCOMPARE(rig->sink.outcomes, QList<int>{outcome});
+        QCOMPARE(rig->steps.runPhase(), rpIdle);
+        QVERIFY(!rig->steps.isRunning());
+        rig->steps.forceStop(outcome);
+        QCOMPARE(rig->sink.outcomes, QList<int>{outcome});
+    }
+
+    void lateEventsAfterFinishAreDropped_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("completed") << 0;
+        QTest::newRow("cancelled at once") << 2;
+        QTest::newRow("write failed") << 8;
+        QTest::newRow("challenge") << 9;
+    }
+    void lateEventsAfterFinishAreDropped()
+    {
+        QFETCH(int, outcome);
+        switch (outcome) {
+        case outcomeCompleted:
+            driveTo(AtDetailPause);
+            QVERIFY(detailRequested(2));
+            readDetail(LawyerMarkup(QStringLiteral("二")));
+            break;
+        case outcomeCancelled:
+            driveTo(AtDetailText);
+            rig->steps.forceStop(outcomeCancelled);
+            break;
+        case outcomeWriteFailed:
+            rig->sink.acceptedRows = 0;
+            driveTo(AtDetailPause);
+            break;
+        case outcomeChallenge:
+            driveTo(AtSearchFormText);
+            rig->list.answerPage(ChallengeMarkup(QStringLiteral("<div class=\"g-recaptcha\">")));
+            break;
+        }
+        QCOMPARE(rig->sink.outcomes, QList<int>{outcome});
+        const Snapshot finished = snapshot();
+        rig->list.completeNavigation();
+        rig->list.answerPage(ResultMarkup(3, {Detail(9)}));
+        rig->list.answerPage(SearchFormMarkup());
+        rig->detail.completeNavigation(false, 500);
+        rig->detail.completeNavigation();
+        rig->detail.answerPage(LawyerMarkup(QStringLiteral("遅延")));
+        rig->steps.requestStop(2);
+        rig->steps.forceStop(2);
+        QTest::qWait(20); // lets any timer left behind fire
+        QVERIFY(snapshot() == finished);
+    }
+
+    void noResponseIsRetriedOnceThenEndsRun_data()
+    {
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("browser");
+        QTest::addColumn<QString>("address");
+        const QString undecodable = QStringLiteral("\"%zz\"");
+        QTest::newRow("search form never loads") << AtSearchForm << QString() << "list" << lawyerSearchForm;
+        QTest::newRow("search form text never comes") << AtSearchFormText << QString() << "list" << lawyerSearchForm;
+        QTest::newRow("search form text empty") << AtSearchFormText << "" << "list" << lawyerSearchForm;
+        QTest::newRow("search form text unreadable") << AtSearchFormText << undecodable << "list" << lawyerSearchForm;
+        QTest::newRow("no navigation after the search") << AtSearchSent << QString() << "list" << lawyerSearchForm;
+        QTest::newRow("sorted list never loads") << AtSortSent << QString() << "list" << lawyerSearchForm;
+        QTest::newRow("result text never comes") << AtResultsText << QString() << "list" << ResultUrl();
+        QTest::newRow("result text unreadable") << AtResultsText << undecodable << "list" << ResultUrl();
+        QTest::newRow("detail never loads") << AtDetailPage << QString() << "detail" << Detail(1);
+        QTest::newRow("detail text never comes") << AtDetailText << QString() << "detail" << Detail(1);
+        QTest::newRow("detail text unreadable") << AtDetailText << undecodable << "detail" << Detail(1);
+    }
+    void noResponseIsRetriedOnceThenEndsRun()
+    {
+        QFETCH(Stage, stage);
+        QFETCH(QString, answer);
+        QFETCH(QString, browser);
+        QFETCH(QString, address);
+        rig->steps.setStepTimeoutMs(20);
+        driveTo(stage);
+        FakeBrowser &retrying = browser == QStringLiteral("list") ? rig->list : rig->detail;
+        if (!answer.isNull())
+            retrying.answer(answer);
+        const QStringList journal = rig->journal;
+        QTRY_COMPARE(rig->sink.outcomes, QList<int>{outcomeNoResponse});
+        // Stopped and started once more from the step's first address, then given up.
+        QCOMPARE(rig->journal.mid(journal.size()),
+                 (QStringList{browser + ": stop", browser + ": navigate " + address, "list: stop", "detail: stop",
+                              "finish 7"}));
+        QCOMPARE(rig->steps.runPhase(), browser == QStringLiteral("list") && stage < AtResultsText ? rpSearchForm : rpResults);
+    }
+
+    void retriedStepThatAnswersGoesOn()
+    {
+        rig->steps.setStepTimeoutMs(50);
+        rig->steps.start(Conditions());
+        searchAndList(ResultMarkup(2, {Detail(1), Detail(2)}));
+        // Each detail page is silent once, then answers: every page gets its own retry.
+        for (int id = 1; id <= 2; ++id) {
+            QVERIFY(detailRequested(2 * id));
+            QCOMPARE(rig->detail.navigations().last(), Detail(id));
+            readDetail(LawyerMarkup(QStringLiteral("氏名")));
+            if (id == 1)
+                QVERIFY(detailRequested(3));
+        }
+        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->sink.rows.size(), 2);
+    }
+
+    void failedDetailPageIsTriedThreeTimes_data()
+    {
+        QTest::addColumn<CsvMode>("mode");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QStringList lawyerRow(13);
+        lawyerRow << QStringLiteral("https://directory.test/detail");
+        QTest::newRow("lawyer") << CsvMode::Lawyer << QList<QStringList>{lawyerRow};
+        QTest::newRow("corporation") << CsvMode::Corporation << QList<QStringList>{};
+    }
+    void failedDetailPageIsTriedThreeTimes()
+    {
+        QFETCH(CsvMode, mode);
+        QFETCH(QList<QStringList>, rows);
+        rig->steps.start(Conditions(mode));
+        searchAndList(ResultMarkup(7, {Detail(1), Detail(2)}, QString(), mode));
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            rig->detail.completeNavigation(false, 500);
+            QCOMPARE(rig->detail.navigations().size(), attempt);
+            QVERIFY(detailRequested(attempt + 1));
+            QCOMPARE(rig->detail.navigations().last(), Detail(1));
+        }
+        rig->detail.completeNavigation(false, -105);
+        QCOMPARE(rig->sink.rows, rows);
+        QCOMPARE(rig->steps.unreadPages(), 1);
+        QVERIFY(rig->detail.scripts().isEmpty());
+        QVERIFY(rig->steps.isRunning());
+        QVERIFY(detailRequested(4));
+        QCOMPARE(rig->detail.navigations().last(), Detail(2));
+    }
+
+    void failedDetailPageThatLoadsLaterIsRead()
+    {
+        rig->steps.start(Conditions());
+        searchAndList(ResultMarkup(1, {Detail(1)}));
+        rig->detail.completeNavigation(false, 503);
+        QVERIFY(detailRequested(2));
+        readDetail(LawyerMarkup(QStringLiteral("山田太郎")));
+        QCOMPARE(rig->sink.rows.size(), 1);
+        QCOMPARE(rig->sink.rows.first().at(4), QStringLiteral("山田太郎"));
+        QCOMPARE(rig->steps.unreadPages(), 0);
+        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+    }
+
+    void writeFailureEndsRun_data()
+    {
+        QTest::addColumn<CsvMode>("mode");
+        QTest::addColumn<int>("acceptedRows");
+        QTest::addColumn<int>("pagesRead");
+        QTest::newRow("first office of a corporation") << CsvMode::Corporation << 0 << 1;
+        QTest::newRow("second lawyer") << CsvMode::Lawyer << 1 << 2;
+    }
+    void writeFailureEndsRun()
+    {
+        QFETCH(CsvMode, mode);
+        QFETCH(int, acceptedRows);
+        QFETCH(int, pagesRead);
+        rig->sink.acceptedRows = acceptedRows;
+        rig->steps.start(Conditions(mode));
+        searchAndList(ResultMarkup(3, {Detail(1), Detail(2), Detail(3)}, QString(), mode));
+        const QString markup = mode == CsvMode::Lawyer ? LawyerMarkup(QStringLiteral("氏名")) : CorporationMarkup();
+        for (int page = 1; page <= pagesRead; ++page) {
+            QVERIFY(detailRequested(page));
+            readDetail(markup);
+        }
+        QCOMPARE(rig->sink.outcomes, QList<int>{outcomeWriteFailed});
+        QCOMPARE(rig->sink.rows.size(), acceptedRows);
+        QCOMPARE(rig->sink.writeAttempts, acceptedRows + 1);
+        QTest::qWait(20);
+        QCOMPARE(rig->detail.navigations().size(), pagesRead);
+    }
+
+    void searchFieldLiteral_data()
+    {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("plain") << "東京都千代田区" << "東京都千代田区";
+        QTest::newRow("single quote") << "O'Brien" << R"(O\'Brien)";
+        QTest::newRow("double quote") << "a\"b" << R"(a\"b)";
+        QTest::newRow("backslash") << R"(C:\x)" << R"(C:\\x)";
+        QTest::newRow("backslash before quote") << R"(\')" << R"(\\\')";
+        QTest::newRow("breaking out") << "';alert(1);//" << R"(\';alert(1);//)";
+        QTest::newRow("line feed") << "a\nb" << R"(a\u000ab)";
+        QTest::newRow("carriage return") << "a\rb" << R"(a\u000db)";
+        QTest::newRow("tab") << "a\tb" << R"(a\u0009b)";
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << R"(a\u2028b)";
+        QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << R"(a\u2029b)";
+        QTest::newRow("closing script tag") << "</script>" << R"(\u003c/script>)";
+    }
+    void searchFieldLiteral()
+    {
+        QFETCH(QString, area);
+        QFETCH(QString, literal);
+        QCOMPARE(PageSteps::searchFieldScript(area),
+                 "document.getElementsByClassName('input inputL')[0].value='" + literal + "'");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageSteps)
+#include "test_pagesteps.moc"

@@ -1,0 +1,432 @@
+#include "driving/browserprofile.h"
+#include "driving/webenginebrowser.h"
+#include "extraction/pagetext.h"
+#include "extraction/texthelpers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHttpServer>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <climits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int ReportTimeout = 30000; // ms; the first load also starts the browser processes
+constexpr int QuietTime = 1500;      // ms to watch for reports that must not come
+constexpr int NoReport = INT_MIN;
+// Makes the test program visit an address and quit: visitAndQuit().
+const QString VisitArgument = QStringLiteral("--visit");
+
+using Completion = std::pair<bool, int>; // success, errorStatus
+
+// The pages the tests need, on 127.0.0.1.
+class TestSite
+{
+public:
+    TestSite()
+    {
+        const QByteArray html = "text/html; charset=utf-8";
+        server.route("/page", [html] {
+            return QHttpServerResponse(html, "<!DOCTYPE html><html><head><title>名簿</title></head><body>"
+                                             "<p>東京都千代田区霞が関1丁目1番3号 \"弁護士会館\" 'A+B' 100% &amp; 髙橋</p>"
+                                             "</body></html>");
+        });
+        server.route("/form", [html] {
+            return QHttpServerResponse(html, "<html><body><form action=\"/page\" method=\"get\">"
+                                             "<input name=\"q\" value=\"札幌\">"
+                                             "<button id=\"buttonSearch\" type=\"submit\">検索</button>"
+                                             "</form></body></html>");
+        });
+        server.route("/dialogs", [html] {
+            return QHttpServerResponse(html, "<html><body><script>alert('お知らせ');"
+                                             "window.confirmAnswer = confirm('続けますか');"
+                                             "window.promptAnswer = prompt('入力', '既定');</script></body></html>");
+        });
+        server.route("/error", [html] {
+            return QHttpServerResponse(html, "<html><body>サーバーエラー</body></html>",
+                                       QHttpServerResponse::StatusCode::InternalServerError);
+        });
+        server.route("/missing", [html] {
+            return QHttpServerResponse(html, "<html><body>見つかりません</body></html>",
+                                       QHttpServerResponse::StatusCode::NotFound);
+        });
+        server.route("/away", [this] {
+            QHttpServerResponse response(QHttpServerResponse::StatusCode::Found);
+            response.setHeader("Location", otherHostUrl("/page").toEncoded());
+            return response;
+        });
+        server.route("/hang", [this](QHttpServerResponder &&responder) {
+            hanging.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
+        });
+        server.route("/cookie/set", [html] {
+            QHttpServerResponse response(html, "<html><body>set</body></html>");
+            response.setHeader("Set-Cookie", "visit=passed; Path=/"); // a session cookie
+            return response;
+        });
+        server.route("/cookie/show", [this, html](const QHttpServerRequest &request) {
+            cookieHeader = request.value("Cookie");
+            return QHttpServerResponse(html, "<html><body>shown</body></html>");
+        });
+        port = server.listen(QHostAddress::LocalHost);
+    }
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)); }
+    // The same server under another host name.
+    QUrl otherHostUrl(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://localhost:%1%2").arg(port).arg(path));
+    }
+
+    std::vector<std::unique_ptr<QHttpServerResponder>> hanging; // requests never answered
+    QByteArray cookieHeader;                                     // of the last /cookie/show
+
+private:
+    QHttpServer server;
+    quint16 port = 0;
+};
+
+// The profile folders of the tests, each test's a new one. Chromium still writes
+// to a folder after its profile is gone, so they are removed only after the
+// application object, when the browser processes have ended.
+QString profileFoldersRoot;
+
+QString newProfileFolder()
+{
+    static int count = 0;
+    return QDir(profileFoldersRoot).filePath(QString::number(++count));
+}
+
+// A profile in a folder of its own and a browser on it.
+struct BrowserOnSite
+{
+    explicit BrowserOnSite(const TestSite &site)
+        : profile(newProfileFolder())
+        , browser(profile.profile(), site.host())
+    {
+    }
+    BrowserProfile profile;
+    WebEngineBrowser browser;
+};
+
+Completion takeCompletion(QSignalSpy &completions)
+{
+    if (completions.isEmpty() && !completions.wait(ReportTimeout))
+        return {false, NoReport};
+    const QList<QVariant> arguments = completions.takeFirst();
+    return {arguments.at(0).toBool(), arguments.at(1).toInt()};
+}
+
+Completion load(Browser &browser, const QUrl &url)
+{
+    QSignalSpy completions(&browser, &Browser::navigationCompleted);
+    browser.navigate(url);
+    return takeCompletion(completions);
+}
+
+// The script's JSON result, or a null string when none came.
+QString run(Browser &browser, const QString &script)
+{
+    QSignalSpy results(&browser, &Browser::scriptResult);
+    browser.runScript(script);
+    if (!results.wait(ReportTimeout))
+        return QString();
+    return results.takeFirst().at(0).toString();
+}
+
+QString fromJsonString(const QString &json)
+{
+    return QJsonDocument::fromJson(('[' + json + ']').toUtf8()).array().at(0).toString();
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort(); // closed again when probe goes
+}
+
+// A run of the program in short: one address visited with a profile on the
+// folder, then the end through the event loop. 0 when the page loaded.
+int visitAndQuit(const QString &folder, const QUrl &address)
+{
+    BrowserProfile profile(folder);
+    WebEngineBrowser browser(profile.profile(), address.host());
+    return load(browser, address) == Completion(true, 0) ? 0 : 1;
+}
+
+} // namespace
+
+class TestWebEngineBrowser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pageTextRoundTrip();
+    void scriptResultJson_data();
+    void scriptResultJson();
+    void hiddenPageCountsAsVisible();
+    void scriptSubmittedFormReportsCompletion();
+    void pageDialogsDoNotBlock();
+    void otherAddressesAreNotLoaded_data();
+    void otherAddressesAreNotLoaded();
+    void failedLoadsReportStatus_data();
+    void failedLoadsReportStatus();
+    void navigationReplacesPendingOne();
+    void stopDropsEverythingIssuedBefore_data();
+    void stopDropsEverythingIssuedBefore();
+    void scriptResultsArriveInOrder();
+    void cookiesAreShared();
+    void cookiesOutliveTheProgram();
+
+private:
+    TestSite site;
+};
+
+void TestWebEngineBrowser::pageTextRoundTrip()
+{
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
+    QCOMPARE(b.browser.locationUrl(), site.url("/page"));
+
+    const QString markup = fromJsonString(run(b.browser, "document.documentElement.outerHTML"));
+    QVERIFY(markup.contains("東京都千代田区霞が関1丁目1番3号 \"弁護士会館\" 'A+B' 100% &amp; 髙橋"));
+
+    const QString pageText = run(b.browser, "encodeURI(document.documentElement.outerHTML)");
+    QCOMPARE(pageText, PageTextScriptResult(markup));
+    QCOMPARE(DecodeScriptResult(pageText).value_or("no value"), '"' + markup + '"');
+}
+
+void TestWebEngineBrowser::scriptResultJson_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("json");
+    QTest::newRow("string") << QString("'弁護士'") << QString("\"弁護士\"");
+    QTest::newRow("escaped characters") << QString(R"('a"b\\c\n\t\u0001')") << QString(R"("a\"b\\c\n\t\u0001")");
+    QTest::newRow("encodeURI") << QString(R"(encodeURI('東 +%"'))") << QString(R"("%E6%9D%B1%20+%25%22")");
+    QTest::newRow("undefined") << QString("undefined") << QString("null");
+    QTest::newRow("null") << QString("null") << QString("null");
+    QTest::newRow("thrown") << QString("(function () { throw new Error('x'); })()") << QString("null");
+    QTest::newRow("integer") << QString("6 * 7") << QString("42");
+    QTest::newRow("fraction") << QString("1 / 4") << QString("0.25");
+    QTest::newRow("boolean") << QString("1 < 2") << QString("true");
+    QTest::newRow("array") << QString("[1, '二', false, null]") << QString(R"([1,"二",false,null])");
+    QTest::newRow("object") << QString("({count: 3, names: ['甲', '乙']})") << QString(R"({"count":3,"names":["甲","乙"]})");
+}
+
+void TestWebEngineBrowser::scriptResultJson()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, json);
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
+    QCOMPARE(run(b.browser, script), json);
+}
+
+void TestWebEngineBrowser::hiddenPageCountsAsVisible()
+{
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
+    QCOMPARE(run(b.browser, "document.visibilityState"), "\"visible\"");
+}
+
+void TestWebEngineBrowser::scriptSubmittedFormReportsCompletion()
+{
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, site.url("/form")), Completion(true, 0));
+
+    QSignalSpy completions(&b.browser, &Browser::navigationCompleted);
+    b.browser.runScript("document.getElementById('buttonSearch').click()");
+    QCOMPARE(takeCompletion(completions), Completion(true, 0));
+    QCOMPARE(b.browser.locationUrl().path(), "/page");
+    QCOMPARE(QUrlQuery(b.browser.locationUrl()).queryItemValue("q", QUrl::FullyDecoded), "札幌");
+}
+
+void TestWebEngineBrowser::pageDialogsDoNotBlock()
+{
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, site.url("/dialogs")), Completion(true, 0));
+    QCOMPARE(run(b.browser, "[window.confirmAnswer, window.promptAnswer]"), "[false,null]");
+}
+
+void TestWebEngineBrowser::otherAddressesAreNotLoaded_data()
+{
+    QTest::addColumn<QUrl>("address");
+    QTest::addColumn<bool>("askedByPage");
+    QTest::newRow("other host") << site.otherHostUrl("/page") << false;
+    QTest::newRow("local file") << QUrl("file:///etc/hostname") << false;
+    QTest::newRow("data") << QUrl("data:text/html,<p>x</p>") << false;
+    QTest::newRow("about") << QUrl("about:blank") << false;
+    QTest::newRow("javascript") << QUrl("javascript:document.title='x'") << false;
+    QTest::newRow("redirect to other host") << site.url("/away") << false;
+    QTest::newRow("page script to other host") << site.otherHostUrl("/page") << true;
+}
+
+void TestWebEngineBrowser::otherAddressesAreNotLoaded()
+{
+    QFETCH(QUrl, address);
+    QFETCH(bool, askedByPage);
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
+
+    QSignalSpy completions(&b.browser, &Browser::navigationCompleted);
+    if (askedByPage)
+        b.browser.runScript(QStringLiteral("location.href = '%1'").arg(address.toString()));
+    else
+        b.browser.navigate(address);
+    QCOMPARE(takeCompletion(completions), Completion(false, WebEngineBrowser::BlockedAddressStatus));
+    QCOMPARE(b.browser.locationUrl(), site.url("/page"));
+    QCOMPARE(run(b.browser, "document.title"), "\"名簿\"");
+}
+
+void TestWebEngineBrowser::failedLoadsReportStatus_data()
+{
+    QTest::addColumn<QUrl>("address");
+    QTest::addColumn<int>("errorStatus");
+    QTest::addColumn<QString>("shownText"); // what the page shows; empty: not checked
+    QTest::newRow("server error") << site.url("/error") << 500 << QString("サーバーエラー");
+    QTest::newRow("not found") << site.url("/missing") << 404 << QString("見つかりません");
+    QTest::newRow("connection refused") << QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()))
+                                        << -102 << QString();
+}
+
+void TestWebEngineBrowser::failedLoadsReportStatus()
+{
+    QFETCH(QUrl, address);
+    QFETCH(int, errorStatus);
+    QFETCH(QString, shownText);
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, address), Completion(false, errorStatus));
+    QCOMPARE(b.browser.locationUrl(), address);
+    if (!shownText.isEmpty())
+        QCOMPARE(fromJsonString(run(b.browser, "document.body.textContent")), shownText);
+}
+
+void TestWebEngineBrowser::navigationReplacesPendingOne()
+{
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
+    QSignalSpy completions(&b.browser, &Browser::navigationCompleted);
+
+    const size_t hangingBefore = site.hanging.size();
+    b.browser.navigate(site.url("/hang"));
+    QTRY_COMPARE_WITH_TIMEOUT(site.hanging.size(), hangingBefore + 1, ReportTimeout);
+    b.browser.navigate(site.url("/form"));
+    QCOMPARE(takeCompletion(completions), Completion(true, 0));
+    QCOMPARE(b.browser.locationUrl(), site.url("/form"));
+    QTest::qWait(QuietTime);
+    QCOMPARE(completions.size(), 0);
+}
+
+void TestWebEngineBrowser::stopDropsEverythingIssuedBefore_data()
+{
+    QTest::addColumn<bool>("navigateAtOnce");
+    QTest::newRow("next navigation later") << false;
+    QTest::newRow("next navigation at once") << true;
+}
+
+void TestWebEngineBrowser::stopDropsEverythingIssuedBefore()
+{
+    QFETCH(bool, navigateAtOnce);
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
+    QSignalSpy completions(&b.browser, &Browser::navigationCompleted);
+    QSignalSpy results(&b.browser, &Browser::scriptResult);
+
+    const size_t hangingBefore = site.hanging.size();
+    b.browser.navigate(site.url("/hang"));
+    QTRY_COMPARE_WITH_TIMEOUT(site.hanging.size(), hangingBefore + 1, ReportTimeout);
+    b.browser.runScript("'issued before the stop'");
+    b.browser.stop();
+    if (!navigateAtOnce) {
+        QTest::qWait(QuietTime);
+        QCOMPARE(b.browser.locationUrl(), site.url("/page"));
+    }
+
+    b.browser.navigate(site.url("/form"));
+    QCOMPARE(takeCompletion(completions), Completion(true, 0));
+    QCOMPARE(b.browser.locationUrl(), site.url("/form"));
+    QTest::qWait(QuietTime);
+    QCOMPARE(completions.size(), 0);
+    QCOMPARE(results.size(), 0);
+}
+
+void TestWebEngineBrowser::scriptResultsArriveInOrder()
+{
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
+    QSignalSpy results(&b.browser, &Browser::scriptResult);
+
+    QStringList expected;
+    for (int i = 0; i < 20; ++i) {
+        // Every other script keeps the page busy for a while.
+        b.browser.runScript(QStringLiteral("(function () { const end = Date.now() + %1;"
+                                           " while (Date.now() < end); return %2; })()")
+                                .arg(i % 2 ? 0 : 30)
+                                .arg(i));
+        expected << QString::number(i);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), expected.size(), ReportTimeout);
+    QStringList arrived;
+    for (const QList<QVariant> &arguments : std::as_const(results))
+        arrived << arguments.at(0).toString();
+    QCOMPARE(arrived, expected);
+}
+
+void TestWebEngineBrowser::cookiesAreShared()
+{
+    BrowserProfile profile(newProfileFolder());
+    WebEngineBrowser setting(profile.profile(), site.host());
+    WebEngineBrowser showing(profile.profile(), site.host());
+    site.cookieHeader.clear();
+    QCOMPARE(load(setting, site.url("/cookie/set")), Completion(true, 0));
+    QCOMPARE(load(showing, site.url("/cookie/show")), Completion(true, 0));
+    QCOMPARE(site.cookieHeader, "visit=passed");
+}
+
+void TestWebEngineBrowser::cookiesOutliveTheProgram()
+{
+    const QString folder = newProfileFolder();
+    QProcess program;
+    QSignalSpy finished(&program, &QProcess::finished);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {VisitArgument, folder, site.url("/cookie/set").toString()});
+    QVERIFY(finished.wait(ReportTimeout));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    BrowserProfile profile(folder);
+    WebEngineBrowser browser(profile.profile(), site.host());
+    site.cookieHeader.clear();
+    QCOMPARE(load(browser, site.url("/cookie/show")), Completion(true, 0));
+    QCOMPARE(site.cookieHeader, "visit=passed");
+}
+
+int main(int argc, char *argv[])
+{
+    // Qt WebEngine wants shared OpenGL contexts before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (argc == 4 && argv[1] == VisitArgument) {
+        QApplication app(argc, argv);
+        return visitAndQuit(QString::fromLocal8Bit(argv[2]), QUrl(QString::fromLocal8Bit(argv[3])));
+    }
+    const QTemporaryDir profileFolders; // goes after the application: see newProfileFolder()
+    profileFoldersRoot = profileFolders.path();
+    QApplication app(argc, argv);
+    TestWebEngineBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_webenginebrowser.moc"

@@ -1,0 +1,162 @@
+#include "runfixture.h"
+
+#include "driving/browserprofile.h"
+#include "run/acquisitionrun.h"
+#include "shell/checklistbox.h"
+#include "shell/frmmain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringDecoder>
+#include <QtTest>
+
+namespace {
+
+const char *const sortKeys[6][2] = {{"", ""},       {"number", "desc"}, {"name", "asc"},
+                                     {"name", "desc"}, {"bar", "asc"},    {"bar", "desc"}};
+
+QStringList parseCsvLine(const QString &line)
+{
+    QStringList values;
+    QString value;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+                value += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                value += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            values.append(value);
+            value.clear();
+        }
+    }
+    values.append(value);
+    return values;
+}
+
+} // namespace
+
+RunFixture::RunFixture(const SiteOptions &options)
+    : site(options)
+{
+    outputPath = folder.filePath("out.csv");
+    QVERIFY(site.listen());
+    QDir(folder.path()).mkdir("db");
+    QVERIFY(QFile::copy(LODORIN_AREA_DB, folder.filePath("db/bnx_data.db")));
+    QFile ini(folder.filePath("db/bnx.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Site]\r\nOrigin=" + site.origin().toString().toUtf8() + "\r\n");
+    ini.close();
+    profile = std::make_unique<BrowserProfile>(folder.filePath("profile"));
+    window = std::make_unique<TFrmMain>(folder.path(), dialogs, profile.get());
+    QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
+    window->show();
+    applied.wait(10000);
+    QObject::connect(&window->acquisitionRun(), &AcquisitionRun::finished, [this](int result) {
+        outcome = result;
+        ended = true;
+    });
+}
+
+RunFixture::~RunFixture()
+{
+    window.reset();
+    profile.reset();
+}
+
+void RunFixture::choose(int category, const QList<int> &classes, int areaScope, const QStringList &areas, int sort)
+{
+    window->cmbCtgr->setCurrentIndex(category);
+    emit window->cmbCtgr->activated(category);
+    window->cmbArea->setCurrentIndex(areaScope);
+    emit window->cmbArea->activated(areaScope);
+    for (int index : classes)
+        window->clstCtgr->setChecked(index, true);
+    for (const QString &area : areas) {
+        const auto found = window->clstArea->findItems(area, Qt::MatchExactly);
+        QVERIFY2(!found.isEmpty(), qPrintable(area));
+        window->clstArea->setChecked(window->clstArea->row(found.first()), true);
+    }
+    window->rdSort[sort]->setChecked(true);
+}
+
+void RunFixture::start(int pauseMs, int stepTimeoutMs)
+{
+    ended = false;
+    outcome = -1;
+    window->acquisitionRun().pageSteps().setPauseMs(pauseMs);
+    window->acquisitionRun().pageSteps().setStepTimeoutMs(stepTimeoutMs);
+    dialogs.fileNames.enqueue(csvPath());
+    window->btnAction->click();
+}
+
+int RunFixture::waitForEnd(int timeoutMs)
+{
+    // A real event loop: the browser engine does its work inside it.
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QMetaObject::Connection done = QObject::connect(&window->acquisitionRun(), &AcquisitionRun::finished, &loop,
+                                                    &QEventLoop::quit, Qt::QueuedConnection);
+    if (!ended)
+        loop.exec();
+    QObject::disconnect(done);
+    return ended ? outcome : -1;
+}
+
+QByteArray RunFixture::fileBytes() const
+{
+    QFile file(csvPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QStringList> RunFixture::writtenRows() const
+{
+    QStringDecoder decoder("Shift_JIS");
+    const QString text = decoder.decode(fileBytes());
+    QStringList lines = text.split("\r\n");
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QList<QStringList> rows;
+    for (int i = 1; i < lines.size(); ++i)
+        rows.append(parseCsvLine(lines[i]));
+    return rows;
+}
+
+QList<QStringList> RunFixture::expectedRows(int category, const QList<int> &classes, const QStringList &areas,
+                                            int sort) const
+{
+    QList<QStringList> rows;
+    for (int memberClass : classes) {
+        for (const QString &area : areas) {
+            const QStringList ids = site.data().search(category, memberClass, area, sortKeys[sort][0],
+                                                       sortKeys[sort][1]);
+            for (const QString &id : ids) {
+                QUrl address = site.origin().resolved(QUrl(site.detailPath(category, id)));
+                const QString page = address.adjusted(QUrl::RemoveQuery).toString();
+                if (category == 0) {
+                    const Lawyer *l = site.data().lawyer(id);
+                    rows.append({l->number, l->memberClass, l->bar, l->kana, l->name, l->gender, l->country,
+                                 l->office, l->postal, l->address, l->phone, l->fax, l->updated, page});
+                } else {
+                    const Corporation *c = site.data().corporation(id);
+                    for (const Office &o : c->offices)
+                        rows.append({c->number, c->name, c->kind, o.bar, o.officeClass, o.name, o.postal, o.address,
+                                     o.phone, o.fax, page});
+                }
+            }
+        }
+    }
+    return rows;
+}

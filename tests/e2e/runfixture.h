@@ -1,0 +1,51 @@
+#pragma once
+
+#include "directorysite.h"
+#include "scripteddialogs.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class BrowserProfile;
+class TFrmMain;
+
+// The real main window with real hidden browsers, run against the imitation
+// site in the same process, in folders of its own.
+class RunFixture
+{
+public:
+    explicit RunFixture(const SiteOptions &options);
+    ~RunFixture();
+
+    DirectorySite site;
+    ScriptedDialogs dialogs;
+    QTemporaryDir folder;
+    std::unique_ptr<BrowserProfile> profile;
+    std::unique_ptr<TFrmMain> window;
+
+    // Where the save dialog is answered to put the file.
+    QString csvPath() const { return outputPath; }
+    void setCsvPath(const QString &path) { outputPath = path; }
+    // Chooses the category, the area scope and the checked items as a user would.
+    void choose(int category, const QList<int> &classes, int areaScope, const QStringList &areas, int sort = 0);
+    // Presses the start button, answering the save dialog with csvPath().
+    void start(int pauseMs = 30, int stepTimeoutMs = 60000);
+    // Waits for the run's end and gives its outcome.
+    int waitForEnd(int timeoutMs = 120000);
+
+    // The file's lines, decoded from code page 932, without the header.
+    QList<QStringList> writtenRows() const;
+    QByteArray fileBytes() const;
+
+    // What the file must hold, computed from the site's own data.
+    QList<QStringList> expectedRows(int category, const QList<int> &classes, const QStringList &areas,
+                                    int sort = 0) const;
+
+private:
+    QString outputPath;
+    int outcome = -1;
+    bool ended = false;
+};

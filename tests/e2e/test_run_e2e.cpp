@@ -1,0 +1,295 @@
+// Complete runs from the start button to the finished file: the real window,
+// real hidden browsers and the imitation site on 127.0.0.1.
+#include "runfixture.h"
+
+#include "run/acquisitionrun.h"
+#include "shell/frmmain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+
+namespace {
+
+SiteOptions smallSite()
+{
+    SiteOptions options;
+    options.seed = 7;
+    options.lawyers = 400;
+    options.corporations = 120;
+    options.perPage = 5;
+    return options;
+}
+
+const QString completed = "弁護士情報の取得処理が完了しました。\n保存したファイルを開きますか？";
+
+} // namespace
+
+class TestRunEndToEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void completeRuns_data();
+    void completeRuns();
+    void startPositionSkipsEarlierPages();
+    void nothingFound();
+    void challengePage();
+    void cancelOnceThenTwice();
+    void closingDuringRun();
+    void detailPageThatNeverFinishes();
+    void detailPageWithServerError();
+    void writeFailureKeepsEarlierLines();
+    void lateEventsAfterForcedCancel();
+};
+
+void TestRunEndToEnd::completeRuns_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QList<int>>("classes");
+    QTest::addColumn<int>("areaScope");
+    QTest::addColumn<QStringList>("areas");
+    QTest::addColumn<int>("sort");
+    QTest::newRow("lawyers, two prefectures, several pages")
+        << 0 << QList<int>{0, 1} << 0 << QStringList{"宮城県", "沖縄県"} << 0;
+    QTest::newRow("lawyers, cities of 東京都, name descending")
+        << 0 << QList<int>{0} << 13 << QStringList{"千代田区", "港区"} << 3;
+    QTest::newRow("corporations, cities of 大阪府, bar ascending")
+        << 1 << QList<int>{0, 2} << 27 << QStringList{"大阪市", "堺市"} << 4;
+}
+
+void TestRunEndToEnd::completeRuns()
+{
+    QFETCH(int, category);
+    QFETCH(QList<int>, classes);
+    QFETCH(int, areaScope);
+    QFETCH(QStringList, areas);
+    QFETCH(int, sort);
+    RunFixture run(smallSite());
+    run.choose(category, classes, areaScope, areas, sort);
+    run.dialogs.answers.enqueue(false); // do not open the file
+    run.start();
+    QCOMPARE(run.window->prgBar->maximum(), int(classes.size() * areas.size()));
+    QCOMPARE(run.waitForEnd(), 0);
+
+    QStringList areaTexts;
+    for (const QString &area : areas)
+        areaTexts.append(areaScope > 0 ? run.window->cmbArea->itemText(areaScope) + area : area);
+    const QList<QStringList> expected = run.expectedRows(category, classes, areaTexts, sort);
+    QVERIFY(expected.size() > 5); // more than one result page
+    QCOMPARE(run.writtenRows(), expected);
+    QVERIFY(run.fileBytes().endsWith("\r\n"));
+    QCOMPARE(run.dialogs.shown.last().text, completed);
+    QVERIFY(run.dialogs.shown.last().defaultNo);
+    QVERIFY(run.window->btnAction->isEnabled());
+    QCOMPARE(run.window->prgBar->value(), 0);
+    QVERIFY(run.window->lblStatus->text().isEmpty());
+    const QString offered = areaScope > 0 ? run.window->cmbArea->itemText(areaScope) + "_" : QString();
+    QCOMPARE(run.dialogs.offeredName, offered + (category == 0 ? "弁護士リスト.csv" : "弁護士法人リスト.csv"));
+}
+
+void TestRunEndToEnd::startPositionSkipsEarlierPages()
+{
+    RunFixture run(smallSite());
+    run.choose(0, {0}, 0, {"大阪府", "沖縄県"});
+    run.window->chkCount->setChecked(true);
+    run.window->edtCount->setText("12"); // on the third page of five entries
+    run.dialogs.answers.enqueue(false);
+    run.start();
+    QCOMPARE(run.waitForEnd(), 0);
+    QList<QStringList> expected = run.expectedRows(0, {0}, {"大阪府", "沖縄県"});
+    QVERIFY(run.expectedRows(0, {0}, {"大阪府"}).size() > 15);
+    expected.remove(0, 10); // pages one and two are read for their links only
+    QCOMPARE(run.writtenRows(), expected);
+    int detailRequests = 0;
+    for (const auto &request : run.site.requests())
+        detailRequests += request.path.contains("/detail/") ? 1 : 0;
+    QCOMPARE(detailRequests, expected.size());
+}
+
+void TestRunEndToEnd::nothingFound()
+{
+    RunFixture run(smallSite());
+    run.choose(0, {2}, 0, {"北海道"}); // Okinawa special members only live in Okinawa
+    run.start();
+    QCOMPARE(run.waitForEnd(), 0);
+    QVERIFY(run.writtenRows().isEmpty());
+    QCOMPARE(run.dialogs.shown.last().text, "該当する弁護士情報は見つかりませんでした。");
+    QCOMPARE(run.dialogs.shown.last().caption, "検索終了");
+}
+
+void TestRunEndToEnd::challengePage()
+{
+    SiteOptions options = smallSite();
+    options.challengeFirst = 1;
+    RunFixture run(options);
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.start();
+    QCOMPARE(run.waitForEnd(), 9);
+    QCOMPARE(run.dialogs.shown.last().text,
+             "サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。");
+    QVERIFY(run.writtenRows().isEmpty());
+    QVERIFY(run.window->btnAction->isEnabled());
+}
+
+void TestRunEndToEnd::cancelOnceThenTwice()
+{
+    SiteOptions options = smallSite();
+    RunFixture run(options);
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.start(300);
+    QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 2, 30000);
+
+    // Answered No: the run goes on.
+    run.dialogs.answers.enqueue(false);
+    run.window->btnCancel->click();
+    QVERIFY(run.window->btnCancel->isEnabled());
+
+    // First confirmed cancel: the run ends at its next event, silently.
+    run.dialogs.answers.enqueue(true);
+    run.window->btnCancel->click();
+    const int before = int(run.dialogs.shown.size());
+    QCOMPARE(run.waitForEnd(), 2);
+    QCOMPARE(run.dialogs.shown.size(), before);
+    const auto rows = run.writtenRows();
+    QCOMPARE(rows, run.expectedRows(0, {0}, {"宮城県"}).mid(0, rows.size()));
+
+    // A second confirmed cancel ends at once, even while a page never answers.
+    options.hangingDetail = run.site.data().search(0, 0, "宮城県", "", "").at(1);
+    RunFixture hanging(options);
+    hanging.choose(0, {0}, 0, {"宮城県"});
+    hanging.start(30);
+    QTRY_VERIFY_WITH_TIMEOUT(hanging.writtenRows().size() == 1, 30000);
+    QTest::qWait(300);
+    hanging.dialogs.answers.enqueue(true);
+    hanging.window->btnCancel->click();
+    QTest::qWait(300);
+    QVERIFY(hanging.window->btnCancel->isEnabled());
+    hanging.dialogs.answers.enqueue(true);
+    hanging.window->btnCancel->click();
+    QCOMPARE(hanging.waitForEnd(1000), 2);
+    QVERIFY(hanging.window->btnAction->isEnabled());
+    QCOMPARE(hanging.writtenRows().size(), 1);
+}
+
+void TestRunEndToEnd::closingDuringRun()
+{
+    RunFixture run(smallSite());
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.start(200);
+    QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 1, 30000);
+    run.dialogs.answers.enqueue(false);
+    QVERIFY(!run.window->close());
+    QVERIFY(run.window->btnCancel->isEnabled());
+
+    run.dialogs.answers.enqueue(true);
+    QVERIFY(run.window->close());
+    QCOMPARE(run.waitForEnd(1000), 5);
+    const auto rows = run.writtenRows();
+    QCOMPARE(rows, run.expectedRows(0, {0}, {"宮城県"}).mid(0, rows.size()));
+    QFile ini(run.folder.filePath("db/bnx.ini"));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("Category=100\r\n"));
+}
+
+void TestRunEndToEnd::detailPageThatNeverFinishes()
+{
+    SiteOptions options = smallSite();
+    RunFixture probe(options);
+    options.hangingDetail = probe.site.data().search(0, 0, "宮城県", "", "").at(2);
+    RunFixture run(options);
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.start(30, 1500);
+    QCOMPARE(run.waitForEnd(), 7);
+    QCOMPARE(run.dialogs.shown.last().text,
+             "サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
+    QCOMPARE(run.writtenRows(), run.expectedRows(0, {0}, {"宮城県"}).mid(0, 2));
+}
+
+void TestRunEndToEnd::detailPageWithServerError()
+{
+    SiteOptions options = smallSite();
+    RunFixture probe(options);
+    const QString failing = probe.site.data().search(0, 0, "宮城県", "", "").at(1);
+    options.failingDetail = failing;
+    RunFixture run(options);
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.dialogs.answers.enqueue(false);
+    run.start();
+    QCOMPARE(run.waitForEnd(), 0);
+    QList<QStringList> expected = run.expectedRows(0, {0}, {"宮城県"});
+    // The page that could not be read keeps its line: its address and nothing else.
+    const QString address = expected[1].last();
+    expected[1] = QStringList(13, QString()) << address;
+    QCOMPARE(run.writtenRows(), expected);
+    int tries = 0;
+    for (const auto &request : run.site.requests())
+        tries += request.path.endsWith("/" + failing) ? 1 : 0;
+    QCOMPARE(tries, 3);
+    QCOMPARE(run.dialogs.shown.last().text,
+             "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\n保存したファイルを開きますか？");
+}
+
+void TestRunEndToEnd::writeFailureKeepsEarlierLines()
+{
+    // A real full disk: a small filesystem of its own holds the file.
+    QTemporaryDir disk;
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=8k", "lodorin-test", disk.path()}) != 0)
+        QSKIP("mounting a small filesystem needs root");
+    QFile filler(disk.filePath("filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    filler.write(QByteArray(4096, 'x')); // leaves one page for the file
+    filler.close();
+
+    RunFixture run(smallSite());
+    run.setCsvPath(disk.filePath("out.csv"));
+    run.choose(0, {0}, 0, {"大阪府"});
+    run.start();
+    const int outcome = run.waitForEnd();
+    const auto rows = run.writtenRows();
+    const QByteArray bytes = run.fileBytes();
+    QProcess::execute("umount", {disk.path()});
+    QCOMPARE(outcome, 8);
+    QCOMPARE(run.dialogs.shown.last().text, "ファイルへの書き込みに失敗したため処理を中断しました。\n" + run.csvPath());
+    QVERIFY(rows.size() > 3);
+    QCOMPARE(rows, run.expectedRows(0, {0}, {"大阪府"}).mid(0, rows.size()));
+    QVERIFY(bytes.endsWith("\r\n"));
+    QVERIFY(run.window->btnAction->isEnabled());
+}
+
+void TestRunEndToEnd::lateEventsAfterForcedCancel()
+{
+    RunFixture run(smallSite());
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.start(30);
+    QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 3, 30000);
+    run.dialogs.answers.enqueue(true);
+    run.dialogs.answers.enqueue(true);
+    run.window->btnCancel->click();
+    run.window->btnCancel->click();
+    QCOMPARE(run.waitForEnd(1000), 2);
+    const QByteArray cancelled = run.fileBytes();
+    QTest::qWait(500); // whatever the browsers still had in hand arrives now
+    QCOMPARE(run.fileBytes(), cancelled);
+
+    // The next run at once is not disturbed by the previous one's leftovers.
+    run.dialogs.answers.enqueue(false);
+    run.start(30);
+    QCOMPARE(run.waitForEnd(), 0);
+    QCOMPARE(run.writtenRows(), run.expectedRows(0, {0}, {"宮城県"}));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestRunEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_run_e2e.moc"
