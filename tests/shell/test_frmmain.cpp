@@ -66,7 +66,7 @@ void TestFrmMain::cleanup()
 
 void TestFrmMain::makeWindow()
 {
-    window = std::make_unique<TFrmMain>(folder->path(), *dialogs);
+    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr);
     QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
     window->show();
     QVERIFY(applied.wait(5000));
@@ -271,7 +271,7 @@ void TestFrmMain::valuesBeyondTheListsAreIgnored()
 void TestFrmMain::missingDatabaseEndsWithoutSaving()
 {
     QVERIFY(QFile::remove(folder->filePath("db/bnx_data.db")));
-    window = std::make_unique<TFrmMain>(folder->path(), *dialogs);
+    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr);
     window->show();
     QTRY_COMPARE(dialogs->shown.size(), 1);
     QCOMPARE(dialogs->lastText(), "DBファイルの設定が正しくありません。\n管理者に確認してください。");
