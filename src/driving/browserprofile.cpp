@@ -5,13 +5,8 @@
 #include <QWebEngineProfile>
 
 BrowserProfile::BrowserProfile(const QString &folder)
-    : webProfile(std::make_unique<QWebEngineProfile>(QStringLiteral("Lodorin")))
+    : folder(folder)
 {
-    const QDir dir(folder);
-    webProfile->setPersistentStoragePath(dir.filePath(QStringLiteral("Storage")));
-    webProfile->setCachePath(dir.filePath(QStringLiteral("Cache")));
-    // Session cookies too, so a passed access check outlives the program.
-    webProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
 }
 
 BrowserProfile::~BrowserProfile() = default;
@@ -24,5 +19,13 @@ QString BrowserProfile::defaultStoragePath()
 
 QWebEngineProfile *BrowserProfile::profile() const
 {
+    if (!webProfile) {
+        webProfile = std::make_unique<QWebEngineProfile>(QStringLiteral("Lodorin"));
+        const QDir dir(folder);
+        webProfile->setPersistentStoragePath(dir.filePath(QStringLiteral("Storage")));
+        webProfile->setCachePath(dir.filePath(QStringLiteral("Cache")));
+        // Session cookies too, so a passed access check outlives the program.
+        webProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    }
     return webProfile.get();
 }

@@ -26,8 +26,10 @@ public:
     // "bds.exe.WebView2" in the user's data folder ($XDG_DATA_HOME, by default ~/.local/share).
     static QString defaultStoragePath();
 
+    // Made on first use, so a window can appear before the browser engine starts.
     QWebEngineProfile *profile() const;
 
 private:
-    std::unique_ptr<QWebEngineProfile> webProfile;
+    QString folder;
+    mutable std::unique_ptr<QWebEngineProfile> webProfile;
 };

@@ -1,0 +1,351 @@
+#include "extraction/csvoutput.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace {
+
+// A device that accepts writes until it is told to refuse them.
+class RefusingDevice : public QIODevice
+{
+public:
+    bool refusing = false;
+    QByteArray written;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (refusing)
+            return -1;
+        written.append(data, size);
+        return size;
+    }
+};
+
+// Limits the size of files this process may write while it lives, as a full disk would.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+
+private:
+    rlimit saved{};
+};
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+const QString LawyerHeaderLine = QStringLiteral(
+    "\"登録番号\",\"会員区分\",\"弁護士会\",\"氏名かな\",\"氏名\",\"性別\",\"原資格国の国名\",\"事務所名\","
+    "\"郵便番号\",\"住所\",\"電話番号\",\"FAX番号\",\"更新日\",\"詳細ページURL\"");
+const QString CorporationHeaderLine = QStringLiteral(
+    "\"届出番号\",\"法人名\",\"法人種類\",\"法人の弁護士会\",\"事務所区分\",\"事務所名\",\"郵便番号\",\"住所\","
+    "\"電話番号\",\"FAX番号\",\"詳細ページURL\"");
+
+} // namespace
+
+class TestCsvOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void headerLine_data();
+    void headerLine();
+    void csvLine_data();
+    void csvLine();
+    void encode_data();
+    void encode();
+    void writeCsvLine();
+    void writeCsvLineRefused();
+    void defaultFileName_data();
+    void defaultFileName();
+    void completeExtension_data();
+    void completeExtension();
+    void openWritesHeader_data();
+    void openWritesHeader();
+    void openReplacesOldFile();
+    void rowOnDiskBeforeClose();
+    void openCreateFailed_data();
+    void openCreateFailed();
+    void openDeleteFailed();
+    void writeRowRefused();
+    void closeTwice();
+};
+
+void TestCsvOutput::headerLine_data()
+{
+    QTest::addColumn<CsvMode>("mode");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("columns");
+
+    QTest::newRow("lawyer") << CsvMode::Lawyer << LawyerHeaderLine << 14;
+    QTest::newRow("corporation") << CsvMode::Corporation << CorporationHeaderLine << 11;
+}
+
+void TestCsvOutput::headerLine()
+{
+    QFETCH(CsvMode, mode);
+    QFETCH(QString, line);
+    QFETCH(int, columns);
+
+    QCOMPARE(CsvHeader(mode).size(), columns);
+    QCOMPARE(CsvLine(CsvHeader(mode)), line);
+}
+
+void TestCsvOutput::csvLine_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("empty value between") << QStringList{"A", "", "B"} << "\"A\",\"\",\"B\"";
+    QTest::newRow("first value empty") << QStringList{"", "B"} << "\"\",\"B\"";
+    QTest::newRow("quote doubled") << QStringList{"a\"b", "\""} << "\"a\"\"b\",\"\"\"\"";
+    QTest::newRow("comma kept") << QStringList{"1,2"} << "\"1,2\"";
+    QTest::newRow("percent kept") << QStringList{"100%"} << "\"100%\"";
+    QTest::newRow("no values") << QStringList{} << "";
+}
+
+void TestCsvOutput::csvLine()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, line);
+
+    QCOMPARE(CsvLine(values), line);
+}
+
+void TestCsvOutput::encode_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("ASCII") << "\"A\",\"1\"" << QByteArray("\"A\",\"1\"");
+    QTest::newRow("kanji") << "弁護士" << QByteArray::fromHex("95d98cec8e6d");
+    QTest::newRow("half-width katakana") << "ｱ" << QByteArray::fromHex("b1");
+    QTest::newRow("IBM code of taka") << "髙" << QByteArray::fromHex("fbfc");
+    QTest::newRow("IBM code of small roman one") << "ⅰ" << QByteArray::fromHex("fa40");
+    QTest::newRow("circled one") << "①" << QByteArray::fromHex("8740");
+    QTest::newRow("roman one") << "Ⅰ" << QByteArray::fromHex("8754");
+    QTest::newRow("saki") << "﨑" << QByteArray::fromHex("fab1");
+    QTest::newRow("fullwidth tilde") << "～" << QByteArray::fromHex("8160");
+    QTest::newRow("wave dash") << "〜" << QByteArray::fromHex("8160");
+    QTest::newRow("double vertical line") << "‖" << QByteArray::fromHex("8161");
+    QTest::newRow("minus sign") << "−" << QByteArray::fromHex("817c");
+    QTest::newRow("em dash") << "—" << QByteArray::fromHex("815c");
+    QTest::newRow("cent pound not") << "¢£¬" << QByteArray::fromHex("8191819281ca");
+    QTest::newRow("no-break space") << QStringLiteral("a\u00a0b") << QByteArray("a b");
+    QTest::newRow("emoji") << QStringLiteral("東\U0001F600京") << QByteArray::fromHex("938c3f8b9e");
+    QTest::newRow("two emoji") << QStringLiteral("\U0001F600\U0001F600") << QByteArray("??");
+    QTest::newRow("hangul") << "한" << QByteArray("?");
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) + "a" << QByteArray("?a");
+    QTest::newRow("lone low surrogate") << "a" + QString(QChar(0xDC00)) << QByteArray("a?");
+    QTest::newRow("high surrogate at end") << "東" + QString(QChar(0xD83D)) << QByteArray::fromHex("938c3f");
+    QTest::newRow("empty") << "" << QByteArray();
+}
+
+void TestCsvOutput::encode()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+
+    QCOMPARE(EncodeCodePage932(text).toHex(' '), bytes.toHex(' '));
+}
+
+void TestCsvOutput::writeCsvLine()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(WriteCsvLine(buffer, CsvLine({"髙橋", ""})));
+    QVERIFY(WriteCsvLine(buffer, CsvLine({"a"})));
+    QCOMPARE(buffer.data().toHex(' '), QByteArray("\"\xfb\xfc\x8b\xb4\",\"\"\r\n\"a\"\r\n").toHex(' '));
+}
+
+void TestCsvOutput::writeCsvLineRefused()
+{
+    RefusingDevice device;
+    device.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QVERIFY(WriteCsvLine(device, QStringLiteral("\"1\"")));
+    device.refusing = true;
+    QVERIFY(!WriteCsvLine(device, QStringLiteral("\"2\"")));
+    QCOMPARE(device.written, QByteArray("\"1\"\r\n"));
+}
+
+void TestCsvOutput::defaultFileName_data()
+{
+    QTest::addColumn<CsvMode>("mode");
+    QTest::addColumn<QString>("areaItemText");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("lawyer, all prefectures") << CsvMode::Lawyer << "" << "弁護士リスト.csv";
+    QTest::newRow("corporation, all prefectures") << CsvMode::Corporation << "" << "弁護士法人リスト.csv";
+    QTest::newRow("lawyer, Tokyo") << CsvMode::Lawyer << "東京都" << "東京都_弁護士リスト.csv";
+    QTest::newRow("corporation, trimmed") << CsvMode::Corporation << " 大阪府\t" << "大阪府_弁護士法人リスト.csv";
+}
+
+void TestCsvOutput::defaultFileName()
+{
+    QFETCH(CsvMode, mode);
+    QFETCH(QString, areaItemText);
+    QFETCH(QString, name);
+
+    QCOMPARE(DefaultCsvFileName(mode, areaItemText), name);
+}
+
+void TestCsvOutput::completeExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("completed");
+
+    QTest::newRow("no extension") << "/home/a/list" << "/home/a/list.csv";
+    QTest::newRow("other extension") << "/home/a/list.txt" << "/home/a/list.txt.csv";
+    QTest::newRow("csv") << "/home/a/list.csv" << "/home/a/list.csv";
+    QTest::newRow("capitals") << "/home/a/list.CSV" << "/home/a/list.CSV";
+    QTest::newRow("mixed case") << "/home/a/list.Csv" << "/home/a/list.Csv";
+    QTest::newRow("csv only inside") << "/home/a/list.csv.txt" << "/home/a/list.csv.txt.csv";
+    QTest::newRow("longer extension") << "/home/a/list.csvx" << "/home/a/list.csvx.csv";
+    QTest::newRow("folder named csv") << "/home/a.csv/list" << "/home/a.csv/list.csv";
+}
+
+void TestCsvOutput::completeExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, completed);
+
+    QCOMPARE(CompleteCsvExtension(path), completed);
+}
+
+void TestCsvOutput::openWritesHeader_data()
+{
+    QTest::addColumn<CsvMode>("mode");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("lawyer") << CsvMode::Lawyer << LawyerHeaderLine;
+    QTest::newRow("corporation") << CsvMode::Corporation << CorporationHeaderLine;
+}
+
+void TestCsvOutput::openWritesHeader()
+{
+    QFETCH(CsvMode, mode);
+    QFETCH(QString, line);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("リスト.csv"));
+    CsvFile csv;
+    QCOMPARE(csv.open(path, mode), CsvFile::OpenResult::Opened);
+    QVERIFY(csv.isOpen());
+    QVERIFY(csv.close());
+    QVERIFY(!csv.isOpen());
+    QCOMPARE(ReadFile(path), EncodeCodePage932(line) + "\r\n");
+}
+
+void TestCsvOutput::openReplacesOldFile()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("list.csv"));
+    WriteFile(path, QByteArray(5000, 'x'));
+
+    CsvFile csv;
+    QCOMPARE(csv.open(path, CsvMode::Corporation), CsvFile::OpenResult::Opened);
+    QVERIFY(csv.writeRow({"1", "2"}));
+    QVERIFY(csv.close());
+    QCOMPARE(ReadFile(path), EncodeCodePage932(CorporationHeaderLine) + "\r\n\"1\",\"2\"\r\n");
+}
+
+void TestCsvOutput::rowOnDiskBeforeClose()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("list.csv"));
+    CsvFile csv;
+    QCOMPARE(csv.open(path, CsvMode::Lawyer), CsvFile::OpenResult::Opened);
+    QVERIFY(csv.writeRow({"髙", "ⅰ"}));
+    // Another reader sees the row while the file is still open.
+    QVERIFY(ReadFile(path).endsWith("\r\n\"\xfb\xfc\",\"\xfa\x40\"\r\n"));
+    QVERIFY(csv.close());
+}
+
+void TestCsvOutput::openCreateFailed_data()
+{
+    QTest::addColumn<QString>("relativePath");
+
+    QTest::newRow("parent is a regular file") << "plain.txt/list.csv";
+    QTest::newRow("parent missing") << "missing/list.csv";
+}
+
+void TestCsvOutput::openCreateFailed()
+{
+    QFETCH(QString, relativePath);
+
+    QTemporaryDir folder;
+    WriteFile(folder.filePath(QStringLiteral("plain.txt")), "keep");
+    CsvFile csv;
+    QCOMPARE(csv.open(folder.filePath(relativePath), CsvMode::Lawyer), CsvFile::OpenResult::CreateFailed);
+    QVERIFY(!csv.isOpen());
+    QVERIFY(!csv.writeRow({"a"}));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"plain.txt"});
+    QCOMPARE(ReadFile(folder.filePath(QStringLiteral("plain.txt"))), QByteArray("keep"));
+}
+
+void TestCsvOutput::openDeleteFailed()
+{
+    // A folder standing at the path cannot be deleted as a file, whoever runs the test.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("list.csv"));
+    QVERIFY(QDir().mkdir(path));
+    CsvFile csv;
+    QCOMPARE(csv.open(path, CsvMode::Lawyer), CsvFile::OpenResult::DeleteFailed);
+    QVERIFY(!csv.isOpen());
+    QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestCsvOutput::writeRowRefused()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("list.csv"));
+    CsvFile csv;
+    QCOMPARE(csv.open(path, CsvMode::Lawyer), CsvFile::OpenResult::Opened);
+    QVERIFY(csv.writeRow({"1"}));
+    {
+        const FileSizeLimit limit(rlim_t(QFileInfo(path).size() + 4));
+        QVERIFY(!csv.writeRow({"a long value that does not fit"}));
+    }
+    csv.close();
+    QVERIFY(ReadFile(path).startsWith(EncodeCodePage932(LawyerHeaderLine) + "\r\n\"1\"\r\n"));
+}
+
+void TestCsvOutput::closeTwice()
+{
+    QTemporaryDir folder;
+    CsvFile csv;
+    QVERIFY(csv.close());
+    QCOMPARE(csv.open(folder.filePath(QStringLiteral("list.csv")), CsvMode::Lawyer), CsvFile::OpenResult::Opened);
+    QVERIFY(csv.close());
+    QVERIFY(csv.close());
+    QVERIFY(!csv.writeRow({"a"}));
+}
+
+QTEST_GUILESS_MAIN(TestCsvOutput)
+#include "test_csvoutput.moc"
