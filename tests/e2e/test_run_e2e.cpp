@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -43,6 +44,7 @@ private slots:
     void challengePage();
     void cancelOnceThenTwice();
     void closingDuringRun();
+    void terminationDuringRun();
     void detailPageThatNeverFinishes();
     void detailPageWithServerError();
     void writeFailureKeepsEarlierLines();
@@ -196,6 +198,22 @@ void TestRunEndToEnd::closingDuringRun()
     QFile ini(run.folder.filePath("db/bnx.ini"));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("Category=100\r\n"));
+}
+
+void TestRunEndToEnd::terminationDuringRun()
+{
+    RunFixture run(smallSite());
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.start(200);
+    QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 1, 30000);
+    const int asked = int(run.dialogs.shown.size());
+    run.window->closeConfirmed(); // what SIGTERM and SIGINT do
+    QCOMPARE(run.waitForEnd(1000), 5);
+    QCOMPARE(run.dialogs.shown.size(), asked);
+    QVERIFY(!run.window->isVisible());
+    QFile ini(run.folder.filePath("db/bnx.ini"));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("[Config]"));
 }
 
 void TestRunEndToEnd::detailPageThatNeverFinishes()

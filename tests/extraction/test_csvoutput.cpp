@@ -333,7 +333,8 @@ void TestCsvOutput::writeRowRefused()
         QVERIFY(!csv.writeRow({"a long value that does not fit"}));
     }
     csv.close();
-    QVERIFY(ReadFile(path).startsWith(EncodeCodePage932(LawyerHeaderLine) + "\r\n\"1\"\r\n"));
+    // The line that did not fit leaves nothing of itself behind.
+    QCOMPARE(ReadFile(path), EncodeCodePage932(LawyerHeaderLine) + "\r\n\"1\"\r\n");
 }
 
 void TestCsvOutput::closeTwice()
