@@ -64,6 +64,8 @@ PageSteps::PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, 
     , sink(sink)
 {
     pauseTimer.setSingleShot(true);
+    // A coarse timer may fire 5 % early; the site is promised a full second.
+    pauseTimer.setTimerType(Qt::PreciseTimer);
     pauseTimer.setInterval(1000);
     stepTimer.setSingleShot(true);
     stepTimer.setInterval(60000);

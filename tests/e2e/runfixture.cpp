@@ -59,7 +59,11 @@ RunFixture::RunFixture(const SiteOptions &options)
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Site]\r\nOrigin=" + site.origin().toString().toUtf8() + "\r\n");
     ini.close();
-    profile = std::make_unique<BrowserProfile>(folder.filePath("profile"));
+    // The engine still writes to a profile folder after the profile is gone, so
+    // the folders live in one place removed only when the program ends.
+    static QTemporaryDir profiles;
+    static int count = 0;
+    profile = std::make_unique<BrowserProfile>(profiles.filePath(QString::number(++count)));
     window = std::make_unique<TFrmMain>(folder.path(), dialogs, profile.get());
     QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
     window->show();

@@ -1,0 +1,303 @@
+// Whole runs of the program over the imitation site, started as a user starts
+// them: what each detail page costs beyond the politeness pause, and how the
+// memory of the program and of its browser processes grows over a long run.
+// Argument "overhead" or "memory" runs one part only.
+#include "processmemory.h"
+#include "runfixture.h"
+
+#include "shell/frmmain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int politePauseMs = 1000;
+constexpr int shortPauseMs = 20;
+constexpr int runTimeoutMs = 3600 * 1000;
+
+SiteOptions siteOptions()
+{
+    SiteOptions options;
+    options.seed = 1;
+    options.lawyers = 4000;
+    options.perPage = 20;
+    return options;
+}
+
+qsizetype lawyerHits(const SiteData &data, const QString &prefecture)
+{
+    return data.search(0, 0, prefecture, QString(), QString()).size();
+}
+
+// The prefecture with the fewest lawyers of the first class among those with
+// `least` to `most`; empty when none has.
+QString prefectureWithHits(const SiteData &data, qsizetype least, qsizetype most)
+{
+    QString chosen;
+    qsizetype chosenHits = 0;
+    for (const QString &prefecture : TFrmMain::prefectures) {
+        const qsizetype hits = lawyerHits(data, prefecture);
+        if (hits >= least && hits <= most && (chosen.isEmpty() || hits < chosenHits)) {
+            chosen = prefecture;
+            chosenHits = hits;
+        }
+    }
+    return chosen;
+}
+
+bool isDetailPage(const QString &pathAndQuery)
+{
+    return pathAndQuery.startsWith(QLatin1String("/general_search/detail/"));
+}
+
+bool isResultPage(const QString &pathAndQuery)
+{
+    return pathAndQuery.startsWith(QLatin1String("/general_search/result"));
+}
+
+double percentile(QList<double> values, double share)
+{
+    if (values.isEmpty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    const auto rank = qsizetype(std::ceil(share * double(values.size())));
+    return values[std::clamp<qsizetype>(rank - 1, 0, values.size() - 1)];
+}
+
+void printFigures(const char *what, const QList<double> &values)
+{
+    std::printf("  %-58s n %3lld  median %7.1f  p90 %7.1f  min %7.1f  max %7.1f ms\n", what,
+                qlonglong(values.size()), percentile(values, 0.5), percentile(values, 0.9), percentile(values, 0),
+                percentile(values, 1));
+}
+
+// Milliseconds on one clock for every moment of a run.
+class RunClock
+{
+public:
+    RunClock() { timer.start(); }
+    double now() const { return double(timer.nsecsElapsed()) / 1e6; }
+
+private:
+    QElapsedTimer timer;
+};
+
+// Moments inside the program, seen through its events: the status line is
+// repainted at once when a detail page's text reaches the run (before the page
+// is read and the pause begins), and the pause is a single-shot timer.
+class RunMoments : public QObject
+{
+public:
+    RunMoments(const QWidget *statusLine, int pauseMs, const RunClock &clock)
+        : statusLine(statusLine)
+        , pauseMs(pauseMs)
+        , clock(clock)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~RunMoments() override { qApp->removeEventFilter(this); }
+
+    QList<double> textArrived, pauseEnded;
+
+    // The first moment after `from` and before `until`, or NAN.
+    static double firstBetween(const QList<double> &moments, double from, double until)
+    {
+        const auto it = std::upper_bound(moments.begin(), moments.end(), from);
+        return it != moments.end() && *it < until ? *it : NAN;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == statusLine) {
+            textArrived.append(clock.now());
+        } else if (event->type() == QEvent::Timer) {
+            const auto *timer = qobject_cast<const QTimer *>(watched);
+            if (timer && timer->isSingleShot() && timer->interval() == pauseMs)
+                pauseEnded.append(clock.now());
+        }
+        return false;
+    }
+
+private:
+    const QWidget *statusLine;
+    const int pauseMs;
+    const RunClock &clock;
+};
+
+void measureOverhead()
+{
+    RunFixture run(siteOptions());
+    const QString area = prefectureWithHits(run.site.data(), 30, 40);
+    if (area.isEmpty()) {
+        std::printf("overhead: no prefecture with 30 to 40 lawyers of the first class\n");
+        return;
+    }
+    std::printf("overhead: lawyer mode, %s, first class, %lld hits, %d per result page, pause %d ms\n",
+                qPrintable(area), qlonglong(lawyerHits(run.site.data(), area)), siteOptions().perPage,
+                politePauseMs);
+
+    struct DetailRequest
+    {
+        double at;
+        bool afterResultPage; // a result page was loaded since the previous detail page
+    };
+    RunClock clock;
+    QList<DetailRequest> requests;
+    bool resultPageSeen = false;
+    QObject::connect(&run.site, &DirectorySite::requestReceived, [&](const QString &pathAndQuery) {
+        if (isResultPage(pathAndQuery)) {
+            resultPageSeen = true;
+        } else if (isDetailPage(pathAndQuery)) {
+            requests.append({clock.now(), resultPageSeen});
+            resultPageSeen = false;
+        }
+    });
+    RunMoments moments(run.window->lblStatus, politePauseMs, clock);
+
+    run.choose(0, {0}, 0, {area});
+    run.dialogs.answers.enqueue(false); // do not open the file
+    const double started = clock.now();
+    run.start(politePauseMs);
+    const int outcome = run.waitForEnd(runTimeoutMs);
+    const double runMs = clock.now() - started;
+
+    QList<double> overhead, withinPage, acrossPages, loadAndScript, readAndPause, navigationStart, beyondTimer;
+    for (qsizetype i = 1; i < requests.size(); ++i) {
+        const DetailRequest &previous = requests[i - 1];
+        const DetailRequest &next = requests[i];
+        const double beyondPause = next.at - previous.at - politePauseMs;
+        overhead.append(beyondPause);
+        (next.afterResultPage ? acrossPages : withinPage).append(beyondPause);
+        if (next.afterResultPage)
+            continue;
+        const double text = RunMoments::firstBetween(moments.textArrived, previous.at, next.at);
+        const double pauseEnd = RunMoments::firstBetween(moments.pauseEnded, text, next.at);
+        if (std::isnan(text) || std::isnan(pauseEnd))
+            continue;
+        loadAndScript.append(text - previous.at);
+        readAndPause.append(pauseEnd - text - politePauseMs);
+        navigationStart.append(next.at - pauseEnd);
+        beyondTimer.append(text - previous.at + next.at - pauseEnd);
+    }
+    std::printf("  detail pages requested %lld, outcome %d, whole run %.1f s\n", qlonglong(requests.size()),
+                outcome, runMs / 1000);
+    printFigures("time between detail requests beyond the pause, all", overhead);
+    printFigures("  within a result page", withinPage);
+    printFigures("  across a result page (its load included)", acrossPages);
+    std::printf("  within a result page, in parts:\n");
+    printFigures("  request -> page text in the program (load, script)", loadAndScript);
+    printFigures("  page text -> pause timer fired, beyond the pause", readAndPause);
+    printFigures("  pause timer fired -> next request (navigation start)", navigationStart);
+    printFigures("  all but the page text -> pause timer part", beyondTimer);
+}
+
+void printMemory(const char *when, const Memory &program, const Memory &browsers)
+{
+    std::printf("  %-18s program RSS %6.1f PSS %6.1f private %6.1f MiB   browser processes (%d) RSS %6.1f PSS %6.1f "
+                "private %6.1f MiB\n",
+                when, program.rssKib / 1024.0, program.pssKib / 1024.0, program.privateKib / 1024.0,
+                browsers.processes, browsers.rssKib / 1024.0, browsers.pssKib / 1024.0, browsers.privateKib / 1024.0);
+}
+
+double growthPercent(qint64 from, qint64 to)
+{
+    return from > 0 ? 100.0 * double(to - from) / double(from) : NAN;
+}
+
+void measureMemory()
+{
+    RunFixture run(siteOptions());
+    const QString area = prefectureWithHits(run.site.data(), 500, 4000);
+    if (area.isEmpty()) {
+        std::printf("memory: no prefecture with 500 lawyers of the first class\n");
+        return;
+    }
+    std::printf("memory: lawyer mode, %s, first class, %lld hits, %d per result page, pause %d ms\n",
+                qPrintable(area), qlonglong(lawyerHits(run.site.data(), area)), siteOptions().perPage,
+                shortPauseMs);
+
+    const qint64 self = QCoreApplication::applicationPid();
+    struct Sample
+    {
+        Memory program, browsers;
+    };
+    const auto sample = [self] { return Sample{memoryOf(self), memoryOfDescendants(self, "QtWebEngine")}; };
+    QList<Sample> samples; // at detail pages 100, 200, ...
+    int detailPages = 0;
+    QObject::connect(&run.site, &DirectorySite::requestReceived, [&](const QString &pathAndQuery) {
+        if (!isDetailPage(pathAndQuery) || ++detailPages % 100 != 0)
+            return;
+        samples.append(sample());
+        printMemory(qPrintable(QStringLiteral("detail page %1").arg(detailPages)), samples.last().program,
+                    samples.last().browsers);
+        std::fflush(stdout);
+    });
+
+    run.choose(0, {0}, 0, {area});
+    run.dialogs.answers.enqueue(false);
+    RunClock clock;
+    run.start(shortPauseMs);
+    const int outcome = run.waitForEnd(runTimeoutMs);
+    const double runMs = clock.now();
+    const Sample end = sample();
+    printMemory(qPrintable(QStringLiteral("end (%1 pages)").arg(detailPages)), end.program, end.browsers);
+    std::printf("  outcome %d, whole run %.1f s, %.1f ms per detail page\n", outcome, runMs / 1000,
+                runMs / qMax(detailPages, 1));
+    if (samples.isEmpty())
+        return;
+    const Sample &first = samples.first();
+    std::printf("  growth from detail page 100 to the end:\n"
+                "    program  RSS %+.1f%%  PSS %+.1f%%  private %+.1f%%\n"
+                "    browsers RSS %+.1f%%  PSS %+.1f%%  private %+.1f%%\n"
+                "    all      RSS %+.1f%%  private %+.1f%%\n",
+                growthPercent(first.program.rssKib, end.program.rssKib),
+                growthPercent(first.program.pssKib, end.program.pssKib),
+                growthPercent(first.program.privateKib, end.program.privateKib),
+                growthPercent(first.browsers.rssKib, end.browsers.rssKib),
+                growthPercent(first.browsers.pssKib, end.browsers.pssKib),
+                growthPercent(first.browsers.privateKib, end.browsers.privateKib),
+                growthPercent(first.program.rssKib + first.browsers.rssKib, end.program.rssKib + end.browsers.rssKib),
+                growthPercent(first.program.privateKib + first.browsers.privateKib,
+                              end.program.privateKib + end.browsers.privateKib));
+}
+
+// Printed with the figures, since other programs on the machine distort them.
+void printLoadAverage(const char *when)
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (file.open(QIODevice::ReadOnly))
+        std::printf("load average %s: %s\n", when, file.readLine().trimmed().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // Chromium refuses to start as root otherwise
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const QString part = app.arguments().value(1);
+    printLoadAverage("at the start");
+    if (part.isEmpty() || part == QLatin1String("overhead"))
+        measureOverhead();
+    std::fflush(stdout);
+    if (part.isEmpty() || part == QLatin1String("memory"))
+        measureMemory();
+    printLoadAverage("at the end");
+    return 0;
+}
