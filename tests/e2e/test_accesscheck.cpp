@@ -1,0 +1,321 @@
+// The access-check window opened from the real main window: its visible
+// browser on the imitation site, sharing the profile of the hidden browsers.
+#include "runfixture.h"
+
+#include "run/acquisitionrun.h"
+#include "shell/frmlogin.h"
+#include "shell/frmmain.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+namespace {
+
+SiteOptions smallSite()
+{
+    SiteOptions options;
+    options.seed = 11;
+    options.lawyers = 300;
+    options.corporations = 60;
+    options.perPage = 5;
+    return options;
+}
+
+const QString toCorporationForm = "document.querySelector('a[href=\"/general_search/corporate_top\"]').click()";
+const QString toTopPage = "document.querySelector('p.siteName a').click()";
+const QString passChallenge = "document.getElementById('challengePass').click()";
+const QString failed = "ページの読み込みに失敗しました。";
+
+// An address on 127.0.0.1 where nobody listens, so loading it fails.
+QString unreachableAddress()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const quint16 port = server.serverPort();
+    server.close();
+    return QString("http://127.0.0.1:%1/").arg(port);
+}
+
+// What the window showed while it was open.
+struct Opening
+{
+    QList<int> counts; // navCount after each completed navigation
+    QStringList paths; // the address shown then
+    QStringList titles;
+    bool closedByUser = false;
+    bool timedOut = false;
+    // Taken at the first completed navigation, inside the modal display.
+    QWidget *modalWidget = nullptr;
+    QRect frame;
+    QSize clientSize;
+    QRect browser;
+    QString caption;
+    Qt::WindowFlags flags;
+};
+
+// Carries out the main window's access-check command and plays the user in the
+// window: after the n-th completed navigation it runs scripts[n-1] in the page,
+// and once closeAt navigations have completed it closes the window as the close
+// box does. closeAt 0: the test never closes it.
+Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeAt, int timeoutMs = 60000)
+{
+    Opening seen;
+    TFrmLogin *login = window.frmLogin();
+    QObject scope; // whatever is still pending when the command returns is dropped with it
+    auto closeWindow = [login](bool &flag) {
+        if (login->isVisible()) {
+            flag = true;
+            login->close();
+        }
+    };
+    QObject::connect(login, &TFrmLogin::navigationCompleted, &scope, [&](int navCount) {
+        if (seen.counts.isEmpty()) {
+            seen.modalWidget = QApplication::activeModalWidget();
+            seen.frame = login->frameGeometry();
+            seen.clientSize = login->size();
+            seen.browser = login->webBrowser->geometry();
+            seen.caption = login->windowTitle();
+            seen.flags = login->windowFlags();
+        }
+        seen.counts.append(navCount);
+        seen.paths.append(login->webBrowser->url().path());
+        seen.titles.append(login->webBrowser->title());
+        if (navCount == closeAt)
+            QTimer::singleShot(0, &scope, [&] { closeWindow(seen.closedByUser); });
+        else if (navCount <= scripts.size())
+            login->webBrowser->page()->runJavaScript(scripts[navCount - 1]);
+    });
+    QTimer::singleShot(timeoutMs, &scope, [&] { closeWindow(seen.timedOut); });
+    window.WMSysCommand(TFrmMain::IDM_ACCESS_CHECK);
+    return seen;
+}
+
+bool carriesPassedCookie(const QByteArray &cookie)
+{
+    for (const QByteArray &pair : cookie.split(';'))
+        if (pair.trimmed() == "passed=1")
+            return true;
+    return false;
+}
+
+int countRequests(const DirectorySite &site, const QString &path)
+{
+    int n = 0;
+    for (const auto &request : site.requests())
+        n += request.path == path ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestAccessCheck : public QObject
+{
+    Q_OBJECT
+private slots:
+    void refusedDuringRun();
+    void windowGeometry_data();
+    void windowGeometry();
+    void navigationsDecideTheEnd_data();
+    void navigationsDecideTheEnd();
+    void secondOpeningStartsAfresh();
+    void passedCheckLetsTheRunIn();
+    void terminationWhileOpenEndsTheProgram();
+};
+
+void TestAccessCheck::refusedDuringRun()
+{
+    SiteOptions options = smallSite();
+    options.delayMs = 400; // the run is still at its first page
+    RunFixture run(options);
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.start();
+    QVERIFY(run.window->btnCancel->isEnabled());
+
+    // A window opened by the command would be modal: this records and closes it.
+    QPointer<QWidget> opened;
+    QTimer::singleShot(0, run.window.get(), [&] {
+        opened = QApplication::activeModalWidget();
+        if (opened)
+            opened->close();
+    });
+    run.window->WMSysCommand(TFrmMain::IDM_ACCESS_CHECK);
+    QCoreApplication::processEvents();
+    QVERIFY2(!opened, opened ? opened->metaObject()->className() : "");
+    const TFrmLogin *login = run.window->findChild<TFrmLogin *>();
+    QVERIFY(!login || !login->isVisible());
+    QCOMPARE(run.dialogs.shown.size(), 1);
+    QCOMPARE(run.dialogs.shown[0].kind, "tell");
+    QCOMPARE(run.dialogs.shown[0].text, "データ取得中はアクセス制限の確認はできません。");
+    QCOMPARE(run.dialogs.shown[0].caption, "しばらくお待ちください。");
+
+    // The run is untouched and can be cancelled as usual.
+    QVERIFY(run.window->btnCancel->isEnabled());
+    run.dialogs.answers.enqueue(true);
+    run.window->btnCancel->click();
+    QCOMPARE(run.waitForEnd(), 2);
+}
+
+void TestAccessCheck::windowGeometry_data()
+{
+    QTest::addColumn<QPoint>("mainPosition");
+    QTest::newRow("main window left") << QPoint(40, 70);
+    QTest::newRow("main window right") << QPoint(360, 110);
+}
+
+void TestAccessCheck::windowGeometry()
+{
+    QFETCH(QPoint, mainPosition);
+    RunFixture run(smallSite());
+    run.window->move(mainPosition);
+    const Opening seen = openAccessCheck(*run.window, {}, 1);
+    TFrmLogin *login = run.window->frmLogin();
+    QVERIFY(seen.closedByUser);
+    QCOMPARE(seen.modalWidget, login);
+    QVERIFY(login->isModal());
+    QCOMPARE(seen.clientSize, QSize(344, 510));
+    QCOMPARE(login->minimumSize(), QSize(344, 510));
+    QCOMPARE(login->maximumSize(), QSize(344, 510));
+    QCOMPARE(seen.browser, QRect(8, 8, 332, 496));
+    QCOMPARE(seen.caption, "アクセス認証の設定");
+    QVERIFY(!(seen.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(seen.flags & Qt::WindowCloseButtonHint);
+    const QPoint offset = seen.frame.center() - run.window->frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QString("offset %1,%2").arg(offset.x()).arg(offset.y())));
+    QVERIFY(!login->isVisible());
+    QVERIFY(run.dialogs.shown.isEmpty());
+}
+
+void TestAccessCheck::navigationsDecideTheEnd_data()
+{
+    QTest::addColumn<QStringList>("scripts");
+    QTest::addColumn<int>("closeAt");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<bool>("closesItself");
+    QTest::newRow("closed after the search page") << QStringList{} << 1 << QList<int>{1} << false;
+    QTest::newRow("closed after one link") << QStringList{toCorporationForm} << 2 << QList<int>{1, 2} << false;
+    QTest::newRow("a jump within the page does not count")
+        << QStringList{"location.hash = 'searchForm'; setTimeout(() => " + toCorporationForm + ", 300)"} << 2
+        << QList<int>{1, 2} << false;
+    QTest::newRow("third page closes the window")
+        << QStringList{toCorporationForm, toTopPage} << 0 << QList<int>{1, 2, 3} << true;
+    QTest::newRow("a failed load counts too")
+        << QStringList{toCorporationForm, QString("location.href = '%1'").arg(unreachableAddress())} << 0
+        << QList<int>{1, 2, 3} << true;
+}
+
+void TestAccessCheck::navigationsDecideTheEnd()
+{
+    QFETCH(QStringList, scripts);
+    QFETCH(int, closeAt);
+    QFETCH(QList<int>, counts);
+    QFETCH(bool, closesItself);
+    RunFixture run(smallSite());
+    const Opening seen = openAccessCheck(*run.window, scripts, closeAt);
+    QVERIFY(!seen.timedOut);
+    QCOMPARE(seen.counts, counts);
+    QCOMPARE(seen.paths.first(), "/general_search");
+    if (counts.size() > 1)
+        QCOMPARE(seen.paths[1], "/general_search/corporate_top");
+    QCOMPARE(seen.closedByUser, !closesItself);
+    QVERIFY(!run.window->frmLogin()->isVisible());
+    QCOMPARE(run.window->frmLogin()->checkResult, closesItself ? 5 : 0);
+    if (closesItself) {
+        QCOMPARE(run.dialogs.shown.size(), 1);
+        QCOMPARE(run.dialogs.shown[0].kind, "tell");
+        QCOMPARE(run.dialogs.shown[0].text, failed);
+        QCOMPARE(run.dialogs.shown[0].caption, "ページ確認エラー");
+    } else {
+        QVERIFY(run.dialogs.shown.isEmpty());
+    }
+    // The command leaves the main window as it was.
+    QVERIFY(run.window->btnAction->isEnabled());
+    QVERIFY(!run.window->btnCancel->isEnabled());
+}
+
+void TestAccessCheck::secondOpeningStartsAfresh()
+{
+    RunFixture run(smallSite());
+    const Opening first = openAccessCheck(*run.window, {toCorporationForm, toTopPage}, 0);
+    QCOMPARE(first.counts, (QList<int>{1, 2, 3}));
+    QCOMPARE(run.window->frmLogin()->checkResult, 5);
+    QCOMPARE(run.dialogs.shown.size(), 1);
+
+    // The window shows the top page now; opening it again loads the search page and counts from 0.
+    const Opening second = openAccessCheck(*run.window, {toCorporationForm}, 2);
+    QCOMPARE(second.counts, (QList<int>{1, 2}));
+    QCOMPARE(second.paths.first(), "/general_search");
+    QVERIFY(second.closedByUser);
+    QCOMPARE(run.window->frmLogin()->checkResult, 0);
+    QCOMPARE(run.dialogs.shown.size(), 1);
+    QCOMPARE(countRequests(run.site, "/general_search"), 2);
+}
+
+void TestAccessCheck::passedCheckLetsTheRunIn()
+{
+    SiteOptions options = smallSite();
+    options.challengeUntilCookie = true;
+    RunFixture run(options);
+    run.choose(0, {0}, 0, {"宮城県"});
+    const QList<QStringList> expected = run.expectedRows(0, {0}, {"宮城県"});
+    QVERIFY(expected.size() > 5);
+
+    // Without the check passed the run meets the challenge page.
+    run.start();
+    QCOMPARE(run.waitForEnd(), 9);
+    QVERIFY(run.writtenRows().isEmpty());
+
+    // In the window: the challenge page, its button, then the search form.
+    const qsizetype told = run.dialogs.shown.size();
+    const Opening seen = openAccessCheck(*run.window, {passChallenge}, 2);
+    QCOMPARE(seen.counts, (QList<int>{1, 2}));
+    QVERIFY2(seen.titles[0].startsWith("アクセスの確認"), qPrintable(seen.titles[0]));
+    QVERIFY2(seen.titles[1].startsWith("弁護士を探す"), qPrintable(seen.titles[1]));
+    QCOMPARE(run.dialogs.shown.size(), told);
+
+    // The hidden browsers now carry the cookie the window's page received.
+    const qsizetype before = run.site.requests().size();
+    run.dialogs.answers.enqueue(false); // do not open the file
+    run.start();
+    QCOMPARE(run.waitForEnd(), 0);
+    QCOMPARE(run.writtenRows(), expected);
+    const auto requests = run.site.requests().mid(before);
+    QVERIFY(requests.size() > expected.size());
+    for (const auto &request : requests)
+        QVERIFY2(carriesPassedCookie(request.cookie), qPrintable(request.path + " cookie: " + request.cookie));
+}
+
+void TestAccessCheck::terminationWhileOpenEndsTheProgram()
+{
+    RunFixture run(smallSite());
+    // SIGTERM reaches the main window as a confirmed close while the access check is open.
+    QObject::connect(run.window->frmLogin(), &TFrmLogin::navigationCompleted, run.window.get(),
+                     [&] { QTimer::singleShot(0, run.window.get(), &TFrmMain::closeConfirmed); });
+    Opening seen;
+    QTimer::singleShot(0, run.window.get(), [&] { seen = openAccessCheck(*run.window, {}, 0); });
+    QTimer stuck;
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(90000);
+    // The program's own event loop, which the last window's close ends.
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!seen.timedOut);
+    QCOMPARE(seen.counts, QList<int>{1});
+    QVERIFY(!run.window->isVisible());
+    QVERIFY(run.dialogs.shown.isEmpty());
+    QFile ini(run.folder.filePath("db/bnx.ini"));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("[Config]")); // the conditions were saved on the way out
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestAccessCheck test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_accesscheck.moc"
