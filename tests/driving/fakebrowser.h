@@ -5,6 +5,17 @@
 
 #include <QStringList>
 
+// The recorded calls that begin with prefix, without it.
+inline QStringList CallsWithPrefix(const QStringList &calls, const QString &prefix)
+{
+    QStringList result;
+    for (const QString &call : calls) {
+        if (call.startsWith(prefix))
+            result << call.mid(prefix.size());
+    }
+    return result;
+}
+
 // A browser played by the test: it records what it is asked to do, and the
 // test makes it report loaded pages and script results.
 class FakeBrowser : public Browser
@@ -58,15 +69,7 @@ private:
         if (journal)
             *journal << name + QStringLiteral(": ") + call;
     }
-    QStringList withPrefix(const QString &prefix) const
-    {
-        QStringList result;
-        for (const QString &call : calls) {
-            if (call.startsWith(prefix))
-                result << call.mid(prefix.size());
-        }
-        return result;
-    }
+    QStringList withPrefix(const QString &prefix) const { return CallsWithPrefix(calls, prefix); }
 
     QString name;
     QStringList *journal;

@@ -37,15 +37,7 @@ struct RecordingWindow : RunWindow
     void flash() override { calls << QStringLiteral("flash"); }
     void openFile(const QString &path) override { calls << QStringLiteral("open ") + path; }
 
-    QStringList withPrefix(const QString &prefix) const
-    {
-        QStringList result;
-        for (const QString &call : calls) {
-            if (call.startsWith(prefix))
-                result << call.mid(prefix.size());
-        }
-        return result;
-    }
+    QStringList withPrefix(const QString &prefix) const { return CallsWithPrefix(calls, prefix); }
 
     QStringList calls;
 };
