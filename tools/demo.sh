@@ -10,7 +10,7 @@ done)
 [ -z "$missing" ] || tools/install-packages.sh
 
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build
+cmake --build build --target lodorin lodorin-directory-site
 
 bin=build/bin
 coproc SITE { exec "$bin/lodorin-directory-site" "$@" 2>/dev/null; }
