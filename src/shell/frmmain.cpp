@@ -344,9 +344,11 @@ void TFrmMain::btnClearClick()
     clstCtgr->selectRow(0);
 }
 
+// The run itself decides: while its last message is open the window still
+// shows the running state, but there is nothing left to stop.
 bool TFrmMain::isRunning() const
 {
-    return !btnAction->isEnabled();
+    return run && run->isRunning();
 }
 
 void TFrmMain::closeConfirmed()

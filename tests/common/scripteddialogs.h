@@ -3,6 +3,8 @@
 #include "run/userdialogs.h"
 
 #include <QList>
+#include <functional>
+#include <utility>
 #include <QQueue>
 #include <QString>
 
@@ -22,10 +24,14 @@ public:
     QQueue<QString> fileNames; // for saveFileName(); an empty queue cancels
     QList<Shown> shown;
     QString offeredName;
+    // Runs while a question is open, as a user acting behind the message box would.
+    std::function<void()> whileAsking;
 
     bool ask(const QString &text, const QString &caption, bool defaultNo) override
     {
         shown.append({"ask", text, caption, defaultNo});
+        if (whileAsking)
+            std::exchange(whileAsking, nullptr)();
         return answers.isEmpty() ? false : answers.dequeue();
     }
     void tell(const QString &text, const QString &caption) override

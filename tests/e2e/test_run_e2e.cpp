@@ -45,6 +45,7 @@ private slots:
     void cancelOnceThenTwice();
     void closingDuringRun();
     void terminationDuringRun();
+    void closingWhileTheLastQuestionIsOpen();
     void detailPageThatNeverFinishes();
     void detailPageWithServerError();
     void writeFailureKeepsEarlierLines();
@@ -211,6 +212,24 @@ void TestRunEndToEnd::terminationDuringRun()
     QCOMPARE(run.waitForEnd(1000), 5);
     QCOMPARE(run.dialogs.shown.size(), asked);
     QVERIFY(!run.window->isVisible());
+    QFile ini(run.folder.filePath("db/bnx.ini"));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("[Config]"));
+}
+
+void TestRunEndToEnd::closingWhileTheLastQuestionIsOpen()
+{
+    RunFixture run(smallSite());
+    run.choose(0, {0}, 0, {"沖縄県"});
+    bool closed = false;
+    run.dialogs.whileAsking = [&] { closed = run.window->close(); };
+    run.dialogs.answers.enqueue(false);
+    run.start();
+    QCOMPARE(run.waitForEnd(), 0);
+    // The run had ended: closing asks nothing more and keeps the conditions.
+    QVERIFY(closed);
+    QCOMPARE(run.dialogs.shown.size(), 1);
+    QCOMPARE(run.dialogs.shown.last().text, completed);
     QFile ini(run.folder.filePath("db/bnx.ini"));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("[Config]"));
