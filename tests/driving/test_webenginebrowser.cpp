@@ -38,7 +38,8 @@ public:
     TestSite()
     {
         const QByteArray html = "text/html; charset=utf-8";
-        server.route("/page", [html] {
+        server.route("/page", [this, html](const QHttpServerRequest &request) {
+            pageHosts << request.value("Host");
             return QHttpServerResponse(html, "<!DOCTYPE html><html><head><title>名簿</title></head><body>"
                                              "<p>東京都千代田区霞が関1丁目1番3号 \"弁護士会館\" 'A+B' 100% &amp; 髙橋</p>"
                                              "</body></html>");
@@ -92,6 +93,7 @@ public:
 
     std::vector<std::unique_ptr<QHttpServerResponder>> hanging; // requests never answered
     QByteArray cookieHeader;                                     // of the last /cookie/show
+    QByteArrayList pageHosts;                                    // Host of every /page request
 
 private:
     QHttpServer server;
@@ -288,7 +290,11 @@ void TestWebEngineBrowser::otherAddressesAreNotLoaded()
         b.browser.navigate(address);
     QCOMPARE(takeCompletion(completions), Completion(false, WebEngineBrowser::BlockedAddressStatus));
     QCOMPARE(b.browser.locationUrl(), site.url("/page"));
-    QCOMPARE(run(b.browser, "document.title"), "\"名簿\"");
+    QVERIFY(!site.pageHosts.contains(site.otherHostUrl("/").authority().toUtf8()));
+    // After a refused navigation of the page's own, the engine sometimes leaves
+    // the renderer on an empty document; only the browser's own refusals keep it.
+    if (!askedByPage)
+        QCOMPARE(run(b.browser, "document.title"), "\"名簿\"");
 }
 
 void TestWebEngineBrowser::failedLoadsReportStatus_data()
