@@ -229,6 +229,7 @@ void PageSteps::ReadResultList(const QString &json)
     run.hitCount = page.hitCount;
     run.detailList = page.detailAddresses;
     run.nextResultPage = page.nextPage;
+    run.readResultPages.append(webBrowser1.locationUrl());
     if (run.stopState > 0) {
         FinishRun(run.stopState);
         return;
@@ -324,7 +325,8 @@ void PageSteps::NextDetailPage()
 
 void PageSteps::FinishResultPage()
 {
-    if (run.nextResultPage.isEmpty()) {
+    // A paginator that leads back to a page already read would never end.
+    if (run.nextResultPage.isEmpty() || run.readResultPages.contains(run.nextResultPage)) {
         NextCombination();
         return;
     }
@@ -347,6 +349,7 @@ void PageSteps::NextCombination()
     run.hitCount = 0;
     run.detailCount = 0;
     run.skipUntilEntry = 0;
+    run.readResultPages.clear();
     run.runPhase = rpSearchForm;
     sink.combinationStarted();
     beginStep();

@@ -92,6 +92,7 @@ private:
         int detailPos = 0;
         QUrl resultPageUrl;      // the result page being read, for a retry
         QUrl nextResultPage;     // empty on the last result page
+        QList<QUrl> readResultPages; // of this combination: a link back to one of them ends the list
         int skipUntilEntry = 0;  // > 0 while result pages before the start position are passed
         int unreadPages = 0;
         Awaited awaited = Awaited::Nothing;

@@ -686,6 +686,19 @@ private slots:
         QCOMPARE(rig->sink.combinations, 0);
     }
 
+    void paginatorLeadingBackEndsTheList()
+    {
+        rig->steps.start(Conditions());
+        searchAndList(ResultMarkup(2, {Detail(1)}, QStringLiteral("?page=2")));
+        readDetail(LawyerMarkup(QStringLiteral("氏名")));
+        QTRY_COMPARE(rig->list.navigations().last(), ResultUrl(2));
+        rig->list.completeNavigation();
+        rig->list.answerPage(ResultMarkup(2, {Detail(2)}, QStringLiteral("?page=1")));
+        readDetail(LawyerMarkup(QStringLiteral("氏名")));
+        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->list.navigations().size(), 2);
+    }
+
     void startPositionInSecondPage()
     {
         RunConditions conditions = Conditions();
