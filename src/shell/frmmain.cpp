@@ -256,6 +256,7 @@ void TFrmMain::FillCtgrList()
 
 void TFrmMain::FillAreaList()
 {
+    // Emptied first: a database that cannot be read leaves the list empty.
     clstArea->clear();
     clstArea->setItems(areaDb.areaNames(cmbArea->currentIndex()));
 }

@@ -13,6 +13,7 @@ int main(int argc, char **argv)
     if (!instance.acquired())
         return 1;
 
+    // Qt WebEngine asks for this before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LodorinApplication app(argc, argv);
     try {
