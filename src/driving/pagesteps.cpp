@@ -15,13 +15,6 @@ const QString pageTextScript = QStringLiteral("encodeURI(document.documentElemen
 // A detail page whose load fails is loaded this often in all before it counts as unread.
 constexpr int detailLoadAttempts = 3;
 
-QUrl SearchFormUrl(const RunConditions &conditions)
-{
-    const QString path = conditions.mode == CsvMode::Lawyer ? QStringLiteral("/general_search")
-                                                              : QStringLiteral("/general_search/corporate_top");
-    return conditions.origin.resolved(QUrl(path));
-}
-
 // Order 0 is the order the search shows; the others ask for the list again with a suffix.
 QString SortSuffix(int sortIndex)
 {
@@ -56,6 +49,13 @@ QStringList SearchFormScripts(const QString &entry, const QString &area)
 }
 
 } // namespace
+
+QUrl SearchFormUrl(const QUrl &origin, CsvMode mode)
+{
+    const QString path = mode == CsvMode::Lawyer ? QStringLiteral("/general_search")
+                                                 : QStringLiteral("/general_search/corporate_top");
+    return origin.resolved(QUrl(path));
+}
 
 PageSteps::PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, QObject *parent)
     : QObject(parent)
@@ -381,7 +381,7 @@ void PageSteps::FinishRun(int outcome)
 
 void PageSteps::loadSearchForm()
 {
-    webBrowser1.navigate(SearchFormUrl(conditions));
+    webBrowser1.navigate(SearchFormUrl(conditions.origin, conditions.mode));
     awaitEvent(Awaited::ListPage);
 }
 

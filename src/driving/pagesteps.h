@@ -33,6 +33,9 @@ struct RunConditions
     int startEntry = 0;       // the first combination starts at the page holding this entry; 0 = first page
 };
 
+// The directory's search form of a mode.
+QUrl SearchFormUrl(const QUrl &origin, CsvMode mode);
+
 // What the page steps report to whoever owns the run.
 class RunSink
 {

@@ -1,6 +1,8 @@
 #include "frmlogin.h"
 
-#include <QCoreApplication>
+#include "deferredshow.h"
+#include "driving/pagesteps.h"
+
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -20,7 +22,7 @@ TFrmLogin::TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *ow
 void TFrmLogin::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    QCoreApplication::postEvent(this, new QEvent(WM_DEFERRED_SHOW));
+    PostDeferredShow(this);
 }
 
 bool TFrmLogin::event(QEvent *event)
@@ -28,9 +30,7 @@ bool TFrmLogin::event(QEvent *event)
     if (event->type() == WM_DEFERRED_SHOW) {
         navCount = 0;
         checkResult = 0;
-        QUrl searchPage = origin;
-        searchPage.setPath("/general_search");
-        webBrowser->load(searchPage);
+        webBrowser->load(SearchFormUrl(origin, CsvMode::Lawyer));
         return true;
     }
     return QDialog::event(event);

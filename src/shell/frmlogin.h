@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QEvent>
 #include <QUrl>
 
 class QWebEngineProfile;
@@ -14,8 +13,6 @@ class TFrmLogin : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr QEvent::Type WM_DEFERRED_SHOW = QEvent::Type(QEvent::User + 100);
-
     TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *owner);
 
     // 5 when the window closed itself after its third completed navigation.

@@ -1,6 +1,7 @@
 #include "frmmain.h"
 
 #include "checklistbox.h"
+#include "deferredshow.h"
 #include "frmlogin.h"
 #include "driving/browserprofile.h"
 #include "driving/webenginebrowser.h"
@@ -220,7 +221,7 @@ void TFrmMain::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!deferredShowPosted) {
         deferredShowPosted = true;
-        QCoreApplication::postEvent(this, new QEvent(WM_DEFERRED_SHOW));
+        PostDeferredShow(this);
     }
 }
 
@@ -372,8 +373,7 @@ bool TFrmMain::FormCloseQuery()
     if (isRunning()) {
         if (!closeAllowed && !dialogs.ask("取得処理の実行中ですが終了しますか？", "終了確認"))
             return false;
-        if (run)
-            run->stopForClose();
+        run->stopForClose();
         btnCancel->setEnabled(false);
     }
     closeAllowed = false;

@@ -4,7 +4,6 @@
 #include "run/runwindow.h"
 #include "taskbarprogress.h"
 
-#include <QEvent>
 #include <QUrl>
 #include <QWidget>
 
@@ -33,9 +32,6 @@ class TFrmMain : public QWidget, public RunWindow
 {
     Q_OBJECT
 public:
-    // Posted to itself once shown, so the start-up work runs with the window on screen.
-    static constexpr QEvent::Type WM_DEFERRED_SHOW = QEvent::Type(QEvent::User + 100);
-
     // profile: the browser profile shared by every view; it must outlive the window.
     TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile,
              QWidget *parent = nullptr);
