@@ -4,10 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=$(grep -v '^#' tools/debian-packages.txt | while read -r p; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || echo "$p"
-done)
-[ -z "$missing" ] || tools/install-packages.sh
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "Lodorin is a desktop program and this session has no display: run it on a virtual one with 'xvfb-run -a tools/demo.sh'." >&2
+    exit 1
+fi
+
+tools/install-packages.sh
 
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target lodorin lodorin-directory-site

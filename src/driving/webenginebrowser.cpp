@@ -60,17 +60,17 @@ QString ScriptResultJson(const QVariant &value)
 
 } // namespace
 
-WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QString &allowedHost, QWidget *parent)
-    : Browser(parent)
-    , view(new QWebEngineView(parent))
+WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QString &allowedHost, QWidget *host,
+                                   QPoint position)
+    : view(new QWebEngineView(host))
     , page(new HiddenPage(profile, allowedHost, view))
 {
     view->setPage(page);
-    view->setWindowFlag(Qt::Window);
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->setAttribute(Qt::WA_QuitOnClose, false);
-    // A real size and show(): a page that is never shown runs its timers throttled.
-    view->resize(1280, 900);
+    // Shown, but clipped away by its window: a page that is never shown runs its
+    // timers throttled, and a window of its own would cover the user's windows.
+    view->setGeometry(QRect(position, QSize(0, 0)));
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->show();
     connect(page, &QWebEnginePage::loadingChanged, this, &WebEngineBrowser::loadingChanged);
 }

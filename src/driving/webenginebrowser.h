@@ -2,6 +2,7 @@
 
 #include "driving/browser.h"
 
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
@@ -14,9 +15,9 @@ class QWidget;
 
 // The browser of a run over Qt WebEngine.
 //
-// Its view is a window of its own (owned by parent when one is given) that never
-// appears on screen yet counts as shown, since Chromium throttles the timers of
-// a page it thinks hidden. It loads only http(s) addresses on the allowed host,
+// Its view is a child of a shown window, placed outside it with no size: it has
+// no window of its own and never appears on screen, yet counts as shown, since
+// Chromium throttles the timers of a page it thinks hidden. It loads only http(s) addresses on the allowed host,
 // any port, and answers the page's alert, confirm (No) and prompt (cancel)
 // itself, so no dialog stops the walk.
 //
@@ -37,8 +38,8 @@ public:
     // Chromium's net::ERR_BLOCKED_BY_CLIENT.
     static constexpr int BlockedAddressStatus = -20;
 
-    // profile must outlive the browser.
-    WebEngineBrowser(QWebEngineProfile *profile, const QString &allowedHost, QWidget *parent = nullptr);
+    // profile must outlive the browser; the view lives inside host at position.
+    WebEngineBrowser(QWebEngineProfile *profile, const QString &allowedHost, QWidget *host, QPoint position);
     ~WebEngineBrowser() override;
 
     void navigate(const QUrl &url) override;

@@ -6,19 +6,47 @@
 
 #include <QFileInfo>
 
-AcquisitionRun::AcquisitionRun(Browser &webBrowser1, Browser &webBrowser2, RunWindow &window,
-                               UserDialogs &dialogs, const QUrl &origin, QObject *parent)
+AcquisitionRun::AcquisitionRun(BrowserMaker makeBrowsers, RunWindow &window, UserDialogs &dialogs,
+                               const QUrl &origin, QObject *parent)
     : QObject(parent)
-    , steps(webBrowser1, webBrowser2, *this)
+    , makeBrowsers(std::move(makeBrowsers))
     , window(window)
     , dialogs(dialogs)
     , origin(origin)
 {
 }
 
+AcquisitionRun::~AcquisitionRun() = default;
+
 bool AcquisitionRun::isRunning() const
 {
-    return steps.isRunning();
+    return steps && steps->isRunning();
+}
+
+void AcquisitionRun::setPauseMs(int ms)
+{
+    pauseMs = ms;
+    if (steps)
+        steps->setPauseMs(ms);
+}
+
+void AcquisitionRun::setStepTimeoutMs(int ms)
+{
+    stepTimeoutMs = ms;
+    if (steps)
+        steps->setStepTimeoutMs(ms);
+}
+
+// The browsers come only now: a run refused by its checks starts no browser engine.
+PageSteps &AcquisitionRun::pageStepsMade()
+{
+    if (!steps) {
+        const auto [list, detail] = makeBrowsers();
+        steps = std::make_unique<PageSteps>(*list, *detail, static_cast<RunSink &>(*this));
+        steps->setPauseMs(pauseMs);
+        steps->setStepTimeoutMs(stepTimeoutMs);
+    }
+    return *steps;
 }
 
 void AcquisitionRun::btnActionClick(const RunRequest &request)
@@ -64,7 +92,7 @@ void AcquisitionRun::btnActionClick(const RunRequest &request)
     combinations = int(conditions.ctgrList.size() * conditions.areaList.size());
     progress = 1;
     window.showProgress(progress, combinations);
-    steps.start(conditions);
+    pageStepsMade().start(conditions);
 }
 
 void AcquisitionRun::btnCancelClick()
@@ -72,16 +100,16 @@ void AcquisitionRun::btnCancelClick()
     if (!dialogs.ask("取得処理を終了します。\nよろしいですか？", "終了確認") || !isRunning())
         return;
     // A second confirmed cancel ends the run at once, even when no browser event comes.
-    if (steps.stopState() == outcomeCancelled)
-        steps.forceStop(outcomeCancelled);
+    if (steps->stopState() == outcomeCancelled)
+        steps->forceStop(outcomeCancelled);
     else
-        steps.requestStop(outcomeCancelled);
+        steps->requestStop(outcomeCancelled);
 }
 
 void AcquisitionRun::stopForClose()
 {
     if (isRunning())
-        steps.forceStop(outcomeClosing);
+        steps->forceStop(outcomeClosing);
 }
 
 void AcquisitionRun::showStatus(const QString &text)
@@ -109,7 +137,7 @@ void AcquisitionRun::finishRun(int outcome)
 
 QString AcquisitionRun::unreadLine() const
 {
-    const int unread = steps.unreadPages();
+    const int unread = steps ? steps->unreadPages() : 0;
     return unread > 0 ? QString("\n読み込めなかったページが%1件あります。").arg(unread) : QString();
 }
 

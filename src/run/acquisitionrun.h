@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 class Browser;
 class RunWindow;
 class UserDialogs;
@@ -24,14 +28,19 @@ struct RunRequest
     int startEntry = 0;        // start position, 0 for the first page
 };
 
+// The run's list and detail browsers, made when a run first passes its checks.
+// Whoever makes them owns them; they outlive the run.
+using BrowserMaker = std::function<std::pair<Browser *, Browser *>()>;
+
 // One acquisition run at a time: its start, cancel and finish, and the
 // output file. The page steps carry the run in between.
 class AcquisitionRun : public QObject, private RunSink
 {
     Q_OBJECT
 public:
-    AcquisitionRun(Browser &webBrowser1, Browser &webBrowser2, RunWindow &window, UserDialogs &dialogs,
-                   const QUrl &origin, QObject *parent = nullptr);
+    AcquisitionRun(BrowserMaker makeBrowsers, RunWindow &window, UserDialogs &dialogs, const QUrl &origin,
+                   QObject *parent = nullptr);
+    ~AcquisitionRun() override;
 
     void btnActionClick(const RunRequest &request);
     void btnCancelClick();
@@ -40,7 +49,11 @@ public:
     bool isRunning() const;
 
     QString csvPath() const { return path; }
-    PageSteps &pageSteps() { return steps; }
+    // Politeness pause and step time-out of the page steps, for this and later runs.
+    void setPauseMs(int ms);
+    void setStepTimeoutMs(int ms);
+    // The page steps once the browsers exist, else null.
+    const PageSteps *pageSteps() const { return steps.get(); }
 
 signals:
     void finished(int outcome);
@@ -53,7 +66,12 @@ private:
     void FinishRun(int outcome);
     QString unreadLine() const;
 
-    PageSteps steps;
+    PageSteps &pageStepsMade();
+
+    BrowserMaker makeBrowsers;
+    std::unique_ptr<PageSteps> steps;
+    int pauseMs = 1000;
+    int stepTimeoutMs = 60000;
     RunWindow &window;
     UserDialogs &dialogs;
     QUrl origin;

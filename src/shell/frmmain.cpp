@@ -87,10 +87,14 @@ TFrmMain::~TFrmMain()
 AcquisitionRun &TFrmMain::acquisitionRun()
 {
     if (!run) {
-        Q_ASSERT(profile);
-        webBrowser1 = std::make_unique<WebEngineBrowser>(profile->profile(), origin.host());
-        webBrowser2 = std::make_unique<WebEngineBrowser>(profile->profile(), origin.host());
-        run = std::make_unique<AcquisitionRun>(*webBrowser1, *webBrowser2, *this, dialogs, origin);
+        // Inside this window, outside its visible area, where the browser controls always sat.
+        auto makeBrowsers = [this]() -> std::pair<Browser *, Browser *> {
+            Q_ASSERT(profile);
+            webBrowser1 = std::make_unique<WebEngineBrowser>(profile->profile(), origin.host(), this, QPoint(-10, -10));
+            webBrowser2 = std::make_unique<WebEngineBrowser>(profile->profile(), origin.host(), this, QPoint(-15, -15));
+            return {webBrowser1.get(), webBrowser2.get()};
+        };
+        run = std::make_unique<AcquisitionRun>(makeBrowsers, *this, dialogs, origin);
     }
     return *run;
 }
@@ -474,7 +478,8 @@ void TFrmMain::beep()
 
 void TFrmMain::flash()
 {
-    QApplication::alert(this, 30 * 700);
+    // Until the user activates the window, however long the run's end goes unseen.
+    QApplication::alert(this, 0);
 }
 
 void TFrmMain::openFile(const QString &path)

@@ -1,15 +1,32 @@
 #include "lodorinapplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <exception>
 
 LodorinApplication::LodorinApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // No display name: Qt would append it to every caption.
     setApplicationName("Lodorin");
-    setApplicationDisplayName("Lodorin");
     setDesktopFileName("lodorin");
+    useJapanese();
+}
+
+// The users are Japanese whatever the system language: Qt's own buttons and
+// dialogs speak Japanese too.
+void LodorinApplication::useJapanese()
+{
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QLocale::setDefault(japanese);
+    auto *translator = new QTranslator(this);
+    if (translator->load(japanese, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
 }
 
 bool LodorinApplication::notify(QObject *receiver, QEvent *event)

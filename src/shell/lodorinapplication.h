@@ -11,4 +11,7 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
     static void reportError(const QString &text);
+
+private:
+    void useJapanese();
 };

@@ -116,10 +116,12 @@ struct BrowserOnSite
 {
     explicit BrowserOnSite(const TestSite &site)
         : profile(newProfileFolder())
-        , browser(profile.profile(), site.host())
+        , browser(profile.profile(), site.host(), &window, QPoint(-10, -10))
     {
+        window.show();
     }
     BrowserProfile profile;
+    QWidget window;
     WebEngineBrowser browser;
 };
 
@@ -165,7 +167,9 @@ quint16 closedPort()
 int visitAndQuit(const QString &folder, const QUrl &address)
 {
     BrowserProfile profile(folder);
-    WebEngineBrowser browser(profile.profile(), address.host());
+    QWidget window;
+    window.show();
+    WebEngineBrowser browser(profile.profile(), address.host(), &window, QPoint(-10, -10));
     return load(browser, address) == Completion(true, 0) ? 0 : 1;
 }
 
@@ -394,8 +398,10 @@ void TestWebEngineBrowser::scriptResultsArriveInOrder()
 void TestWebEngineBrowser::cookiesAreShared()
 {
     BrowserProfile profile(newProfileFolder());
-    WebEngineBrowser setting(profile.profile(), site.host());
-    WebEngineBrowser showing(profile.profile(), site.host());
+    QWidget window;
+    window.show();
+    WebEngineBrowser setting(profile.profile(), site.host(), &window, QPoint(-10, -10));
+    WebEngineBrowser showing(profile.profile(), site.host(), &window, QPoint(-15, -15));
     site.cookieHeader.clear();
     QCOMPARE(load(setting, site.url("/cookie/set")), Completion(true, 0));
     QCOMPARE(load(showing, site.url("/cookie/show")), Completion(true, 0));
@@ -414,7 +420,9 @@ void TestWebEngineBrowser::cookiesOutliveTheProgram()
     QCOMPARE(program.exitCode(), 0);
 
     BrowserProfile profile(folder);
-    WebEngineBrowser browser(profile.profile(), site.host());
+    QWidget window;
+    window.show();
+    WebEngineBrowser browser(profile.profile(), site.host(), &window, QPoint(-10, -10));
     site.cookieHeader.clear();
     QCOMPARE(load(browser, site.url("/cookie/show")), Completion(true, 0));
     QCOMPARE(site.cookieHeader, "visit=passed");

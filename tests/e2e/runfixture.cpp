@@ -100,8 +100,8 @@ void RunFixture::start(int pauseMs, int stepTimeoutMs)
 {
     ended = false;
     outcome = -1;
-    window->acquisitionRun().pageSteps().setPauseMs(pauseMs);
-    window->acquisitionRun().pageSteps().setStepTimeoutMs(stepTimeoutMs);
+    window->acquisitionRun().setPauseMs(pauseMs);
+    window->acquisitionRun().setStepTimeoutMs(stepTimeoutMs);
     dialogs.fileNames.enqueue(csvPath());
     window->btnAction->click();
 }

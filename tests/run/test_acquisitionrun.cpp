@@ -49,10 +49,11 @@ struct Rig
     FakeBrowser detail{QStringLiteral("detail"), &journal};
     RecordingWindow window;
     ScriptedDialogs dialogs;
-    AcquisitionRun run{list, detail, window, dialogs, QUrl(origin)};
+    AcquisitionRun run{[this] { return std::pair<Browser *, Browser *>{&list, &detail}; }, window, dialogs,
+                       QUrl(origin)};
     QSignalSpy finished{&run, &AcquisitionRun::finished};
 
-    Rig() { run.pageSteps().setPauseMs(0); }
+    Rig() { run.setPauseMs(0); }
 
     QList<int> outcomes() const
     {
@@ -227,7 +228,7 @@ private:
     void runTo(Ending ending, CsvMode mode)
     {
         if (ending == NoResponse)
-            rig->run.pageSteps().setStepTimeoutMs(1);
+            rig->run.setStepTimeoutMs(1);
         start(OneCombination(mode));
         if (ending == NoResponse) {
             QVERIFY(QTest::qWaitFor([&] { return !rig->run.isRunning(); }));
@@ -488,7 +489,7 @@ private slots:
         QCOMPARE(rig->window.calls, (QStringList{QStringLiteral("running ") + runningStatus, progress}));
         QCOMPARE(rig->list.navigations(), QStringList{searchForm});
         QCOMPARE(rig->detail.calls, QStringList());
-        QCOMPARE(rig->run.pageSteps().runPhase(), rpSearchForm);
+        QCOMPARE(rig->run.pageSteps()->runPhase(), rpSearchForm);
         QCOMPARE(ReadAll(rig->run.csvPath()), LineBytes(CsvHeader(mode)));
         QCOMPARE(rig->said(), QStringList());
     }
