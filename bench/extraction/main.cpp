@@ -81,11 +81,11 @@ int main()
     Measure("lawyer: decode", lawyers, [](const QString &result) { return Decoded(result).size(); });
     Measure("lawyer: decode + split", lawyers, [](const QString &result) { return SplitLines(Decoded(result)).size(); });
     Measure("lawyer: decode + split + read", lawyers, [](const QString &result) {
-        return ParseLawyerDetail(Decoded(result), Address, false).join(QString()).size();
+        return ParseLawyerDetail(Decoded(result), Address).join(QString()).size();
     });
     Measure("corporation: decode + split + read", corporations, [](const QString &result) {
         qsizetype size = 0;
-        for (const QStringList &row : ParseCorporationDetail(Decoded(result), Address, false))
+        for (const QStringList &row : ParseCorporationDetail(Decoded(result), Address))
             size += row.join(QString()).size();
         return size;
     });

@@ -169,7 +169,7 @@ void measureOverhead()
     run.dialogs.answers.enqueue(false); // do not open the file
     const double started = clock.now();
     run.start(politePauseMs);
-    const int outcome = run.waitForEnd(runTimeoutMs);
+    const int outcome = int(run.waitForEnd(runTimeoutMs).value_or(RunOutcome(-1)));
     const double runMs = clock.now() - started;
 
     QList<double> overhead, withinPage, acrossPages, loadAndScript, readAndPause, navigationStart, beyondTimer;
@@ -248,7 +248,7 @@ void measureMemory()
     run.dialogs.answers.enqueue(false);
     RunClock clock;
     run.start(shortPauseMs);
-    const int outcome = run.waitForEnd(runTimeoutMs);
+    const int outcome = int(run.waitForEnd(runTimeoutMs).value_or(RunOutcome(-1)));
     const double runMs = clock.now();
     const Sample end = sample();
     printMemory(qPrintable(QStringLiteral("end (%1 pages)").arg(detailPages)), end.program, end.browsers);

@@ -1,7 +1,7 @@
 // Time from process start to the main window shown with its conditions applied.
 // Starts itself several times (each start a fresh process, as a user's would be)
 // and prints every figure and the median.
-#include "driving/browserprofile.h"
+#include "webengine/browserprofile.h"
 #include "run/userdialogs.h"
 #include "shell/frmmain.h"
 

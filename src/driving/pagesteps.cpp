@@ -37,10 +37,10 @@ bool IsChallengePage(const QStringList &lines)
 }
 
 // The search form opens with the first class ticked: another class unticks it first.
-QStringList SearchFormScripts(const QString &entry, const QString &area)
+QStringList SearchFormScripts(int entry, const QString &area)
 {
     QStringList scripts;
-    if (entry != QStringLiteral("0")) {
+    if (entry != 0) {
         scripts << QStringLiteral("document.getElementsByClassName('checkboxLabel')[0].click()")
                 << QStringLiteral("document.getElementsByClassName('checkboxLabel')[%1].click()").arg(entry);
     }
@@ -69,12 +69,16 @@ PageSteps::PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, 
     pauseTimer.setInterval(1000);
     stepTimer.setSingleShot(true);
     stepTimer.setInterval(60000);
-    connect(&pauseTimer, &QTimer::timeout, this, &PageSteps::pauseEnded);
-    connect(&stepTimer, &QTimer::timeout, this, &PageSteps::stepTimedOut);
-    connect(&webBrowser1, &Browser::navigationCompleted, this, &PageSteps::webBrowser1NavigationCompleted);
-    connect(&webBrowser1, &Browser::scriptResult, this, &PageSteps::webBrowser1ExecuteScript);
-    connect(&webBrowser2, &Browser::navigationCompleted, this, &PageSteps::webBrowser2NavigationCompleted);
-    connect(&webBrowser2, &Browser::scriptResult, this, &PageSteps::webBrowser2ExecuteScript);
+    connect(&pauseTimer, &QTimer::timeout, this, [this] { arrive(Event::PauseEnded); });
+    connect(&stepTimer, &QTimer::timeout, this, [this] { arrive(Event::StepTimedOut); });
+    connect(&webBrowser1, &Browser::navigationCompleted, this,
+            [this](bool success) { arrive(Event::ListPageLoaded, success); });
+    connect(&webBrowser1, &Browser::scriptResult, this,
+            [this](const QString &json) { arrive(Event::ListText, true, json); });
+    connect(&webBrowser2, &Browser::navigationCompleted, this,
+            [this](bool success) { arrive(Event::DetailPageLoaded, success); });
+    connect(&webBrowser2, &Browser::scriptResult, this,
+            [this](const QString &json) { arrive(Event::DetailText, true, json); });
 }
 
 void PageSteps::start(const RunConditions &runConditions)
@@ -86,16 +90,16 @@ void PageSteps::start(const RunConditions &runConditions)
     run.runPhase = rpSearchForm;
     run.skipUntilEntry = conditions.startEntry;
     running = true;
-    loadSearchForm();
+    perform({Move::SearchForm});
 }
 
-void PageSteps::requestStop(int state)
+void PageSteps::requestStop(RunOutcome outcome)
 {
     if (running)
-        run.stopState = state;
+        run.stopState = outcome;
 }
 
-void PageSteps::forceStop(int outcome)
+void PageSteps::forceStop(RunOutcome outcome)
 {
     if (!running)
         return;
@@ -108,7 +112,7 @@ bool PageSteps::isRunning() const
     return running;
 }
 
-int PageSteps::stopState() const
+std::optional<RunOutcome> PageSteps::stopState() const
 {
     return run.stopState;
 }
@@ -149,193 +153,263 @@ QString PageSteps::searchFieldScript(const QString &area)
     return QStringLiteral("document.getElementsByClassName('input inputL')[0].value='") + literal + QLatin1Char('\'');
 }
 
-void PageSteps::webBrowser1NavigationCompleted()
+void PageSteps::arrive(Event event, bool success, const QString &json)
 {
-    if (!running)
+    if (!running || !awaits(event))
         return;
-    if (run.stopState > 0) {
-        FinishRun(run.stopState);
+    // A page text that has arrived is read whole; any other event of a stopping run only ends it.
+    const bool readsPage = event == Event::ListText || event == Event::DetailText;
+    Move next;
+    if (readsPage)
+        next = take(event, success, json);
+    if (!running)
+        return; // the page itself ended the run
+    if (run.stopState) {
+        FinishRun(*run.stopState);
         return;
     }
+    perform(readsPage ? next : take(event, success, json));
+}
+
+bool PageSteps::awaits(Event event) const
+{
+    // A stopping run ends at the next page load it hears of, whichever it awaited.
+    if (run.stopState && (event == Event::ListPageLoaded || event == Event::DetailPageLoaded))
+        return true;
+    if (!run.awaited)
+        return false;
+    if (event == Event::StepTimedOut)
+        return *run.awaited != Event::PauseEnded;
+    return *run.awaited == event;
+}
+
+PageSteps::Move PageSteps::take(Event event, bool success, const QString &json)
+{
+    switch (event) {
+    case Event::ListPageLoaded:
+        return webBrowser1NavigationCompleted();
+    case Event::ListText:
+        return run.runPhase == rpSearchForm ? FillSearchForm(json) : ReadResultList(json);
+    case Event::DetailPageLoaded:
+        return webBrowser2NavigationCompleted(success);
+    case Event::DetailText:
+        return webBrowser2ScriptResult(json);
+    case Event::PauseEnded:
+        if (run.afterPause == AfterPause::DetailPage)
+            return {Move::LoadDetail};
+        return {Move::LoadList, run.resultPageUrl};
+    case Event::StepTimedOut:
+        return StepTimedOut();
+    }
+    return {};
+}
+
+void PageSteps::perform(const Move &move)
+{
+    switch (move.kind) {
+    case Move::Stay:
+        break;
+    case Move::ListText:
+        runPageText(webBrowser1, Event::ListText);
+        break;
+    case Move::DetailText:
+        runPageText(webBrowser2, Event::DetailText);
+        break;
+    case Move::SubmitSearch:
+        for (const QString &script : move.scripts)
+            webBrowser1.runScript(script);
+        await(Event::ListPageLoaded);
+        break;
+    case Move::LoadList:
+        webBrowser1.navigate(move.url);
+        await(Event::ListPageLoaded);
+        break;
+    case Move::LoadDetail:
+        webBrowser2.navigate(QUrl(run.detailList.at(run.detailPos)));
+        await(Event::DetailPageLoaded);
+        break;
+    case Move::Pause:
+        run.afterPause = move.afterPause;
+        await(Event::PauseEnded);
+        pauseTimer.start();
+        break;
+    case Move::SearchForm:
+        if (move.nextCombination)
+            sink.combinationStarted();
+        webBrowser1.navigate(SearchFormUrl(conditions.origin, conditions.mode));
+        await(Event::ListPageLoaded);
+        break;
+    case Move::Finish:
+        FinishRun(move.outcome);
+        break;
+    }
+}
+
+PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
+{
     switch (run.runPhase) {
     case rpSearchForm:
-        runPageText(webBrowser1, Awaited::ListText);
-        break;
+        return {Move::ListText};
     case rpSearchSent:
         if (conditions.sortIndex != 0) {
             run.runPhase = rpSortSent;
-            webBrowser1.navigate(QUrl(webBrowser1.locationUrl().toString() + SortSuffix(conditions.sortIndex)));
-            awaitEvent(Awaited::ListPage);
-            break;
+            return {Move::LoadList, QUrl(webBrowser1.locationUrl().toString() + SortSuffix(conditions.sortIndex))};
         }
-        [[fallthrough]];
+        return ResultsShown();
     case rpSortSent:
-        run.runPhase = rpResults;
-        run.resultPageUrl = webBrowser1.locationUrl();
-        beginStep();
-        runPageText(webBrowser1, Awaited::ListText);
-        break;
+        return ResultsShown();
     case rpResults:
-        if (run.awaited == Awaited::ListPage)
-            runPageText(webBrowser1, Awaited::ListText);
-        break;
+        return {Move::ListText};
     case rpIdle:
         break;
     }
+    return {};
 }
 
-void PageSteps::webBrowser1ExecuteScript(const QString &json)
+// The first result page of a combination, in the chosen order.
+PageSteps::Move PageSteps::ResultsShown()
 {
-    if (!running || run.awaited != Awaited::ListText)
-        return;
-    if (run.runPhase == rpSearchForm)
-        FillSearchForm(json);
-    else if (run.runPhase == rpResults)
-        ReadResultList(json);
+    run.runPhase = rpResults;
+    run.resultPageUrl = webBrowser1.locationUrl();
+    beginStep();
+    return {Move::ListText};
 }
 
-void PageSteps::FillSearchForm(const QString &json)
+PageSteps::Move PageSteps::FillSearchForm(const QString &json)
 {
     // An empty or unreadable result leaves the step waiting: its timer tries it again.
-    if (json.isEmpty())
-        return;
-    const std::optional<QString> text = DecodeScriptResult(json);
+    const std::optional<QString> text = json.isEmpty() ? std::nullopt : DecodeScriptResult(json);
     if (!text)
-        return;
+        return {Move::Stay};
     if (IsChallengePage(SplitLines(*text))) {
-        run.stopState = outcomeChallenge;
-        FinishRun(outcomeChallenge);
-        return;
+        run.stopState = RunOutcome::Challenge;
+        FinishRun(RunOutcome::Challenge);
+        return {};
     }
     run.runPhase = rpSearchSent;
-    const QStringList scripts =
-        SearchFormScripts(conditions.ctgrList.value(run.ctgrPos), conditions.areaList.value(run.areaPos));
-    for (const QString &script : scripts)
-        webBrowser1.runScript(script);
-    awaitEvent(Awaited::ListPage);
+    Move submit{Move::SubmitSearch};
+    submit.scripts = SearchFormScripts(conditions.ctgrList.value(run.ctgrPos), conditions.areaList.value(run.areaPos));
+    return submit;
 }
 
-void PageSteps::ReadResultList(const QString &json)
+PageSteps::Move PageSteps::ReadResultList(const QString &json)
 {
-    run.detailList.clear();
     QStringList lines;
     if (!json.isEmpty()) {
         const std::optional<QString> text = DecodeScriptResult(json);
         if (!text)
-            return;
+            return {Move::Stay};
         lines = SplitLines(*text);
     }
+    TakeResultPage(lines);
+    if (SkipToStartEntry())
+        return FinishResultPage();
+    return BeginDetailPages();
+}
+
+void PageSteps::TakeResultPage(const QStringList &lines)
+{
     const ResultPage page = ReadResultPage(lines, run.hitCount, webBrowser1.locationUrl());
     run.hitCount = page.hitCount;
     run.detailList = page.detailAddresses;
     run.nextResultPage = page.nextPage;
     run.readResultPages.append(webBrowser1.locationUrl());
-    if (run.stopState > 0) {
-        FinishRun(run.stopState);
-        return;
+}
+
+// True for a page wholly before the start position: its entries are counted, their pages not opened.
+bool PageSteps::SkipToStartEntry()
+{
+    if (run.skipUntilEntry <= 0)
+        return false;
+    if (run.detailCount + run.detailList.size() < run.skipUntilEntry) {
+        run.detailCount += run.detailList.size();
+        run.detailList.clear();
+        ShowRunStatus();
+        return true;
     }
-    if (run.skipUntilEntry > 0) {
-        if (run.detailCount + run.detailList.size() < run.skipUntilEntry) {
-            // Before the start position: the entries are counted, their pages not opened.
-            run.detailCount += run.detailList.size();
-            run.detailList.clear();
-            ShowRunStatus();
-            FinishResultPage();
-            return;
-        }
-        run.skipUntilEntry = 0;
-    }
+    run.skipUntilEntry = 0;
+    return false;
+}
+
+PageSteps::Move PageSteps::BeginDetailPages()
+{
     if (run.detailList.isEmpty()) {
         if (run.hitCount == 0)
             ShowRunStatus();
-        FinishResultPage();
-        return;
+        return FinishResultPage();
     }
     run.detailPos = 0;
     beginStep();
-    loadDetailPage();
+    return {Move::LoadDetail};
 }
 
-void PageSteps::webBrowser2NavigationCompleted(bool success)
+PageSteps::Move PageSteps::webBrowser2NavigationCompleted(bool success)
 {
-    if (!running)
-        return;
-    if (run.stopState > 0) {
-        FinishRun(run.stopState);
-        return;
+    if (success)
+        return {Move::DetailText};
+    if (++run.failedLoads < detailLoadAttempts) {
+        Move retry{Move::Pause};
+        retry.afterPause = AfterPause::DetailPage;
+        return retry;
     }
-    if (run.runPhase != rpResults || run.awaited != Awaited::DetailPage)
-        return;
-    if (success) {
-        runPageText(webBrowser2, Awaited::DetailText);
-    } else if (++run.failedLoads < detailLoadAttempts) {
-        pauseThen(AfterPause::DetailPage);
-    } else {
-        // Given up: the page yields what the reader makes of a page without labels.
-        ++run.unreadPages;
-        ReadDetailPage(QString(), run.detailList.at(run.detailPos));
-    }
+    // Given up: the page yields what the reader makes of a page without labels.
+    ++run.unreadPages;
+    return ReadDetailPage(QString(), run.detailList.at(run.detailPos));
 }
 
-void PageSteps::webBrowser2ExecuteScript(const QString &json)
+PageSteps::Move PageSteps::webBrowser2ScriptResult(const QString &json)
 {
-    if (!running || run.awaited != Awaited::DetailText)
-        return;
-    if (json.isEmpty()) {
-        NextDetailPage();
-        return;
-    }
+    if (json.isEmpty())
+        return NextDetailPage();
     const std::optional<QString> text = DecodeScriptResult(json);
     if (!text)
-        return;
-    ReadDetailPage(*text, webBrowser2.locationUrl().toString());
+        return {Move::Stay};
+    return ReadDetailPage(*text, webBrowser2.locationUrl().toString());
 }
 
-void PageSteps::ReadDetailPage(const QString &text, const QString &address)
+PageSteps::Move PageSteps::ReadDetailPage(const QString &text, const QString &address)
 {
     ++run.detailCount;
     ShowRunStatus();
-    const bool stopping = run.stopState > 0;
+    // A run asked to stop takes only the page's address.
+    const QString pageText = run.stopState ? QString() : text;
     const QList<QStringList> rows = conditions.mode == CsvMode::Lawyer
-                                        ? QList<QStringList>{ParseLawyerDetail(text, address, stopping)}
-                                        : ParseCorporationDetail(text, address, stopping);
+                                        ? QList<QStringList>{ParseLawyerDetail(pageText, address)}
+                                        : ParseCorporationDetail(pageText, address);
     for (const QStringList &row : rows) {
         if (!sink.writeRow(row)) {
-            FinishRun(outcomeWriteFailed);
-            return;
+            FinishRun(RunOutcome::WriteFailed);
+            return {};
         }
     }
-    NextDetailPage();
+    return NextDetailPage();
 }
 
-void PageSteps::NextDetailPage()
+PageSteps::Move PageSteps::NextDetailPage()
 {
-    if (run.stopState > 0) {
-        FinishRun(run.stopState);
-        return;
-    }
     ++run.detailPos;
     if (run.detailPos < run.detailList.size()) {
         beginStep();
-        pauseThen(AfterPause::DetailPage);
-    } else {
-        FinishResultPage();
+        Move next{Move::Pause};
+        next.afterPause = AfterPause::DetailPage;
+        return next;
     }
+    return FinishResultPage();
 }
 
-void PageSteps::FinishResultPage()
+PageSteps::Move PageSteps::FinishResultPage()
 {
     // A paginator that leads back to a page already read would never end.
-    if (run.nextResultPage.isEmpty() || run.readResultPages.contains(run.nextResultPage)) {
-        NextCombination();
-        return;
-    }
+    if (run.nextResultPage.isEmpty() || run.readResultPages.contains(run.nextResultPage))
+        return NextCombination();
     run.resultPageUrl = run.nextResultPage;
     beginStep();
-    pauseThen(AfterPause::ResultPage);
+    Move next{Move::Pause};
+    next.afterPause = AfterPause::ResultPage;
+    return next;
 }
 
-void PageSteps::NextCombination()
+PageSteps::Move PageSteps::NextCombination()
 {
     if (run.areaPos + 1 < conditions.areaList.size()) {
         ++run.areaPos;
@@ -343,71 +417,72 @@ void PageSteps::NextCombination()
         ++run.ctgrPos;
         run.areaPos = 0;
     } else {
-        FinishRun(run.stopState);
-        return;
+        return {Move::Finish};
     }
     run.hitCount = 0;
     run.detailCount = 0;
     run.skipUntilEntry = 0;
     run.readResultPages.clear();
     run.runPhase = rpSearchForm;
-    sink.combinationStarted();
     beginStep();
-    loadSearchForm();
+    Move next{Move::SearchForm};
+    next.nextCombination = true;
+    return next;
+}
+
+// A step whose event did not come is tried once more from its start.
+PageSteps::Move PageSteps::StepTimedOut()
+{
+    if (run.stepRetried) {
+        Move end{Move::Finish};
+        end.outcome = RunOutcome::NoResponse;
+        return end;
+    }
+    run.stepRetried = true;
+    if (*run.awaited == Event::DetailPageLoaded || *run.awaited == Event::DetailText) {
+        webBrowser2.stop();
+        return {Move::LoadDetail};
+    }
+    webBrowser1.stop();
+    if (run.runPhase == rpResults)
+        return {Move::LoadList, run.resultPageUrl};
+    run.runPhase = rpSearchForm;
+    return {Move::SearchForm};
 }
 
 void PageSteps::ShowRunStatus()
 {
-    bool isNumber = false;
-    const int classIndex = conditions.ctgrList.value(run.ctgrPos).toInt(&isNumber);
-    sink.showStatus(Trim(conditions.classNames.value(isNumber ? classIndex : 0)) + QStringLiteral(" - ")
+    const int classIndex = conditions.ctgrList.value(run.ctgrPos);
+    sink.showStatus(Trim(conditions.classNames.value(classIndex)) + QStringLiteral(" - ")
                     + conditions.areaList.value(run.areaPos) + QStringLiteral(" : ")
                     + QString::number(run.detailCount) + QLatin1Char('/') + QString::number(run.hitCount)
                     + QStringLiteral("件 取得中..."));
 }
 
-void PageSteps::FinishRun(int outcome)
+void PageSteps::FinishRun(RunOutcome outcome)
 {
     if (!running)
         return;
     running = false;
-    run.awaited = Awaited::Nothing;
+    run.awaited.reset();
     pauseTimer.stop();
     stepTimer.stop();
     webBrowser1.stop();
     webBrowser2.stop();
-    sink.finishRun(outcome);
+    sink.runFinished(outcome);
 }
 
-void PageSteps::loadSearchForm()
-{
-    webBrowser1.navigate(SearchFormUrl(conditions.origin, conditions.mode));
-    awaitEvent(Awaited::ListPage);
-}
-
-void PageSteps::loadResultPage()
-{
-    webBrowser1.navigate(run.resultPageUrl);
-    awaitEvent(Awaited::ListPage);
-}
-
-void PageSteps::loadDetailPage()
-{
-    webBrowser2.navigate(QUrl(run.detailList.at(run.detailPos)));
-    awaitEvent(Awaited::DetailPage);
-}
-
-void PageSteps::runPageText(Browser &browser, Awaited result)
+void PageSteps::runPageText(Browser &browser, Event result)
 {
     browser.runScript(pageTextScript);
-    awaitEvent(result);
+    await(result);
 }
 
-// Every awaited event restarts the step timer; a pause stops it.
-void PageSteps::awaitEvent(Awaited event)
+// Every awaited browser event restarts the step timer; a pause stops it.
+void PageSteps::await(Event event)
 {
     run.awaited = event;
-    if (event == Awaited::Nothing)
+    if (event == Event::PauseEnded)
         stepTimer.stop();
     else
         stepTimer.start();
@@ -417,52 +492,4 @@ void PageSteps::beginStep()
 {
     run.stepRetried = false;
     run.failedLoads = 0;
-}
-
-void PageSteps::pauseThen(AfterPause next)
-{
-    run.afterPause = next;
-    awaitEvent(Awaited::Nothing);
-    pauseTimer.start();
-}
-
-void PageSteps::pauseEnded()
-{
-    if (!running)
-        return;
-    if (run.stopState > 0) {
-        FinishRun(run.stopState);
-        return;
-    }
-    if (run.afterPause == AfterPause::DetailPage)
-        loadDetailPage();
-    else
-        loadResultPage();
-}
-
-// A step whose event did not come is tried once more from its start.
-void PageSteps::stepTimedOut()
-{
-    if (!running || run.awaited == Awaited::Nothing)
-        return;
-    if (run.stopState > 0) {
-        FinishRun(run.stopState);
-        return;
-    }
-    if (run.stepRetried) {
-        FinishRun(outcomeNoResponse);
-        return;
-    }
-    run.stepRetried = true;
-    if (run.awaited == Awaited::DetailPage || run.awaited == Awaited::DetailText) {
-        webBrowser2.stop();
-        loadDetailPage();
-    } else if (run.runPhase == rpResults) {
-        webBrowser1.stop();
-        loadResultPage();
-    } else {
-        webBrowser1.stop();
-        run.runPhase = rpSearchForm;
-        loadSearchForm();
-    }
 }

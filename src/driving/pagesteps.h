@@ -1,37 +1,15 @@
 #pragma once
 
-#include "extraction/csvoutput.h"
+#include "driving/runvocabulary.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 class Browser;
-
-enum RunPhase { rpIdle = 0, rpSearchForm = 1, rpSearchSent = 2, rpSortSent = 3, rpResults = 4 };
-
-// How a run ended.
-enum RunOutcome {
-    outcomeCompleted = 0,
-    outcomeCancelled = 2,
-    outcomeClosing = 5,
-    outcomeNoResponse = 7,
-    outcomeWriteFailed = 8,
-    outcomeChallenge = 9,
-};
-
-// The user's conditions, taken when the run starts.
-struct RunConditions
-{
-    CsvMode mode = CsvMode::Lawyer;
-    QUrl origin;              // scheme and host of the directory
-    QStringList ctgrList;     // member classes as item indexes: "0", "1", "2"
-    QStringList classNames;   // the member-class items of the window, for the status text
-    QStringList areaList;     // area texts
-    int sortIndex = 0;        // checked output order 0..5, -1 when none is checked
-    int startEntry = 0;       // the first combination starts at the page holding this entry; 0 = first page
-};
 
 // The directory's search form of a mode.
 QUrl SearchFormUrl(const QUrl &origin, CsvMode mode);
@@ -44,12 +22,16 @@ public:
     virtual void showStatus(const QString &text) = 0;
     virtual void combinationStarted() = 0;                // every combination after the first
     virtual bool writeRow(const QStringList &values) = 0; // false: the file refused the line
-    virtual void finishRun(int outcome) = 0;              // exactly once per run
+    virtual void runFinished(RunOutcome outcome) = 0;     // exactly once per run
 };
 
 // The page steps of a run as one state machine. The list browser (webBrowser1)
 // shows the search form and the result pages, the detail browser (webBrowser2)
 // the detail pages; each awaited event of theirs moves the run one step on.
+//
+// Names follow the program's long-standing handlers: webBrowser1NavigationCompleted
+// is the list browser's load report, and the ScriptResult handlers receive a
+// script's result (ExecuteScript events elsewhere).
 class PageSteps : public QObject
 {
     Q_OBJECT
@@ -58,13 +40,13 @@ public:
 
     // Begins at the search form of the first combination.
     void start(const RunConditions &conditions);
-    // The run ends with this state at the next point that tests it.
-    void requestStop(int state);
+    // The run ends with this outcome at its next step.
+    void requestStop(RunOutcome outcome);
     // The run ends with this outcome at once.
-    void forceStop(int outcome);
+    void forceStop(RunOutcome outcome);
 
     bool isRunning() const;
-    int stopState() const;
+    std::optional<RunOutcome> stopState() const;
     RunPhase runPhase() const;
     // Detail pages of this run that could not be read.
     int unreadPages() const;
@@ -79,14 +61,26 @@ public:
     static QString searchFieldScript(const QString &area);
 
 private:
-    // The one browser event the run waits for; anything else is dropped.
-    enum class Awaited { Nothing, ListPage, ListText, DetailPage, DetailText };
+    // The events a run waits for, one at a time; anything else is dropped.
+    enum class Event { ListPageLoaded, ListText, DetailPageLoaded, DetailText, PauseEnded, StepTimedOut };
     enum class AfterPause { DetailPage, ResultPage };
+
+    // The next thing a run does, decided from what arrived.
+    struct Move
+    {
+        enum Kind { Stay, ListText, DetailText, SubmitSearch, LoadList, LoadDetail, Pause, SearchForm, Finish };
+        Kind kind = Stay;
+        QUrl url;                 // LoadList
+        QStringList scripts;      // SubmitSearch
+        AfterPause afterPause = AfterPause::DetailPage;
+        bool nextCombination = false; // SearchForm
+        RunOutcome outcome = RunOutcome::Completed;
+    };
 
     struct Run
     {
         RunPhase runPhase = rpIdle;
-        int stopState = 0;
+        std::optional<RunOutcome> stopState;
         int ctgrPos = 0;
         int areaPos = 0;
         int hitCount = 0;
@@ -98,34 +92,39 @@ private:
         QList<QUrl> readResultPages; // of this combination: a link back to one of them ends the list
         int skipUntilEntry = 0;  // > 0 while result pages before the start position are passed
         int unreadPages = 0;
-        Awaited awaited = Awaited::Nothing;
+        std::optional<Event> awaited;
         bool stepRetried = false;
         int failedLoads = 0;     // of the current detail page
         AfterPause afterPause = AfterPause::DetailPage;
     };
 
-    void webBrowser1NavigationCompleted();
-    void webBrowser1ExecuteScript(const QString &json);
-    void FillSearchForm(const QString &json);
-    void ReadResultList(const QString &json);
-    void webBrowser2NavigationCompleted(bool success);
-    void webBrowser2ExecuteScript(const QString &json);
-    void ReadDetailPage(const QString &text, const QString &address);
-    void NextDetailPage();
-    void FinishResultPage();
-    void NextCombination();
-    void ShowRunStatus();
-    void FinishRun(int outcome);
+    // The one door: every event enters here, is dropped unless awaited, and
+    // moves the run on unless a stop was asked for.
+    void arrive(Event event, bool success = true, const QString &json = QString());
+    bool awaits(Event event) const;
+    Move take(Event event, bool success, const QString &json);
+    void perform(const Move &move);
 
-    void loadSearchForm();
-    void loadResultPage();
-    void loadDetailPage();
-    void runPageText(Browser &browser, Awaited result);
-    void awaitEvent(Awaited event);
+    Move webBrowser1NavigationCompleted();
+    Move ResultsShown();
+    Move FillSearchForm(const QString &json);
+    Move ReadResultList(const QString &json);
+    void TakeResultPage(const QStringList &lines);
+    bool SkipToStartEntry();
+    Move BeginDetailPages();
+    Move webBrowser2NavigationCompleted(bool success);
+    Move webBrowser2ScriptResult(const QString &json);
+    Move ReadDetailPage(const QString &text, const QString &address);
+    Move NextDetailPage();
+    Move FinishResultPage();
+    Move NextCombination();
+    Move StepTimedOut();
+    void ShowRunStatus();
+    void FinishRun(RunOutcome outcome);
+
+    void runPageText(Browser &browser, Event result);
+    void await(Event event);
     void beginStep();
-    void pauseThen(AfterPause next);
-    void pauseEnded();
-    void stepTimedOut();
 
     Browser &webBrowser1;
     Browser &webBrowser2;

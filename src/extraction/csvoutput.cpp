@@ -56,6 +56,30 @@ QString CompleteCsvExtension(const QString &path)
     return path + QStringLiteral(".csv");
 }
 
+CsvWriter::CsvWriter(QIODevice *device)
+    : device(device)
+{
+}
+
+void CsvWriter::setDevice(QIODevice *newDevice)
+{
+    device = newDevice;
+    error.clear();
+}
+
+bool CsvWriter::writeRow(const QStringList &values)
+{
+    if (device && WriteCsvLine(*device, CsvLine(values)))
+        return true;
+    error = device ? device->errorString() : QStringLiteral("No device");
+    return false;
+}
+
+QString CsvWriter::errorString() const
+{
+    return error;
+}
+
 CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode)
 {
     close();
@@ -78,7 +102,7 @@ bool CsvFile::writeRow(const QStringList &values)
     if (!file.isOpen())
         return false;
     const qint64 end = file.size();
-    if (WriteCsvLine(file, CsvLine(values)) && file.flush())
+    if (writer.writeRow(values) && file.flush())
         return true;
     // A line only partly on disk would be a broken line: the file keeps its whole lines only.
     file.close();
@@ -98,4 +122,9 @@ bool CsvFile::close()
 bool CsvFile::isOpen() const
 {
     return file.isOpen();
+}
+
+QString CsvFile::errorString() const
+{
+    return file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
 }

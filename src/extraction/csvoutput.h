@@ -23,6 +23,21 @@ QString DefaultCsvFileName(CsvMode mode, const QString &areaItemText);
 // Appends ".csv" unless the last path component already ends in it (any letter case).
 QString CompleteCsvExtension(const QString &path);
 
+// Writes the lines of a CSV file to a device that is open for writing.
+class CsvWriter
+{
+public:
+    explicit CsvWriter(QIODevice *device = nullptr);
+    void setDevice(QIODevice *device);
+    // False when the device refuses the line; errorString() then says why.
+    bool writeRow(const QStringList &values);
+    QString errorString() const;
+
+private:
+    QIODevice *device;
+    QString error;
+};
+
 // The output file of one run. Each line goes to disk at once, so a line
 // written is never lost and a refused write shows at that line.
 class CsvFile
@@ -37,7 +52,10 @@ public:
     // False when the final flush fails. Closing twice is harmless.
     bool close();
     bool isOpen() const;
+    // Why the last open or write failed.
+    QString errorString() const;
 
 private:
     QFile file;
+    CsvWriter writer{&file};
 };

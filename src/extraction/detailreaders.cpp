@@ -67,7 +67,7 @@ const Label *FindLabel(const std::array<Label, N> &labels, const QString &text)
 void StoreLabelValue(QStringList &row, const QStringList &lines, int i, const Label &label,
                      ValueVariant variant, int postalColumn)
 {
-    QString value = FinishValue(CollectValue(lines, i, variant, false));
+    QString value = FinishValue(CollectValue(lines, i, variant));
     if (QStringView(label.text) == QStringView(AddressLabel)) {
         const PostalSplit postal = SplitPostal(value);
         if (postal.split)
@@ -92,12 +92,10 @@ std::optional<QString> ReadUpdateDate(const QStringList &lines, int i)
 
 } // namespace
 
-QStringList ParseLawyerDetail(const QString &pageText, const QString &address, bool stopping)
+QStringList ParseLawyerDetail(const QString &pageText, const QString &address)
 {
     QStringList row(LawyerColumns);
     row[LawyerAddressColumn] = CutAtQuery(address);
-    if (stopping)
-        return row;
 
     const QStringList lines = SplitLines(pageText);
     const int n = int(lines.size());
@@ -118,11 +116,9 @@ QStringList ParseLawyerDetail(const QString &pageText, const QString &address, b
     return row;
 }
 
-QList<QStringList> ParseCorporationDetail(const QString &pageText, const QString &address, bool stopping)
+QList<QStringList> ParseCorporationDetail(const QString &pageText, const QString &address)
 {
     QList<QStringList> rows;
-    if (stopping)
-        return rows;
 
     std::array<QString, HeadLabels.size()> head;
     QStringList office(CorporationColumns);

@@ -4,11 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// pageText is the decoded page-text result, address the detail browser's
-// address. stopping: the run was asked to stop, so values are not collected.
+// pageText is the decoded page-text result, address the detail browser's address.
 
 // Always one row of the 14 lawyer columns.
-QStringList ParseLawyerDetail(const QString &pageText, const QString &address, bool stopping);
+QStringList ParseLawyerDetail(const QString &pageText, const QString &address);
 
 // One row of the 11 corporation columns per office table; possibly none.
-QList<QStringList> ParseCorporationDetail(const QString &pageText, const QString &address, bool stopping);
+QList<QStringList> ParseCorporationDetail(const QString &pageText, const QString &address);

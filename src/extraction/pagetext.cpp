@@ -1,5 +1,7 @@
 #include "extraction/pagetext.h"
 
+#include "extraction/texthelpers.h"
+
 #include <string_view>
 
 namespace {
@@ -65,4 +67,9 @@ QString PageTextScriptResult(const QString &markup)
     }
     result.append(u'"');
     return result;
+}
+
+std::optional<QString> PageTextAsRead(const QString &markup)
+{
+    return DecodeScriptResult(PageTextScriptResult(markup));
 }

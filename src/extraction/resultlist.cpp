@@ -47,11 +47,6 @@ std::optional<QString> ReadDetailAddress(const QString &line)
     return StringReplace(text.mid(start, end - start), QStringLiteral("&amp;"), QStringLiteral("&"));
 }
 
-bool IsBlank(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-
 struct Anchor
 {
     QString href;

@@ -15,24 +15,24 @@ int HexValue(char16_t c)
     return -1;
 }
 
-bool IsTrimmed(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-
 // The part of text that Trim keeps, as a view.
 QStringView Trimmed(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && IsTrimmed(text.at(start)))
+    while (start < end && IsBlank(text.at(start)))
         ++start;
-    while (end > start && IsTrimmed(text.at(end - 1)))
+    while (end > start && IsBlank(text.at(end - 1)))
         --end;
     return QStringView(text).mid(start, end - start);
 }
 
 } // namespace
+
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
 
 std::optional<QString> DecodeScriptResult(const QString &json)
 {
@@ -169,11 +169,9 @@ QString StringReplace(const QString &text, const QString &oldText, const QString
     return result.replace(oldText, newText, Qt::CaseInsensitive);
 }
 
-QString CollectValue(const QStringList &lines, int labelIndex, ValueVariant variant, bool stopping)
+QString CollectValue(const QStringList &lines, int labelIndex, ValueVariant variant)
 {
     QString value;
-    if (stopping)
-        return value;
     const qsizetype n = lines.size();
     for (int j = 1; j <= 4; ++j) {
         const qsizetype k = qsizetype(labelIndex) + j;

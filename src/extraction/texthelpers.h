@@ -17,6 +17,8 @@
 std::optional<QString> DecodeScriptResult(const QString &json);
 
 QStringList SplitLines(const QString &text);
+// A space or a control character: what Trim removes at either end.
+bool IsBlank(QChar c);
 QString Trim(const QString &text);
 bool LineStartsWith(const QString &line, const QString &marker);
 bool LineContains(const QString &line, const QString &marker);
@@ -27,7 +29,7 @@ QString StringReplace(const QString &text, const QString &oldText, const QString
 
 enum class ValueVariant { Lawyer, Corporation };
 // The value of the label line at labelIndex, gathered from up to four lines after it.
-QString CollectValue(const QStringList &lines, int labelIndex, ValueVariant variant, bool stopping);
+QString CollectValue(const QStringList &lines, int labelIndex, ValueVariant variant);
 QString FinishValue(const QString &value);
 
 struct PostalSplit

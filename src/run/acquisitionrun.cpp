@@ -59,8 +59,7 @@ void AcquisitionRun::btnActionClick(const RunRequest &request)
     conditions.classNames = request.classNames;
     conditions.sortIndex = request.sortIndex;
     conditions.startEntry = request.startEntry;
-    for (int index : request.checkedClasses)
-        conditions.ctgrList.append(QString::number(index));
+    conditions.ctgrList = request.checkedClasses;
     if (conditions.ctgrList.isEmpty()) {
         dialogs.tell("情報取得の弁護士・法人区分は1つ以上を指定してください。", "Error");
         return;
@@ -100,16 +99,16 @@ void AcquisitionRun::btnCancelClick()
     if (!dialogs.ask("取得処理を終了します。\nよろしいですか？", "終了確認") || !isRunning())
         return;
     // A second confirmed cancel ends the run at once, even when no browser event comes.
-    if (steps->stopState() == outcomeCancelled)
-        steps->forceStop(outcomeCancelled);
+    if (steps->stopState() == RunOutcome::Cancelled)
+        steps->forceStop(RunOutcome::Cancelled);
     else
-        steps->requestStop(outcomeCancelled);
+        steps->requestStop(RunOutcome::Cancelled);
 }
 
 void AcquisitionRun::stopForClose()
 {
     if (isRunning())
-        steps->forceStop(outcomeClosing);
+        steps->forceStop(RunOutcome::Closing);
 }
 
 void AcquisitionRun::showStatus(const QString &text)
@@ -130,7 +129,7 @@ bool AcquisitionRun::writeRow(const QStringList &values)
     return true;
 }
 
-void AcquisitionRun::finishRun(int outcome)
+void AcquisitionRun::runFinished(RunOutcome outcome)
 {
     FinishRun(outcome);
 }
@@ -141,16 +140,16 @@ QString AcquisitionRun::unreadLine() const
     return unread > 0 ? QString("\n読み込めなかったページが%1件あります。").arg(unread) : QString();
 }
 
-void AcquisitionRun::FinishRun(int outcome)
+void AcquisitionRun::FinishRun(RunOutcome outcome)
 {
     // A line that did not reach the disk is a write failure, whatever else ended the run.
-    if (!csvFile.close() && outcome != outcomeClosing)
-        outcome = outcomeWriteFailed;
+    if (!csvFile.close() && outcome != RunOutcome::Closing)
+        outcome = RunOutcome::WriteFailed;
     window.restoreCursor();
     window.showProgress(combinations, combinations);
 
     switch (outcome) {
-    case outcomeCompleted:
+    case RunOutcome::Completed:
         window.beep();
         if (rowWritten) {
             window.flash();
@@ -165,20 +164,20 @@ void AcquisitionRun::FinishRun(int outcome)
             dialogs.tell("該当する弁護士情報は見つかりませんでした。" + unreadLine(), "検索終了");
         }
         break;
-    case outcomeChallenge:
+    case RunOutcome::Challenge:
         dialogs.tell("サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。", "Error");
         break;
-    case outcomeNoResponse:
+    case RunOutcome::NoResponse:
         dialogs.tell("サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。", "Error");
         break;
-    case outcomeWriteFailed:
+    case RunOutcome::WriteFailed:
         dialogs.tell("ファイルへの書き込みに失敗したため処理を中断しました。\n" + path, "Error");
         break;
-    case outcomeClosing:
+    case RunOutcome::Closing:
         // The window is closing: it saves the conditions and the program ends.
         emit finished(outcome);
         return;
-    default:
+    case RunOutcome::Cancelled:
         break;
     }
     window.showIdle();

@@ -56,14 +56,14 @@ public:
     const PageSteps *pageSteps() const { return steps.get(); }
 
 signals:
-    void finished(int outcome);
+    void finished(RunOutcome outcome);
 
 private:
     void showStatus(const QString &text) override;
     void combinationStarted() override;
     bool writeRow(const QStringList &values) override;
-    void finishRun(int outcome) override;
-    void FinishRun(int outcome);
+    void runFinished(RunOutcome outcome) override;
+    void FinishRun(RunOutcome outcome);
     QString unreadLine() const;
 
     PageSteps &pageStepsMade();

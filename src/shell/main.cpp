@@ -1,4 +1,4 @@
-#include "driving/browserprofile.h"
+#include "webengine/browserprofile.h"
 #include "frmmain.h"
 #include "lodorinapplication.h"
 #include "messageboxdialogs.h"

@@ -1,13 +1,16 @@
 #include "driving/pagesteps.h"
 #include "fakebrowser.h"
+#include "pagemarkup.h"
+#include "runoutcomeprinting.h"
 
 #include <QTest>
 
 #include <memory>
 
+using namespace PageMarkup;
+
 namespace {
 
-const QString pageTextScript = QStringLiteral("encodeURI(document.documentElement.outerHTML)");
 const QString lawyerSearchForm = QStringLiteral("https://directory.test/general_search");
 
 // Remembers what the run reported; refuses rows once acceptedRows have been written.
@@ -23,18 +26,18 @@ struct RecordingSink : RunSink
         rows << values;
         return true;
     }
-    void finishRun(int outcome) override
+    void runFinished(RunOutcome outcome) override
     {
         outcomes << outcome;
         if (journal)
-            *journal << QStringLiteral("finish %1").arg(outcome);
+            *journal << QStringLiteral("finish %1").arg(int(outcome));
     }
 
     QStringList statuses;
     int combinations = 0;
     QList<QStringList> rows;
     int writeAttempts = 0;
-    QList<int> outcomes;
+    QList<RunOutcome> outcomes;
     int acceptedRows = -1;
     QStringList *journal = nullptr;
 };
@@ -55,7 +58,7 @@ RunConditions Conditions(CsvMode mode = CsvMode::Lawyer)
     RunConditions conditions;
     conditions.mode = mode;
     conditions.origin = QUrl(QStringLiteral("https://directory.test"));
-    conditions.ctgrList = QStringList{QStringLiteral("0")};
+    conditions.ctgrList = QList<int>{0};
     conditions.classNames = mode == CsvMode::Lawyer
                                 ? QStringList{QStringLiteral(" 弁護士 "), QStringLiteral("外国法事務弁護士"), QStringLiteral("沖縄特別会員")}
                                 : QStringList{QStringLiteral("弁護士法人"), QStringLiteral("外国法事務弁護士法人"), QStringLiteral("弁護士共同法人")};
@@ -63,70 +66,9 @@ RunConditions Conditions(CsvMode mode = CsvMode::Lawyer)
     return conditions;
 }
 
-QString ResultUrl(int page = 1)
-{
-    return QStringLiteral("https://directory.test/general_search/result?page=%1").arg(page);
-}
-
-QString Detail(int id)
-{
-    return QStringLiteral("https://directory.test/detail?id=%1").arg(id);
-}
-
 QString StatusText(const QString &area, int detailCount, int hitCount)
 {
     return QStringLiteral("弁護士 - %1 : %2/%3件 取得中...").arg(area).arg(detailCount).arg(hitCount);
-}
-
-// Every page begins with a quoted attribute, as real pages do: the page text
-// starts with the JSON quote, so its first line runs up to the page's first quote.
-QString SearchFormMarkup()
-{
-    return QStringLiteral("<html lang=\"ja\">\n<body>\n<form action=\"/general_search/result\">\n"
-                          "<label class=\"checkboxLabel\">弁護士</label>\n"
-                          "<input class=\"input inputL\" type=\"text\" name=\"area\">\n"
-                          "<button id=\"buttonSearch\">検索</button>\n</form>\n</body>\n</html>");
-}
-
-QString ChallengeMarkup(const QString &line)
-{
-    return QStringLiteral("<html lang=\"ja\">\n<body>\n") + line + QStringLiteral("\n</body>\n</html>");
-}
-
-// hits < 0: no count block. nextHref: the link to the following page, if any.
-QString ResultMarkup(int hits, const QStringList &addresses, const QString &nextHref = QString(),
-                     CsvMode mode = CsvMode::Lawyer)
-{
-    QStringList lines{QStringLiteral("<html lang=\"ja\">"), QStringLiteral("<body>")};
-    if (hits >= 0) {
-        lines << QStringLiteral("<div class=\"sortBlockHeaderLead\">") << QStringLiteral("<span>")
-              << QStringLiteral("全%1件中").arg(hits) << QStringLiteral("</span>") << QStringLiteral("</div>");
-    }
-    for (const QString &address : addresses) {
-        lines << (mode == CsvMode::Lawyer ? QStringLiteral("<p class=\"fontExLaw\">") : QStringLiteral("<td class=\"fontExCorp\">"))
-              << QStringLiteral("<a href=\"%1\">氏名</a>").arg(QString(address).replace(u'&', QStringLiteral("&amp;")))
-              << (mode == CsvMode::Lawyer ? QStringLiteral("</p>") : QStringLiteral("</td>"));
-    }
-    if (!nextHref.isEmpty())
-        lines << QStringLiteral("<a href=\"%1\" rel=\"next\">次へ</a>").arg(nextHref);
-    lines << QStringLiteral("</body>") << QStringLiteral("</html>");
-    return lines.join(u'\n');
-}
-
-QString LawyerMarkup(const QString &name)
-{
-    return QStringLiteral("<html lang=\"ja\">\n<table>\n<tr>\n<th>氏名</th>\n<td>%1</td>\n</tr>\n</table>\n</html>").arg(name);
-}
-
-QString CorporationMarkup()
-{
-    QString markup = QStringLiteral("<html lang=\"ja\">\n<dl>\n<dt>法人名</dt>\n<dd>弁護士法人試験</dd>\n</dl>\n");
-    for (const QString &office : {QStringLiteral("本店"), QStringLiteral("支店")}) {
-        markup += QStringLiteral("<p class=\"titleSub\">事務所</p>\n<table>\n<tbody>\n<tr>\n<th>事務所名</th>\n"
-                                 "<td>%1</td>\n</tr>\n</tbody></table>\n")
-                      .arg(office);
-    }
-    return markup + QStringLiteral("</html>");
 }
 
 // Where a run can stand, each reached by the same road.
@@ -149,7 +91,7 @@ struct Snapshot
     QStringList journal;
     QStringList statuses;
     QList<QStringList> rows;
-    QList<int> outcomes;
+    QList<RunOutcome> outcomes;
     int combinations;
     RunPhase phase;
     bool running;
@@ -181,22 +123,22 @@ private:
         rig->list.completeNavigation();
         if (stage == AtSearchFormText)
             return;
-        rig->list.answerPage(SearchFormMarkup());
+        rig->list.answerPage(searchForm());
         if (stage == AtSearchSent)
             return;
-        rig->list.arriveAt(QUrl(ResultUrl()));
+        rig->list.arriveAt(QUrl(resultUrl()));
         if (stage == AtSortSent || stage == AtResultsText)
             return;
         if (stage == AtResultPagePause)
-            rig->list.answerPage(ResultMarkup(7, {Detail(1)}, QStringLiteral("?page=2")));
+            rig->list.answerPage(resultList(7, {detail(1)}, QStringLiteral("?page=2")));
         else
-            rig->list.answerPage(ResultMarkup(7, {Detail(1), Detail(2)}));
+            rig->list.answerPage(resultList(7, {detail(1), detail(2)}));
         if (stage == AtDetailPage)
             return;
         rig->detail.completeNavigation();
         if (stage == AtDetailText)
             return;
-        rig->detail.answerPage(LawyerMarkup(QStringLiteral("山田太郎")));
+        rig->detail.answerPage(lawyer(QStringLiteral("山田太郎")));
     }
 
     void emitEvent(Event event)
@@ -206,13 +148,13 @@ private:
             rig->list.completeNavigation();
             break;
         case ListScript:
-            rig->list.answerPage(ResultMarkup(3, {Detail(9)}));
+            rig->list.answerPage(resultList(3, {detail(9)}));
             break;
         case DetailNavigation:
             rig->detail.completeNavigation();
             break;
         case DetailScript:
-            rig->detail.answerPage(LawyerMarkup(QStringLiteral("迷子")));
+            rig->detail.answerPage(lawyer(QStringLiteral("迷子")));
             break;
         }
     }
@@ -221,8 +163,8 @@ private:
     void searchAndList(const QString &resultMarkup)
     {
         rig->list.completeNavigation();
-        rig->list.answerPage(SearchFormMarkup());
-        rig->list.arriveAt(QUrl(ResultUrl()));
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
         rig->list.answerPage(resultMarkup);
     }
 
@@ -274,7 +216,7 @@ private slots:
         QVERIFY(rig->detail.calls.isEmpty());
         QCOMPARE(rig->steps.runPhase(), rpSearchForm);
         QVERIFY(rig->steps.isRunning());
-        QCOMPARE(rig->steps.stopState(), 0);
+        QCOMPARE(rig->steps.stopState(), std::nullopt);
     }
 
     void searchFormLoadRunsPageText()
@@ -295,26 +237,26 @@ private slots:
 
     void searchFormScripts_data()
     {
-        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("entry");
         QTest::addColumn<QStringList>("scripts");
         const QString area = PageSteps::searchFieldScript(QStringLiteral("東京都"));
         const QString button = QStringLiteral("document.getElementById('buttonSearch').click()");
         const QString firstLabel = QStringLiteral("document.getElementsByClassName('checkboxLabel')[0].click()");
-        QTest::newRow("class 0") << "0" << QStringList{area, button};
-        QTest::newRow("class 1") << "1"
+        QTest::newRow("class 0") << 0 << QStringList{area, button};
+        QTest::newRow("class 1") << 1
                                  << QStringList{firstLabel, "document.getElementsByClassName('checkboxLabel')[1].click()", area, button};
-        QTest::newRow("class 2") << "2"
+        QTest::newRow("class 2") << 2
                                  << QStringList{firstLabel, "document.getElementsByClassName('checkboxLabel')[2].click()", area, button};
     }
     void searchFormScripts()
     {
-        QFETCH(QString, entry);
+        QFETCH(int, entry);
         QFETCH(QStringList, scripts);
         RunConditions conditions = Conditions();
-        conditions.ctgrList = QStringList{entry};
+        conditions.ctgrList = QList<int>{entry};
         rig->steps.start(conditions);
         rig->list.completeNavigation();
-        rig->list.answerPage(SearchFormMarkup());
+        rig->list.answerPage(searchForm());
         QCOMPARE(rig->list.scripts(), QStringList{pageTextScript} + scripts);
         QCOMPARE(rig->steps.runPhase(), rpSearchSent);
         QCOMPARE(rig->list.navigations().size(), 1);
@@ -323,7 +265,7 @@ private slots:
     void challengePage_data()
     {
         QTest::addColumn<QString>("line");
-        QTest::addColumn<bool>("challenge");
+        QTest::addColumn<bool>("isChallenge");
         QTest::newRow("div with the class") << "<div class=\"g-recaptcha\" data-sitekey=\"k\"></div>" << true;
         QTest::newRow("indented") << "    <div class=\"g-recaptcha\">" << true;
         QTest::newRow("in another attribute") << "<div id=\"c\" data-kind=\"g-recaptcha\">" << true;
@@ -336,12 +278,12 @@ private slots:
     void challengePage()
     {
         QFETCH(QString, line);
-        QFETCH(bool, challenge);
+        QFETCH(bool, isChallenge);
         driveTo(AtSearchFormText);
-        rig->list.answerPage(ChallengeMarkup(line));
-        if (challenge) {
-            QCOMPARE(rig->sink.outcomes, QList<int>{outcomeChallenge});
-            QCOMPARE(rig->steps.stopState(), 9);
+        rig->list.answerPage(challenge(line));
+        if (isChallenge) {
+            QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Challenge});
+            QCOMPARE(rig->steps.stopState(), RunOutcome::Challenge);
             QCOMPARE(rig->list.scripts(), QStringList{pageTextScript});
             QCOMPARE(rig->steps.runPhase(), rpSearchForm);
             QVERIFY(!rig->steps.isRunning());
@@ -372,10 +314,10 @@ private slots:
         conditions.sortIndex = sortIndex;
         rig->steps.start(conditions);
         rig->list.completeNavigation();
-        rig->list.answerPage(SearchFormMarkup());
-        rig->list.arriveAt(QUrl(ResultUrl()));
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
         if (sortIndex != 0) {
-            QCOMPARE(rig->list.navigations(), (QStringList{lawyerSearchForm, ResultUrl() + suffix}));
+            QCOMPARE(rig->list.navigations(), (QStringList{lawyerSearchForm, resultUrl() + suffix}));
             QCOMPARE(rig->steps.runPhase(), rpSortSent);
             rig->list.completeNavigation();
         }
@@ -419,21 +361,21 @@ private slots:
     {
         QTest::addColumn<Stage>("stage");
         QTest::addColumn<Event>("event");
-        QTest::addColumn<int>("state");
-        QTest::newRow("search form") << AtSearchForm << ListNavigation << 2;
-        QTest::newRow("search form, second load") << AtSearchFormText << ListNavigation << 2;
-        QTest::newRow("search sent") << AtSearchSent << ListNavigation << 2;
-        QTest::newRow("sort sent") << AtSortSent << ListNavigation << 2;
-        QTest::newRow("results, list") << AtResultsText << ListNavigation << 2;
-        QTest::newRow("results, detail") << AtDetailPage << DetailNavigation << 2;
-        QTest::newRow("search sent, detail") << AtSearchSent << DetailNavigation << 2;
-        QTest::newRow("closing") << AtDetailPage << DetailNavigation << 5;
+        QTest::addColumn<RunOutcome>("state");
+        QTest::newRow("search form") << AtSearchForm << ListNavigation << RunOutcome::Cancelled;
+        QTest::newRow("search form, second load") << AtSearchFormText << ListNavigation << RunOutcome::Cancelled;
+        QTest::newRow("search sent") << AtSearchSent << ListNavigation << RunOutcome::Cancelled;
+        QTest::newRow("sort sent") << AtSortSent << ListNavigation << RunOutcome::Cancelled;
+        QTest::newRow("results, list") << AtResultsText << ListNavigation << RunOutcome::Cancelled;
+        QTest::newRow("results, detail") << AtDetailPage << DetailNavigation << RunOutcome::Cancelled;
+        QTest::newRow("search sent, detail") << AtSearchSent << DetailNavigation << RunOutcome::Cancelled;
+        QTest::newRow("closing") << AtDetailPage << DetailNavigation << RunOutcome::Closing;
     }
     void stopEndsRunAtNavigation()
     {
         QFETCH(Stage, stage);
         QFETCH(Event, event);
-        QFETCH(int, state);
+        QFETCH(RunOutcome, state);
         driveTo(stage);
         const RunPhase phase = rig->steps.runPhase();
         const int navigations = rig->list.navigations().size() + rig->detail.navigations().size();
@@ -441,7 +383,7 @@ private slots:
         rig->steps.requestStop(state);
         QVERIFY(rig->sink.outcomes.isEmpty());
         emitEvent(event);
-        QCOMPARE(rig->sink.outcomes, QList<int>{state});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{state});
         QCOMPARE(rig->list.navigations().size() + rig->detail.navigations().size(), navigations);
         QCOMPARE(rig->list.scripts().size() + rig->detail.scripts().size(), scripts);
         QCOMPARE(rig->steps.runPhase(), phase);
@@ -449,45 +391,43 @@ private slots:
         QVERIFY(rig->sink.rows.isEmpty());
     }
 
-    void cancelDuringSearchFormEndsAtSearchNavigation()
+    // The form's text is read, but no search is sent for a run that is stopping.
+    void cancelDuringSearchFormEndsBeforeTheSearch()
     {
         driveTo(AtSearchFormText);
-        rig->steps.requestStop(2);
-        rig->list.answerPage(SearchFormMarkup());
-        QCOMPARE(rig->steps.runPhase(), rpSearchSent);
-        QVERIFY(rig->sink.outcomes.isEmpty());
-        rig->list.arriveAt(QUrl(ResultUrl()));
-        QCOMPARE(rig->sink.outcomes, QList<int>{2});
-        QCOMPARE(rig->list.scripts().last(), QStringLiteral("document.getElementById('buttonSearch').click()"));
+        rig->steps.requestStop(RunOutcome::Cancelled);
+        rig->list.answerPage(searchForm());
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Cancelled});
+        QCOMPARE(rig->list.scripts(), QStringList{pageTextScript});
     }
 
     void cancelBeforeResultListEndsRun()
     {
         driveTo(AtResultsText);
-        rig->steps.requestStop(2);
-        rig->list.answerPage(ResultMarkup(7, {Detail(1)}));
-        QCOMPARE(rig->sink.outcomes, QList<int>{2});
+        rig->steps.requestStop(RunOutcome::Cancelled);
+        rig->list.answerPage(resultList(7, {detail(1)}));
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Cancelled});
         QVERIFY(rig->detail.navigations().isEmpty());
     }
 
     void cancelWhileDetailTextAwaitedEndsAfterReader()
     {
         driveTo(AtDetailText);
-        rig->steps.requestStop(2);
-        rig->detail.answerPage(LawyerMarkup(QStringLiteral("山田太郎")));
-        QCOMPARE(rig->sink.outcomes, QList<int>{2});
+        rig->steps.requestStop(RunOutcome::Cancelled);
+        rig->detail.answerPage(lawyer(QStringLiteral("山田太郎")));
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Cancelled});
         // The reader was told the run is stopping: the row holds the address only.
         QCOMPARE(rig->sink.rows.size(), 1);
         QCOMPARE(rig->sink.rows.first().at(4), QString());
         QCOMPARE(rig->sink.rows.first().last(), QStringLiteral("https://directory.test/detail"));
         QTest::qWait(20);
-        QCOMPARE(rig->detail.navigations(), QStringList{Detail(1)});
+        QCOMPARE(rig->detail.navigations(), QStringList{detail(1)});
     }
 
     void resultListStartsFirstDetailAtOnce()
     {
         driveTo(AtDetailPage);
-        QCOMPARE(rig->detail.calls, QStringList{"navigate " + Detail(1)});
+        QCOMPARE(rig->detail.calls, QStringList{"navigate " + detail(1)});
         QCOMPARE(rig->steps.runPhase(), rpResults);
         rig->detail.completeNavigation();
         QCOMPARE(rig->detail.scripts(), QStringList{pageTextScript});
@@ -499,24 +439,24 @@ private slots:
         QTest::addColumn<int>("hits");
         QTest::addColumn<int>("areas");
         QTest::addColumn<QStringList>("statuses");
-        QTest::addColumn<QList<int>>("outcomes");
+        QTest::addColumn<QList<RunOutcome>>("outcomes");
         const QString noneRead = StatusText(QStringLiteral("東京都"), 0, 0);
-        QTest::newRow("no count, last combination") << -1 << 1 << QStringList{noneRead} << QList<int>{0};
-        QTest::newRow("no count, next combination") << -1 << 2 << QStringList{noneRead} << QList<int>{};
-        QTest::newRow("count of 0") << 0 << 2 << QStringList{noneRead} << QList<int>{};
-        QTest::newRow("a count but no entry") << 4 << 2 << QStringList{} << QList<int>{};
+        QTest::newRow("no count, last combination") << -1 << 1 << QStringList{noneRead} << QList<RunOutcome>{RunOutcome::Completed};
+        QTest::newRow("no count, next combination") << -1 << 2 << QStringList{noneRead} << QList<RunOutcome>{};
+        QTest::newRow("count of 0") << 0 << 2 << QStringList{noneRead} << QList<RunOutcome>{};
+        QTest::newRow("a count but no entry") << 4 << 2 << QStringList{} << QList<RunOutcome>{};
     }
     void resultListWithoutEntries()
     {
         QFETCH(int, hits);
         QFETCH(int, areas);
         QFETCH(QStringList, statuses);
-        QFETCH(QList<int>, outcomes);
+        QFETCH(QList<RunOutcome>, outcomes);
         RunConditions conditions = Conditions();
         if (areas == 2)
             conditions.areaList << QStringLiteral("大阪府");
         rig->steps.start(conditions);
-        searchAndList(ResultMarkup(hits, {}));
+        searchAndList(resultList(hits, {}));
         QCOMPARE(rig->sink.statuses, statuses);
         QCOMPARE(rig->sink.outcomes, outcomes);
         QVERIFY(rig->detail.navigations().isEmpty());
@@ -536,9 +476,9 @@ private slots:
         QTest::addColumn<QString>("markup");
         QTest::addColumn<int>("column");
         QTest::addColumn<QStringList>("values");
-        QTest::newRow("lawyer") << CsvMode::Lawyer << LawyerMarkup(QStringLiteral("山田太郎")) << 4
+        QTest::newRow("lawyer") << CsvMode::Lawyer << lawyer(QStringLiteral("山田太郎")) << 4
                                 << QStringList{QStringLiteral("山田太郎")};
-        QTest::newRow("corporation, two offices") << CsvMode::Corporation << CorporationMarkup() << 5
+        QTest::newRow("corporation, two offices") << CsvMode::Corporation << corporation() << 5
                                                   << QStringList{QStringLiteral("本店"), QStringLiteral("支店")};
     }
     void detailPageIsReadAndWritten()
@@ -548,8 +488,8 @@ private slots:
         QFETCH(int, column);
         QFETCH(QStringList, values);
         rig->steps.start(Conditions(mode));
-        searchAndList(ResultMarkup(7, {Detail(1)}, QString(), mode));
-        QCOMPARE(rig->detail.navigations(), QStringList{Detail(1)});
+        searchAndList(resultList(7, {detail(1)}, QString(), mode));
+        QCOMPARE(rig->detail.navigations(), QStringList{detail(1)});
         readDetail(markup);
         QCOMPARE(rig->sink.rows.size(), values.size());
         for (int i = 0; i < values.size(); ++i) {
@@ -557,7 +497,7 @@ private slots:
             QCOMPARE(rig->sink.rows.at(i).last(), QStringLiteral("https://directory.test/detail"));
         }
         // A single combination ends as soon as its list is done.
-        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
         QCOMPARE(rig->sink.combinations, 0);
         QCOMPARE(rig->steps.runPhase(), rpResults);
         QCOMPARE(rig->steps.unreadPages(), 0);
@@ -565,49 +505,48 @@ private slots:
 
     void statusTexts_data()
     {
-        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("entry");
         QTest::addColumn<int>("hits");
         QTest::addColumn<QList<bool>>("pagesWithText");
         QTest::addColumn<QStringList>("statuses");
         const QString tokyo = QStringLiteral("東京都");
-        QTest::newRow("counted") << "0" << 7 << QList<bool>{true, true} << QStringList{StatusText(tokyo, 1, 7), StatusText(tokyo, 2, 7)};
-        QTest::newRow("no count") << "0" << -1 << QList<bool>{true, true}
+        QTest::newRow("counted") << 0 << 7 << QList<bool>{true, true} << QStringList{StatusText(tokyo, 1, 7), StatusText(tokyo, 2, 7)};
+        QTest::newRow("no count") << 0 << -1 << QList<bool>{true, true}
                                   << QStringList{StatusText(tokyo, 1, 0), StatusText(tokyo, 2, 0)};
-        QTest::newRow("empty page keeps the text") << "0" << 7 << QList<bool>{true, false, true}
+        QTest::newRow("empty page keeps the text") << 0 << 7 << QList<bool>{true, false, true}
                                                    << QStringList{StatusText(tokyo, 1, 7), StatusText(tokyo, 2, 7)};
-        QTest::newRow("class 2") << "2" << 3 << QList<bool>{true} << QStringList{QStringLiteral("沖縄特別会員 - 東京都 : 1/3件 取得中...")};
-        QTest::newRow("entry not a number") << "x" << 3 << QList<bool>{true} << QStringList{StatusText(tokyo, 1, 3)};
+        QTest::newRow("class 2") << 2 << 3 << QList<bool>{true} << QStringList{QStringLiteral("沖縄特別会員 - 東京都 : 1/3件 取得中...")};
     }
     void statusTexts()
     {
-        QFETCH(QString, entry);
+        QFETCH(int, entry);
         QFETCH(int, hits);
         QFETCH(QList<bool>, pagesWithText);
         QFETCH(QStringList, statuses);
         RunConditions conditions = Conditions();
-        conditions.ctgrList = QStringList{entry};
+        conditions.ctgrList = QList<int>{entry};
         rig->steps.start(conditions);
         QStringList addresses;
         for (int i = 0; i < pagesWithText.size(); ++i)
-            addresses << Detail(i + 1);
-        searchAndList(ResultMarkup(hits, addresses));
+            addresses << detail(i + 1);
+        searchAndList(resultList(hits, addresses));
         for (int i = 0; i < pagesWithText.size(); ++i) {
             QVERIFY(detailRequested(i + 1));
             rig->detail.completeNavigation();
             if (pagesWithText.at(i))
-                rig->detail.answerPage(LawyerMarkup(QStringLiteral("氏名")));
+                rig->detail.answerPage(lawyer(QStringLiteral("氏名")));
             else
                 rig->detail.answer(QString());
         }
         QCOMPARE(rig->sink.statuses, statuses);
         QCOMPARE(rig->sink.rows.size(), int(pagesWithText.count(true)));
-        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
     }
 
     void combinationsInOrder()
     {
         RunConditions conditions = Conditions();
-        conditions.ctgrList = QStringList{QStringLiteral("0"), QStringLiteral("1")};
+        conditions.ctgrList = QList<int>{0, 1};
         conditions.areaList = QStringList{QStringLiteral("東京都"), QStringLiteral("大阪府")};
         rig->steps.start(conditions);
         QStringList searched;
@@ -618,7 +557,7 @@ private slots:
             QCOMPARE(rig->list.navigations().last(), lawyerSearchForm);
             combinationsSeen << rig->sink.combinations;
             const int before = rig->list.scripts().size();
-            searchAndList(ResultMarkup(0, {}));
+            searchAndList(resultList(0, {}));
             // Between the two page texts: the search scripts, the area second to last.
             const QStringList scripts = rig->list.scripts().mid(before + 1, rig->list.scripts().size() - before - 2);
             searched << QStringLiteral("%1 scripts, %2").arg(scripts.size()).arg(scripts.at(scripts.size() - 2));
@@ -629,73 +568,73 @@ private slots:
         QCOMPARE(searched, (QStringList{search(2, "東京都"), search(2, "大阪府"), search(4, "東京都"), search(4, "大阪府")}));
         QCOMPARE(combinationsSeen, (QList<int>{0, 1, 2, 3}));
         QCOMPARE(rig->sink.combinations, 3);
-        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
     }
 
     void pauseBeforeEachFurtherDetailPage()
     {
         rig->steps.setPauseMs(20);
         rig->steps.start(Conditions());
-        searchAndList(ResultMarkup(3, {Detail(1), Detail(2), Detail(3)}));
-        QCOMPARE(rig->detail.navigations(), QStringList{Detail(1)});
+        searchAndList(resultList(3, {detail(1), detail(2), detail(3)}));
+        QCOMPARE(rig->detail.navigations(), QStringList{detail(1)});
         for (int page = 1; page <= 2; ++page) {
-            readDetail(LawyerMarkup(QStringLiteral("氏名")));
+            readDetail(lawyer(QStringLiteral("氏名")));
             // Not at once: the next page waits for the pause.
             QCOMPARE(rig->detail.navigations().size(), page);
             QVERIFY(rig->steps.isRunning());
             QVERIFY(detailRequested(page + 1));
-            QCOMPARE(rig->detail.navigations().last(), Detail(page + 1));
+            QCOMPARE(rig->detail.navigations().last(), detail(page + 1));
         }
-        readDetail(LawyerMarkup(QStringLiteral("氏名")));
+        readDetail(lawyer(QStringLiteral("氏名")));
         // No pause after the last page.
-        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
         QCOMPARE(rig->sink.rows.size(), 3);
     }
 
     void pagingThroughResultPages()
     {
-        const QString person = LawyerMarkup(QStringLiteral("氏名"));
+        const QString person = lawyer(QStringLiteral("氏名"));
         rig->steps.start(Conditions());
-        searchAndList(ResultMarkup(5, {Detail(1), Detail(2)}, QStringLiteral("?page=2")));
+        searchAndList(resultList(5, {detail(1), detail(2)}, QStringLiteral("?page=2")));
         readDetail(person);
         QVERIFY(detailRequested(2));
         readDetail(person);
         // The following page comes after the pause, in the list browser.
         QCOMPARE(rig->list.navigations().size(), 1);
         QTRY_COMPARE(rig->list.navigations().size(), 2);
-        QCOMPARE(rig->list.navigations().last(), ResultUrl(2));
+        QCOMPARE(rig->list.navigations().last(), resultUrl(2));
         QCOMPARE(rig->steps.runPhase(), rpResults);
         rig->list.completeNavigation();
         QCOMPARE(rig->list.scripts().last(), pageTextScript);
-        rig->list.answerPage(ResultMarkup(99, {Detail(3), Detail(4)}, QStringLiteral("?page=3")));
+        rig->list.answerPage(resultList(99, {detail(3), detail(4)}, QStringLiteral("?page=3")));
         QCOMPARE(rig->detail.navigations().size(), 3);
         readDetail(person);
         QVERIFY(detailRequested(4));
         readDetail(person);
         QTRY_COMPARE(rig->list.navigations().size(), 3);
-        QCOMPARE(rig->list.navigations().last(), ResultUrl(3));
+        QCOMPARE(rig->list.navigations().last(), resultUrl(3));
         rig->list.completeNavigation();
-        rig->list.answerPage(ResultMarkup(-1, {Detail(5)}));
+        rig->list.answerPage(resultList(-1, {detail(5)}));
         readDetail(person);
-        QCOMPARE(rig->detail.navigations(), (QStringList{Detail(1), Detail(2), Detail(3), Detail(4), Detail(5)}));
+        QCOMPARE(rig->detail.navigations(), (QStringList{detail(1), detail(2), detail(3), detail(4), detail(5)}));
         const QString tokyo = QStringLiteral("東京都");
         QCOMPARE(rig->sink.statuses, (QStringList{StatusText(tokyo, 1, 5), StatusText(tokyo, 2, 5), StatusText(tokyo, 3, 5),
                                                   StatusText(tokyo, 4, 5), StatusText(tokyo, 5, 5)}));
         QCOMPARE(rig->sink.rows.size(), 5);
-        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
         QCOMPARE(rig->sink.combinations, 0);
     }
 
     void paginatorLeadingBackEndsTheList()
     {
         rig->steps.start(Conditions());
-        searchAndList(ResultMarkup(2, {Detail(1)}, QStringLiteral("?page=2")));
-        readDetail(LawyerMarkup(QStringLiteral("氏名")));
-        QTRY_COMPARE(rig->list.navigations().last(), ResultUrl(2));
+        searchAndList(resultList(2, {detail(1)}, QStringLiteral("?page=2")));
+        readDetail(lawyer(QStringLiteral("氏名")));
+        QTRY_COMPARE(rig->list.navigations().last(), resultUrl(2));
         rig->list.completeNavigation();
-        rig->list.answerPage(ResultMarkup(2, {Detail(2)}, QStringLiteral("?page=1")));
-        readDetail(LawyerMarkup(QStringLiteral("氏名")));
-        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        rig->list.answerPage(resultList(2, {detail(2)}, QStringLiteral("?page=1")));
+        readDetail(lawyer(QStringLiteral("氏名")));
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
         QCOMPARE(rig->list.navigations().size(), 2);
     }
 
@@ -705,26 +644,26 @@ private slots:
         conditions.areaList << QStringLiteral("大阪府");
         conditions.startEntry = 5;
         rig->steps.start(conditions);
-        searchAndList(ResultMarkup(8, {Detail(1), Detail(2), Detail(3)}, QStringLiteral("?page=2")));
+        searchAndList(resultList(8, {detail(1), detail(2), detail(3)}, QStringLiteral("?page=2")));
         QVERIFY(rig->detail.navigations().isEmpty());
-        QTRY_COMPARE(rig->list.navigations().last(), ResultUrl(2));
+        QTRY_COMPARE(rig->list.navigations().last(), resultUrl(2));
         rig->list.completeNavigation();
-        rig->list.answerPage(ResultMarkup(8, {Detail(4), Detail(5), Detail(6)}, QStringLiteral("?page=3")));
+        rig->list.answerPage(resultList(8, {detail(4), detail(5), detail(6)}, QStringLiteral("?page=3")));
         for (int id = 4; id <= 6; ++id) {
             QVERIFY(detailRequested(id - 3));
-            readDetail(LawyerMarkup(QStringLiteral("氏名")));
+            readDetail(lawyer(QStringLiteral("氏名")));
         }
-        QTRY_COMPARE(rig->list.navigations().last(), ResultUrl(3));
+        QTRY_COMPARE(rig->list.navigations().last(), resultUrl(3));
         rig->list.completeNavigation();
-        rig->list.answerPage(ResultMarkup(8, {Detail(7), Detail(8)}));
-        readDetail(LawyerMarkup(QStringLiteral("氏名")));
+        rig->list.answerPage(resultList(8, {detail(7), detail(8)}));
+        readDetail(lawyer(QStringLiteral("氏名")));
         QVERIFY(detailRequested(5));
-        readDetail(LawyerMarkup(QStringLiteral("氏名")));
+        readDetail(lawyer(QStringLiteral("氏名")));
         // The next combination starts at its first page.
         QCOMPARE(rig->sink.combinations, 1);
-        searchAndList(ResultMarkup(2, {Detail(11), Detail(12)}));
-        QCOMPARE(rig->detail.navigations(), (QStringList{Detail(4), Detail(5), Detail(6), Detail(7), Detail(8), Detail(11)}));
-        readDetail(LawyerMarkup(QStringLiteral("氏名")));
+        searchAndList(resultList(2, {detail(11), detail(12)}));
+        QCOMPARE(rig->detail.navigations(), (QStringList{detail(4), detail(5), detail(6), detail(7), detail(8), detail(11)}));
+        readDetail(lawyer(QStringLiteral("氏名")));
         const QString tokyo = QStringLiteral("東京都");
         QCOMPARE(rig->sink.statuses, (QStringList{StatusText(tokyo, 3, 8), StatusText(tokyo, 4, 8), StatusText(tokyo, 5, 8),
                                                   StatusText(tokyo, 6, 8), StatusText(tokyo, 7, 8), StatusText(tokyo, 8, 8),
@@ -737,12 +676,12 @@ private slots:
         conditions.areaList << QStringLiteral("大阪府");
         conditions.startEntry = 10;
         rig->steps.start(conditions);
-        searchAndList(ResultMarkup(3, {Detail(1), Detail(2), Detail(3)}));
+        searchAndList(resultList(3, {detail(1), detail(2), detail(3)}));
         QVERIFY(rig->detail.navigations().isEmpty());
         // The list ended first: the next combination starts at its first entry.
         QCOMPARE(rig->sink.combinations, 1);
-        searchAndList(ResultMarkup(3, {Detail(11), Detail(12), Detail(13)}));
-        QCOMPARE(rig->detail.navigations(), QStringList{Detail(11)});
+        searchAndList(resultList(3, {detail(11), detail(12), detail(13)}));
+        QCOMPARE(rig->detail.navigations(), QStringList{detail(11)});
         QVERIFY(rig->sink.outcomes.isEmpty());
     }
 
@@ -757,8 +696,8 @@ private slots:
         QFETCH(Stage, stage);
         driveTo(stage);
         const QStringList journal = rig->journal;
-        rig->steps.requestStop(2);
-        QTRY_COMPARE(rig->sink.outcomes, QList<int>{2});
+        rig->steps.requestStop(RunOutcome::Cancelled);
+        QTRY_COMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Cancelled});
         QCOMPARE(rig->list.navigations().size() + rig->detail.navigations().size(), 2);
         QCOMPARE(rig->journal.mid(journal.size()), (QStringList{"list: stop", "detail: stop", "finish 2"}));
     }
@@ -766,68 +705,68 @@ private slots:
     void forcedStop_data()
     {
         QTest::addColumn<Stage>("stage");
-        QTest::addColumn<int>("outcome");
-        QTest::newRow("cancel while a detail loads") << AtDetailPage << 2;
-        QTest::newRow("cancel during a pause") << AtDetailPause << 2;
-        QTest::newRow("closing after the search") << AtSearchSent << 5;
+        QTest::addColumn<RunOutcome>("outcome");
+        QTest::newRow("cancel while a detail loads") << AtDetailPage << RunOutcome::Cancelled;
+        QTest::newRow("cancel during a pause") << AtDetailPause << RunOutcome::Cancelled;
+        QTest::newRow("closing after the search") << AtSearchSent << RunOutcome::Closing;
     }
     void forcedStop()
     {
         QFETCH(Stage, stage);
-        QFETCH(int, outcome);
+        QFETCH(RunOutcome, outcome);
         driveTo(stage);
-        rig->steps.requestStop(2);
+        rig->steps.requestStop(RunOutcome::Cancelled);
         const QStringList journal = rig->journal;
         rig->steps.forceStop(outcome);
         QCOMPARE(rig->journal.mid(journal.size()),
-                 (QStringList{"list: stop", "detail: stop", QStringLiteral("finish %1").arg(outcome)}));
-        QCOMPARE(rig->sink.outcomes, QList<int>{outcome});
+                 (QStringList{"list: stop", "detail: stop", QStringLiteral("finish %1").arg(int(outcome))}));
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{outcome});
         QCOMPARE(rig->steps.runPhase(), rpIdle);
         QVERIFY(!rig->steps.isRunning());
         rig->steps.forceStop(outcome);
-        QCOMPARE(rig->sink.outcomes, QList<int>{outcome});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{outcome});
     }
 
     void lateEventsAfterFinishAreDropped_data()
     {
-        QTest::addColumn<int>("outcome");
-        QTest::newRow("completed") << 0;
-        QTest::newRow("cancelled at once") << 2;
-        QTest::newRow("write failed") << 8;
-        QTest::newRow("challenge") << 9;
+        QTest::addColumn<RunOutcome>("outcome");
+        QTest::newRow("completed") << RunOutcome::Completed;
+        QTest::newRow("cancelled at once") << RunOutcome::Cancelled;
+        QTest::newRow("write failed") << RunOutcome::WriteFailed;
+        QTest::newRow("challenge") << RunOutcome::Challenge;
     }
     void lateEventsAfterFinishAreDropped()
     {
-        QFETCH(int, outcome);
+        QFETCH(RunOutcome, outcome);
         switch (outcome) {
-        case outcomeCompleted:
+        case RunOutcome::Completed:
             driveTo(AtDetailPause);
             QVERIFY(detailRequested(2));
-            readDetail(LawyerMarkup(QStringLiteral("二")));
+            readDetail(lawyer(QStringLiteral("二")));
             break;
-        case outcomeCancelled:
+        case RunOutcome::Cancelled:
             driveTo(AtDetailText);
-            rig->steps.forceStop(outcomeCancelled);
+            rig->steps.forceStop(RunOutcome::Cancelled);
             break;
-        case outcomeWriteFailed:
+        case RunOutcome::WriteFailed:
             rig->sink.acceptedRows = 0;
             driveTo(AtDetailPause);
             break;
-        case outcomeChallenge:
+        case RunOutcome::Challenge:
             driveTo(AtSearchFormText);
-            rig->list.answerPage(ChallengeMarkup(QStringLiteral("<div class=\"g-recaptcha\">")));
+            rig->list.answerPage(challenge(QStringLiteral("<div class=\"g-recaptcha\">")));
             break;
         }
-        QCOMPARE(rig->sink.outcomes, QList<int>{outcome});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{outcome});
         const Snapshot finished = snapshot();
         rig->list.completeNavigation();
-        rig->list.answerPage(ResultMarkup(3, {Detail(9)}));
-        rig->list.answerPage(SearchFormMarkup());
+        rig->list.answerPage(resultList(3, {detail(9)}));
+        rig->list.answerPage(searchForm());
         rig->detail.completeNavigation(false, 500);
         rig->detail.completeNavigation();
-        rig->detail.answerPage(LawyerMarkup(QStringLiteral("遅延")));
-        rig->steps.requestStop(2);
-        rig->steps.forceStop(2);
+        rig->detail.answerPage(lawyer(QStringLiteral("遅延")));
+        rig->steps.requestStop(RunOutcome::Cancelled);
+        rig->steps.forceStop(RunOutcome::Cancelled);
         QTest::qWait(20); // lets any timer left behind fire
         QVERIFY(snapshot() == finished);
     }
@@ -845,11 +784,11 @@ private slots:
         QTest::newRow("search form text unreadable") << AtSearchFormText << undecodable << "list" << lawyerSearchForm;
         QTest::newRow("no navigation after the search") << AtSearchSent << QString() << "list" << lawyerSearchForm;
         QTest::newRow("sorted list never loads") << AtSortSent << QString() << "list" << lawyerSearchForm;
-        QTest::newRow("result text never comes") << AtResultsText << QString() << "list" << ResultUrl();
-        QTest::newRow("result text unreadable") << AtResultsText << undecodable << "list" << ResultUrl();
-        QTest::newRow("detail never loads") << AtDetailPage << QString() << "detail" << Detail(1);
-        QTest::newRow("detail text never comes") << AtDetailText << QString() << "detail" << Detail(1);
-        QTest::newRow("detail text unreadable") << AtDetailText << undecodable << "detail" << Detail(1);
+        QTest::newRow("result text never comes") << AtResultsText << QString() << "list" << resultUrl();
+        QTest::newRow("result text unreadable") << AtResultsText << undecodable << "list" << resultUrl();
+        QTest::newRow("detail never loads") << AtDetailPage << QString() << "detail" << detail(1);
+        QTest::newRow("detail text never comes") << AtDetailText << QString() << "detail" << detail(1);
+        QTest::newRow("detail text unreadable") << AtDetailText << undecodable << "detail" << detail(1);
     }
     void noResponseIsRetriedOnceThenEndsRun()
     {
@@ -863,7 +802,7 @@ private slots:
         if (!answer.isNull())
             retrying.answer(answer);
         const QStringList journal = rig->journal;
-        QTRY_COMPARE(rig->sink.outcomes, QList<int>{outcomeNoResponse});
+        QTRY_COMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
         // Stopped and started once more from the step's first address, then given up.
         QCOMPARE(rig->journal.mid(journal.size()),
                  (QStringList{browser + ": stop", browser + ": navigate " + address, "list: stop", "detail: stop",
@@ -875,16 +814,16 @@ private slots:
     {
         rig->steps.setStepTimeoutMs(50);
         rig->steps.start(Conditions());
-        searchAndList(ResultMarkup(2, {Detail(1), Detail(2)}));
+        searchAndList(resultList(2, {detail(1), detail(2)}));
         // Each detail page is silent once, then answers: every page gets its own retry.
         for (int id = 1; id <= 2; ++id) {
             QVERIFY(detailRequested(2 * id));
-            QCOMPARE(rig->detail.navigations().last(), Detail(id));
-            readDetail(LawyerMarkup(QStringLiteral("氏名")));
+            QCOMPARE(rig->detail.navigations().last(), detail(id));
+            readDetail(lawyer(QStringLiteral("氏名")));
             if (id == 1)
                 QVERIFY(detailRequested(3));
         }
-        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
         QCOMPARE(rig->sink.rows.size(), 2);
     }
 
@@ -902,12 +841,12 @@ private slots:
         QFETCH(CsvMode, mode);
         QFETCH(QList<QStringList>, rows);
         rig->steps.start(Conditions(mode));
-        searchAndList(ResultMarkup(7, {Detail(1), Detail(2)}, QString(), mode));
+        searchAndList(resultList(7, {detail(1), detail(2)}, QString(), mode));
         for (int attempt = 1; attempt <= 2; ++attempt) {
             rig->detail.completeNavigation(false, 500);
             QCOMPARE(rig->detail.navigations().size(), attempt);
             QVERIFY(detailRequested(attempt + 1));
-            QCOMPARE(rig->detail.navigations().last(), Detail(1));
+            QCOMPARE(rig->detail.navigations().last(), detail(1));
         }
         rig->detail.completeNavigation(false, -105);
         QCOMPARE(rig->sink.rows, rows);
@@ -915,20 +854,20 @@ private slots:
         QVERIFY(rig->detail.scripts().isEmpty());
         QVERIFY(rig->steps.isRunning());
         QVERIFY(detailRequested(4));
-        QCOMPARE(rig->detail.navigations().last(), Detail(2));
+        QCOMPARE(rig->detail.navigations().last(), detail(2));
     }
 
     void failedDetailPageThatLoadsLaterIsRead()
     {
         rig->steps.start(Conditions());
-        searchAndList(ResultMarkup(1, {Detail(1)}));
+        searchAndList(resultList(1, {detail(1)}));
         rig->detail.completeNavigation(false, 503);
         QVERIFY(detailRequested(2));
-        readDetail(LawyerMarkup(QStringLiteral("山田太郎")));
+        readDetail(lawyer(QStringLiteral("山田太郎")));
         QCOMPARE(rig->sink.rows.size(), 1);
         QCOMPARE(rig->sink.rows.first().at(4), QStringLiteral("山田太郎"));
         QCOMPARE(rig->steps.unreadPages(), 0);
-        QCOMPARE(rig->sink.outcomes, QList<int>{0});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
     }
 
     void writeFailureEndsRun_data()
@@ -946,13 +885,13 @@ private slots:
         QFETCH(int, pagesRead);
         rig->sink.acceptedRows = acceptedRows;
         rig->steps.start(Conditions(mode));
-        searchAndList(ResultMarkup(3, {Detail(1), Detail(2), Detail(3)}, QString(), mode));
-        const QString markup = mode == CsvMode::Lawyer ? LawyerMarkup(QStringLiteral("氏名")) : CorporationMarkup();
+        searchAndList(resultList(3, {detail(1), detail(2), detail(3)}, QString(), mode));
+        const QString markup = mode == CsvMode::Lawyer ? lawyer(QStringLiteral("氏名")) : corporation();
         for (int page = 1; page <= pagesRead; ++page) {
             QVERIFY(detailRequested(page));
             readDetail(markup);
         }
-        QCOMPARE(rig->sink.outcomes, QList<int>{outcomeWriteFailed});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::WriteFailed});
         QCOMPARE(rig->sink.rows.size(), acceptedRows);
         QCOMPARE(rig->sink.writeAttempts, acceptedRows + 1);
         QTest::qWait(20);

@@ -1,6 +1,7 @@
 // The access-check window opened from the real main window: its visible
 // browser on the imitation site, sharing the profile of the hidden browsers.
 #include "runfixture.h"
+#include "runoutcomeprinting.h"
 
 #include "run/acquisitionrun.h"
 #include "shell/frmlogin.h"
@@ -157,7 +158,7 @@ void TestAccessCheck::refusedDuringRun()
     QVERIFY(run.window->btnCancel->isEnabled());
     run.dialogs.answers.enqueue(true);
     run.window->btnCancel->click();
-    QCOMPARE(run.waitForEnd(), 2);
+    QCOMPARE(run.waitForEnd(), RunOutcome::Cancelled);
 }
 
 void TestAccessCheck::windowGeometry_data()
@@ -266,7 +267,7 @@ void TestAccessCheck::passedCheckLetsTheRunIn()
 
     // Without the check passed the run meets the challenge page.
     run.start();
-    QCOMPARE(run.waitForEnd(), 9);
+    QCOMPARE(run.waitForEnd(), RunOutcome::Challenge);
     QVERIFY(run.writtenRows().isEmpty());
 
     // In the window: the challenge page, its button, then the search form.
@@ -281,7 +282,7 @@ void TestAccessCheck::passedCheckLetsTheRunIn()
     const qsizetype before = run.site.requests().size();
     run.dialogs.answers.enqueue(false); // do not open the file
     run.start();
-    QCOMPARE(run.waitForEnd(), 0);
+    QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     QCOMPARE(run.writtenRows(), expected);
     const auto requests = run.site.requests().mid(before);
     QVERIFY(requests.size() > expected.size());

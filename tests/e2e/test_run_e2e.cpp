@@ -1,6 +1,7 @@
 // Complete runs from the start button to the finished file: the real window,
 // real hidden browsers and the imitation site on 127.0.0.1.
 #include "runfixture.h"
+#include "runoutcomeprinting.h"
 
 #include "run/acquisitionrun.h"
 #include "shell/frmmain.h"
@@ -79,7 +80,7 @@ void TestRunEndToEnd::completeRuns()
     run.dialogs.answers.enqueue(false); // do not open the file
     run.start();
     QCOMPARE(run.window->prgBar->maximum(), int(classes.size() * areas.size()));
-    QCOMPARE(run.waitForEnd(), 0);
+    QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
 
     QStringList areaTexts;
     for (const QString &area : areas)
@@ -105,7 +106,7 @@ void TestRunEndToEnd::startPositionSkipsEarlierPages()
     run.window->edtCount->setText("12"); // on the third page of five entries
     run.dialogs.answers.enqueue(false);
     run.start();
-    QCOMPARE(run.waitForEnd(), 0);
+    QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     QList<QStringList> expected = run.expectedRows(0, {0}, {"大阪府", "沖縄県"});
     QVERIFY(run.expectedRows(0, {0}, {"大阪府"}).size() > 15);
     expected.remove(0, 10); // pages one and two are read for their links only
@@ -121,7 +122,7 @@ void TestRunEndToEnd::nothingFound()
     RunFixture run(smallSite());
     run.choose(0, {2}, 0, {"北海道"}); // Okinawa special members only live in Okinawa
     run.start();
-    QCOMPARE(run.waitForEnd(), 0);
+    QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     QVERIFY(run.writtenRows().isEmpty());
     QCOMPARE(run.dialogs.shown.last().text, "該当する弁護士情報は見つかりませんでした。");
     QCOMPARE(run.dialogs.shown.last().caption, "検索終了");
@@ -134,7 +135,7 @@ void TestRunEndToEnd::challengePage()
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
     run.start();
-    QCOMPARE(run.waitForEnd(), 9);
+    QCOMPARE(run.waitForEnd(), RunOutcome::Challenge);
     QCOMPARE(run.dialogs.shown.last().text,
              "サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。");
     QVERIFY(run.writtenRows().isEmpty());
@@ -158,7 +159,7 @@ void TestRunEndToEnd::cancelOnceThenTwice()
     run.dialogs.answers.enqueue(true);
     run.window->btnCancel->click();
     const int before = int(run.dialogs.shown.size());
-    QCOMPARE(run.waitForEnd(), 2);
+    QCOMPARE(run.waitForEnd(), RunOutcome::Cancelled);
     QCOMPARE(run.dialogs.shown.size(), before);
     const auto rows = run.writtenRows();
     QCOMPARE(rows, run.expectedRows(0, {0}, {"宮城県"}).mid(0, rows.size()));
@@ -176,7 +177,7 @@ void TestRunEndToEnd::cancelOnceThenTwice()
     QVERIFY(hanging.window->btnCancel->isEnabled());
     hanging.dialogs.answers.enqueue(true);
     hanging.window->btnCancel->click();
-    QCOMPARE(hanging.waitForEnd(1000), 2);
+    QCOMPARE(hanging.waitForEnd(1000), RunOutcome::Cancelled);
     QVERIFY(hanging.window->btnAction->isEnabled());
     QCOMPARE(hanging.writtenRows().size(), 1);
 }
@@ -193,7 +194,7 @@ void TestRunEndToEnd::closingDuringRun()
 
     run.dialogs.answers.enqueue(true);
     QVERIFY(run.window->close());
-    QCOMPARE(run.waitForEnd(1000), 5);
+    QCOMPARE(run.waitForEnd(1000), RunOutcome::Closing);
     const auto rows = run.writtenRows();
     QCOMPARE(rows, run.expectedRows(0, {0}, {"宮城県"}).mid(0, rows.size()));
     QFile ini(run.folder.filePath("db/bnx.ini"));
@@ -209,7 +210,7 @@ void TestRunEndToEnd::terminationDuringRun()
     QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 1, 30000);
     const int asked = int(run.dialogs.shown.size());
     run.window->closeConfirmed(); // what SIGTERM and SIGINT do
-    QCOMPARE(run.waitForEnd(1000), 5);
+    QCOMPARE(run.waitForEnd(1000), RunOutcome::Closing);
     QCOMPARE(run.dialogs.shown.size(), asked);
     QVERIFY(!run.window->isVisible());
     QFile ini(run.folder.filePath("db/bnx.ini"));
@@ -225,7 +226,7 @@ void TestRunEndToEnd::closingWhileTheLastQuestionIsOpen()
     run.dialogs.whileAsking = [&] { closed = run.window->close(); };
     run.dialogs.answers.enqueue(false);
     run.start();
-    QCOMPARE(run.waitForEnd(), 0);
+    QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     // The run had ended: closing asks nothing more and keeps the conditions.
     QVERIFY(closed);
     QCOMPARE(run.dialogs.shown.size(), 1);
@@ -243,7 +244,7 @@ void TestRunEndToEnd::detailPageThatNeverFinishes()
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
     run.start(30, 1500);
-    QCOMPARE(run.waitForEnd(), 7);
+    QCOMPARE(run.waitForEnd(), RunOutcome::NoResponse);
     QCOMPARE(run.dialogs.shown.last().text,
              "サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
     QCOMPARE(run.writtenRows(), run.expectedRows(0, {0}, {"宮城県"}).mid(0, 2));
@@ -259,7 +260,7 @@ void TestRunEndToEnd::detailPageWithServerError()
     run.choose(0, {0}, 0, {"宮城県"});
     run.dialogs.answers.enqueue(false);
     run.start();
-    QCOMPARE(run.waitForEnd(), 0);
+    QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     QList<QStringList> expected = run.expectedRows(0, {0}, {"宮城県"});
     // The page that could not be read keeps its line: its address and nothing else.
     const QString address = expected[1].last();
@@ -288,11 +289,11 @@ void TestRunEndToEnd::writeFailureKeepsEarlierLines()
     run.setCsvPath(disk.filePath("out.csv"));
     run.choose(0, {0}, 0, {"大阪府"});
     run.start();
-    const int outcome = run.waitForEnd();
+    const std::optional<RunOutcome> outcome = run.waitForEnd();
     const auto rows = run.writtenRows();
     const QByteArray bytes = run.fileBytes();
     QProcess::execute("umount", {disk.path()});
-    QCOMPARE(outcome, 8);
+    QCOMPARE(outcome, RunOutcome::WriteFailed);
     QCOMPARE(run.dialogs.shown.last().text, "ファイルへの書き込みに失敗したため処理を中断しました。\n" + run.csvPath());
     QVERIFY(rows.size() > 3);
     QCOMPARE(rows, run.expectedRows(0, {0}, {"大阪府"}).mid(0, rows.size()));
@@ -310,7 +311,7 @@ void TestRunEndToEnd::lateEventsAfterForcedCancel()
     run.dialogs.answers.enqueue(true);
     run.window->btnCancel->click();
     run.window->btnCancel->click();
-    QCOMPARE(run.waitForEnd(1000), 2);
+    QCOMPARE(run.waitForEnd(1000), RunOutcome::Cancelled);
     const QByteArray cancelled = run.fileBytes();
     QTest::qWait(500); // whatever the browsers still had in hand arrives now
     QCOMPARE(run.fileBytes(), cancelled);
@@ -318,7 +319,7 @@ void TestRunEndToEnd::lateEventsAfterForcedCancel()
     // The next run at once is not disturbed by the previous one's leftovers.
     run.dialogs.answers.enqueue(false);
     run.start(30);
-    QCOMPARE(run.waitForEnd(), 0);
+    QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     QCOMPARE(run.writtenRows(), run.expectedRows(0, {0}, {"宮城県"}));
 }
 

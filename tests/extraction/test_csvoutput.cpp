@@ -1,51 +1,14 @@
 #include "extraction/csvoutput.h"
+#include "failingdevice.h"
+#include "filesizelimit.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-
-#include <csignal>
 
 namespace {
-
-// A device that accepts writes until it is told to refuse them.
-class RefusingDevice : public QIODevice
-{
-public:
-    bool refusing = false;
-    QByteArray written;
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        if (refusing)
-            return -1;
-        written.append(data, size);
-        return size;
-    }
-};
-
-// Limits the size of files this process may write while it lives, as a full disk would.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
-
-private:
-    rlimit saved{};
-};
 
 QByteArray ReadFile(const QString &path)
 {
@@ -186,12 +149,14 @@ void TestCsvOutput::writeCsvLine()
 
 void TestCsvOutput::writeCsvLineRefused()
 {
-    RefusingDevice device;
+    FailingDevice device;
     device.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    QVERIFY(WriteCsvLine(device, QStringLiteral("\"1\"")));
+    CsvWriter writer(&device);
+    QVERIFY(writer.writeRow({"1"}));
     device.refusing = true;
-    QVERIFY(!WriteCsvLine(device, QStringLiteral("\"2\"")));
+    QVERIFY(!writer.writeRow({"2"}));
     QCOMPARE(device.written, QByteArray("\"1\"\r\n"));
+    QCOMPARE(writer.errorString(), device.errorString());
 }
 
 void TestCsvOutput::defaultFileName_data()
@@ -329,7 +294,7 @@ void TestCsvOutput::writeRowRefused()
     QCOMPARE(csv.open(path, CsvMode::Lawyer), CsvFile::OpenResult::Opened);
     QVERIFY(csv.writeRow({"1"}));
     {
-        const FileSizeLimit limit(rlim_t(QFileInfo(path).size() + 4));
+        const FileSizeLimit limit(QFileInfo(path).size() + 4);
         QVERIFY(!csv.writeRow({"a long value that does not fit"}));
     }
     csv.close();

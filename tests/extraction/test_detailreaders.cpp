@@ -23,7 +23,7 @@ QStringList Row(int columns, const Cells &cells)
 // The decoded page text the readers get for this markup, as in a run.
 QString PageText(const QString &markup)
 {
-    const std::optional<QString> text = DecodeScriptResult(PageTextScriptResult(markup));
+    const std::optional<QString> text = PageTextAsRead(markup);
     return text.value_or(QString());
 }
 
@@ -66,78 +66,75 @@ void TestDetailReaders::lawyerPage_data()
 {
     QTest::addColumn<QString>("pageText");
     QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("stopping");
     QTest::addColumn<QStringList>("row");
 
     const QStringList note{"<p class=\"note\">", "情報の更新日は2023年10月1日です。", "</p>"};
     const QStringList name = LabelRow("氏名", {"<td>山田　太郎</td>"});
 
-    QTest::newRow("no label at all") << Page({"<p>エラーが発生しました</p>"}) << Address << false
+    QTest::newRow("no label at all") << Page({"<p>エラーが発生しました</p>"}) << Address
                                      << Row(14, {{14, Address}});
     QTest::newRow("query removed from the address")
-        << Page({}) << Address + "?id=1&x=2" << false << Row(14, {{14, Address}});
+        << Page({}) << Address + "?id=1&x=2" << Row(14, {{14, Address}});
     QTest::newRow("label and value on one line")
-        << Page({"<tr><th>氏名</th><td>山田</td></tr>", "</table>"}) << Address << false << Row(14, {{14, Address}});
+        << Page({"<tr><th>氏名</th><td>山田</td></tr>", "</table>"}) << Address << Row(14, {{14, Address}});
     QTest::newRow("break with blank")
-        << Page(LabelRow("事務所名", {"<td>A<br> B</td>"})) << Address << false << Row(14, {{8, "A B"}, {14, Address}});
+        << Page(LabelRow("事務所名", {"<td>A<br> B</td>"})) << Address << Row(14, {{8, "A B"}, {14, Address}});
     QTest::newRow("break without blank")
-        << Page(LabelRow("事務所名", {"<td>A<br>B</td>"})) << Address << false << Row(14, {{8, "AB"}, {14, Address}});
+        << Page(LabelRow("事務所名", {"<td>A<br>B</td>"})) << Address << Row(14, {{8, "AB"}, {14, Address}});
     QTest::newRow("value over lines")
-        << Page(LabelRow("事務所名", {"<td>", "A", "B", "</td>"})) << Address << false
+        << Page(LabelRow("事務所名", {"<td>", "A", "B", "</td>"})) << Address
         << Row(14, {{8, "AB"}, {14, Address}});
-    QTest::newRow("no-break cell") << Page(LabelRow("原資格国の国名", {"<td>&nbsp;</td>"})) << Address << false
+    QTest::newRow("no-break cell") << Page(LabelRow("原資格国の国名", {"<td>&nbsp;</td>"})) << Address
                                   << Row(14, {{14, Address}});
     QTest::newRow("entities finished")
-        << Page(LabelRow("事務所名", {"<td>A&amp;B&nbsp;&nbsp;C &lt;D&gt;</td>"})) << Address << false
+        << Page(LabelRow("事務所名", {"<td>A&amp;B&nbsp;&nbsp;C &lt;D&gt;</td>"})) << Address
         << Row(14, {{8, "A&B C &lt;D&gt;"}, {14, Address}});
     QTest::newRow("address with postal mark")
-        << Page(LabelRow("住所", {"<td>〒 100-0001<br> 東京都千代田区</td>"})) << Address << false
+        << Page(LabelRow("住所", {"<td>〒 100-0001<br> 東京都千代田区</td>"})) << Address
         << Row(14, {{9, "〒100-0001"}, {10, "東京都千代田区"}, {14, Address}});
     QTest::newRow("address without postal mark")
-        << Page(LabelRow("住所", {"<td>東京都 千代田区</td>"})) << Address << false
+        << Page(LabelRow("住所", {"<td>東京都 千代田区</td>"})) << Address
         << Row(14, {{10, "東京都 千代田区"}, {14, Address}});
     QTest::newRow("building name before postal mark")
-        << Page(LabelRow("住所", {"<td>丸ビル 〒100-0001 東京都</td>"})) << Address << false
+        << Page(LabelRow("住所", {"<td>丸ビル 〒100-0001 東京都</td>"})) << Address
         << Row(14, {{9, "〒100-0001"}, {10, "丸ビル 東京都"}, {14, Address}});
     QTest::newRow("plus sign of a telephone number")
-        << Page(LabelRow("電話番号", {"<td>+81-3-1234-5678</td>"})) << Address << false
+        << Page(LabelRow("電話番号", {"<td>+81-3-1234-5678</td>"})) << Address
         << Row(14, {{11, "+81-3-1234-5678"}, {14, Address}});
     QTest::newRow("repeated label overwrites, empty too")
-        << Page(name + LabelRow("氏名", {"<td></td>"})) << Address << false << Row(14, {{14, Address}});
+        << Page(name + LabelRow("氏名", {"<td></td>"})) << Address << Row(14, {{14, Address}});
     QTest::newRow("repeated label, later value wins")
-        << Page(LabelRow("氏名", {"<td>A</td>"}) + LabelRow("氏名", {"<td>B</td>"})) << Address << false
+        << Page(LabelRow("氏名", {"<td>A</td>"}) + LabelRow("氏名", {"<td>B</td>"})) << Address
         << Row(14, {{5, "B"}, {14, Address}});
     QTest::newRow("upper-case TH is no label")
-        << Page({"<tr>", "<TH>氏名</TH>", "<td>山田</td>", "</tr>"}) << Address << false << Row(14, {{14, Address}});
-    QTest::newRow("update date") << Page(name + note) << Address << false
+        << Page({"<tr>", "<TH>氏名</TH>", "<td>山田</td>", "</tr>"}) << Address << Row(14, {{14, Address}});
+    QTest::newRow("update date") << Page(name + note) << Address
                                  << Row(14, {{5, "山田　太郎"}, {13, "2023年10月1日。"}, {14, Address}});
     QTest::newRow("labels after the note are not read")
-        << Page(note + name) << Address << false << Row(14, {{13, "2023年10月1日。"}, {14, Address}});
+        << Page(note + name) << Address << Row(14, {{13, "2023年10月1日。"}, {14, Address}});
     QTest::newRow("date without digit two ends the scan")
-        << Page(QStringList{"<p class=\"note\">", "情報の更新日は令和五年です。", "</p>"} + name) << Address << false
+        << Page(QStringList{"<p class=\"note\">", "情報の更新日は令和五年です。", "</p>"} + name) << Address
         << Row(14, {{14, Address}});
     QTest::newRow("other class word: no date, scan goes on")
         << Page(QStringList{"<p class=\"note small\">", "情報の更新日は2023年10月1日です。", "</p>"} + name)
-        << Address << false << Row(14, {{5, "山田　太郎"}, {14, Address}});
+        << Address << Row(14, {{5, "山田　太郎"}, {14, Address}});
     QTest::newRow("sentence on the paragraph line: no date")
-        << Page(QStringList{"<p class=\"note\">情報の更新日は2023年10月1日です。</p>"} + name) << Address << false
+        << Page(QStringList{"<p class=\"note\">情報の更新日は2023年10月1日です。</p>"} + name) << Address
         << Row(14, {{5, "山田　太郎"}, {14, Address}});
     QTest::newRow("note without update sentence: scan goes on")
-        << Page(QStringList{"<p class=\"note\">", "※ご注意ください。", "</p>"} + name) << Address << false
+        << Page(QStringList{"<p class=\"note\">", "※ご注意ください。", "</p>"} + name) << Address
         << Row(14, {{5, "山田　太郎"}, {14, Address}});
     QTest::newRow("label on the page's last lines")
-        << PageText("<html lang=\"ja\">\n<th>氏名</th>\n<td>山田</td>") << Address << false << Row(14, {{14, Address}});
-    QTest::newRow("stopping") << Page(name + note) << Address + "?id=1" << true << Row(14, {{14, Address}});
+        << PageText("<html lang=\"ja\">\n<th>氏名</th>\n<td>山田</td>") << Address << Row(14, {{14, Address}});
 }
 
 void TestDetailReaders::lawyerPage()
 {
     QFETCH(QString, pageText);
     QFETCH(QString, address);
-    QFETCH(bool, stopping);
     QFETCH(QStringList, row);
 
-    QCOMPARE(ParseLawyerDetail(pageText, address, stopping), row);
+    QCOMPARE(ParseLawyerDetail(pageText, address), row);
 }
 
 void TestDetailReaders::lawyerFixture()
@@ -145,13 +142,12 @@ void TestDetailReaders::lawyerFixture()
     const QStringList expected{"12345", "弁護士", "東京弁護士会", "やまだ　たろう", "山田　太郎", "男性", "",
                                "山田&鈴木法律事務所", "〒100-0001", "東京都千代田区千代田1-1 千代田ビル5階",
                                "+81-3-1234-5678", "03-1234-5679", "2023年10月1日。", Address};
-    QCOMPARE(ParseLawyerDetail(PageText(Fixture("lawyer.html")), Address + "?from=list", false), expected);
+    QCOMPARE(ParseLawyerDetail(PageText(Fixture("lawyer.html")), Address + "?from=list"), expected);
 }
 
 void TestDetailReaders::corporationPage_data()
 {
     QTest::addColumn<QString>("pageText");
-    QTest::addColumn<bool>("stopping");
     QTest::addColumn<QList<QStringList>>("rows");
 
     const QStringList head{"<dl>", "<dt>届出番号</dt>", "<dd>第1号</dd>", "<dt>法人名</dt>", "<dd>A&amp;B法人</dd>",
@@ -163,46 +159,41 @@ void TestDetailReaders::corporationPage_data()
                                          {5, "主たる事務所"}, {6, "本店"}, {11, Address}});
 
     QTest::newRow("one office, head value keeps its entity")
-        << Page(head + office + tableEnd) << false << QList<QStringList>{mainRow};
+        << Page(head + office + tableEnd) << QList<QStringList>{mainRow};
     QTest::newRow("table end on one line writes nothing")
-        << Page(head + office + QStringList{"</tr></tbody></table>"}) << false << QList<QStringList>{};
+        << Page(head + office + QStringList{"</tr></tbody></table>"}) << QList<QStringList>{};
     QTest::newRow("table end without row end writes nothing")
-        << Page(head + office + QStringList{"<tr><td>備考</td>", "</tbody></table>"}) << false << QList<QStringList>{};
+        << Page(head + office + QStringList{"<tr><td>備考</td>", "</tbody></table>"}) << QList<QStringList>{};
     QTest::newRow("second table end repeats the office")
-        << Page(head + office + tableEnd + QStringList{"<table>", "<tr>"} + tableEnd) << false
+        << Page(head + office + tableEnd + QStringList{"<table>", "<tr>"} + tableEnd)
         << QList<QStringList>{mainRow, mainRow};
     QTest::newRow("table before the first heading")
-        << Page(head + LabelRow("事務所名", {"<td>X</td>"}) + QStringList{"</tbody></table>"}) << false
+        << Page(head + LabelRow("事務所名", {"<td>X</td>"}) + QStringList{"</tbody></table>"})
         << QList<QStringList>{Row(11, {{6, "X"}})};
     QTest::newRow("heading empties the previous office")
         << Page(head + office + tableEnd + QStringList{"<p class=\"titleSub\">従たる事務所</p>"}
                 + LabelRow("事務所名", {"<td>支店</td>"}) + tableEnd)
-        << false
         << QList<QStringList>{mainRow, Row(11, {{1, "第1号"}, {2, "A&amp;B法人"}, {3, "弁護士法人"},
                                                 {5, "従たる事務所"}, {6, "支店"}, {11, Address}})};
     QTest::newRow("office class keeps enclosed spaces")
-        << Page(QStringList{"<p class=\"titleSub\"><span> 主たる事務所 </span></p>"} + tableEnd) << false
+        << Page(QStringList{"<p class=\"titleSub\"><span> 主たる事務所 </span></p>"} + tableEnd)
         << QList<QStringList>{Row(11, {{5, " 主たる事務所 "}, {11, Address}})};
     QTest::newRow("corporation break becomes a space, postal split")
         << Page(QStringList{"<p class=\"titleSub\">主たる事務所</p>"}
                 + LabelRow("住所", {"<td>〒100-0001<br>東京都<br>千代田区&nbsp;</td>"}) + tableEnd)
-        << false
         << QList<QStringList>{Row(11, {{5, "主たる事務所"}, {7, "〒100-0001"}, {8, "東京都 千代田区"}, {11, Address}})};
     QTest::newRow("paragraph without titleSub does nothing")
-        << Page(QStringList{"<p class=\"titleSub\">主たる事務所</p>", "<p class=\"lead\">説明</p>"} + tableEnd)
-        << false << QList<QStringList>{Row(11, {{5, "主たる事務所"}, {11, Address}})};
+        << Page(QStringList{"<p class=\"titleSub\">主たる事務所</p>", "<p class=\"lead\">説明</p>"} + tableEnd) << QList<QStringList>{Row(11, {{5, "主たる事務所"}, {11, Address}})};
     QTest::newRow("footer ends the page")
-        << Page(head + QStringList{"<div class=\"footerArea\">"} + office + tableEnd) << false << QList<QStringList>{};
-    QTest::newRow("stopping") << Page(head + office + tableEnd) << true << QList<QStringList>{};
+        << Page(head + QStringList{"<div class=\"footerArea\">"} + office + tableEnd) << QList<QStringList>{};
 }
 
 void TestDetailReaders::corporationPage()
 {
     QFETCH(QString, pageText);
-    QFETCH(bool, stopping);
     QFETCH(QList<QStringList>, rows);
 
-    QCOMPARE(ParseCorporationDetail(pageText, Address + "?id=7", stopping), rows);
+    QCOMPARE(ParseCorporationDetail(pageText, Address + "?id=7"), rows);
 }
 
 void TestDetailReaders::corporationFixture()
@@ -216,7 +207,7 @@ void TestDetailReaders::corporationFixture()
         head + QStringList{"", "従たる事務所", "弁護士法人さくら&パートナーズ札幌事務所", "",
                            "北海道札幌市中央区北1条西1", "011-333-4444", "", Address},
     };
-    QCOMPARE(ParseCorporationDetail(PageText(Fixture("corporation.html")), Address, false), expected);
+    QCOMPARE(ParseCorporationDetail(PageText(Fixture("corporation.html")), Address), expected);
 }
 
 QTEST_APPLESS_MAIN(TestDetailReaders)

@@ -22,7 +22,7 @@ QString PageTextOf(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    return DecodeScriptResult(PageTextScriptResult(QString::fromUtf8(file.readAll()))).value_or(QString());
+    return PageTextAsRead(QString::fromUtf8(file.readAll())).value_or(QString());
 }
 
 struct Run
@@ -49,10 +49,10 @@ Run RunTool(const QStringList &arguments)
 QStringList ProgramLines(const QString &kind, const QString &pageText, const QString &address)
 {
     if (kind == u"lawyer")
-        return {CsvLine(ParseLawyerDetail(pageText, address, false))};
+        return {CsvLine(ParseLawyerDetail(pageText, address))};
     QStringList lines;
     if (kind == u"corporation") {
-        for (const QStringList &row : ParseCorporationDetail(pageText, address, false))
+        for (const QStringList &row : ParseCorporationDetail(pageText, address))
             lines.append(CsvLine(row));
         return lines;
     }

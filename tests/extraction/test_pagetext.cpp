@@ -59,7 +59,7 @@ void TestPageText::decodesBackToThePage()
 {
     QFETCH(QString, markup);
 
-    const std::optional<QString> text = DecodeScriptResult(PageTextScriptResult(markup));
+    const std::optional<QString> text = PageTextAsRead(markup);
     QVERIFY(text);
     QCOMPARE(*text, u'"' + markup + u'"');
 }

@@ -152,7 +152,7 @@ void TestResultList::fixturePage()
 {
     QFile file(QStringLiteral(LODORIN_FIXTURES "/resultlist.html"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const std::optional<QString> text = DecodeScriptResult(PageTextScriptResult(QString::fromUtf8(file.readAll())));
+    const std::optional<QString> text = PageTextAsRead(QString::fromUtf8(file.readAll()));
     QVERIFY(text);
 
     const ResultPage page = ReadResultPage(SplitLines(*text), 0, PageAddress);

@@ -252,7 +252,6 @@ void TestTextHelpers::collectValue_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("labelIndex");
     QTest::addColumn<ValueVariant>("variant");
-    QTest::addColumn<bool>("stopping");
     QTest::addColumn<QString>("value");
 
     const QString label = QStringLiteral("<th>住所</th>");
@@ -260,21 +259,20 @@ void TestTextHelpers::collectValue_data()
     const auto lawyer = ValueVariant::Lawyer;
     const auto corporation = ValueVariant::Corporation;
 
-    QTest::newRow("break with blank, lawyer") << QStringList{label, "<td>A<br> B</td>", end} << 0 << lawyer << false << "A B";
-    QTest::newRow("break without blank, lawyer") << QStringList{label, "<td>A<br>B</td>", end} << 0 << lawyer << false << "AB";
-    QTest::newRow("break without blank, corporation") << QStringList{label, "<td>A<br>B</td>", end} << 0 << corporation << false << "A B";
-    QTest::newRow("break with blank, corporation") << QStringList{label, "<td>A<br> B</td>", end} << 0 << corporation << false << "A  B";
-    QTest::newRow("lawyer trims after the break") << QStringList{label, "<br> A", end} << 0 << lawyer << false << "A";
-    QTest::newRow("corporation does not") << QStringList{label, "<br> A", end} << 0 << corporation << false << "  A";
-    QTest::newRow("pieces joined") << QStringList{label, "A", "B", end} << 0 << lawyer << false << "AB";
-    QTest::newRow("stops at header line") << QStringList{label, "A", "<th>x</th>", "B", end} << 0 << lawyer << false << "A";
-    QTest::newRow("stops at closing tag") << QStringList{label, "A", "</td>", "B", end} << 0 << lawyer << false << "A";
-    QTest::newRow("td line is a value line") << QStringList{label, "<td>x</td>", end} << 0 << lawyer << false << "x";
-    QTest::newRow("at most four lines") << QStringList{label, "1", "2", "3", "4", "5", end} << 0 << lawyer << false << "1234";
-    QTest::newRow("last line never read") << QStringList{label, "A"} << 0 << lawyer << false << "";
-    QTest::newRow("label on second-to-last line") << QStringList{"x", label, "A"} << 1 << lawyer << false << "";
-    QTest::newRow("label on last line") << QStringList{"x", label} << 1 << lawyer << false << "";
-    QTest::newRow("stopping") << QStringList{label, "A", end} << 0 << lawyer << true << "";
+    QTest::newRow("break with blank, lawyer") << QStringList{label, "<td>A<br> B</td>", end} << 0 << lawyer << "A B";
+    QTest::newRow("break without blank, lawyer") << QStringList{label, "<td>A<br>B</td>", end} << 0 << lawyer << "AB";
+    QTest::newRow("break without blank, corporation") << QStringList{label, "<td>A<br>B</td>", end} << 0 << corporation << "A B";
+    QTest::newRow("break with blank, corporation") << QStringList{label, "<td>A<br> B</td>", end} << 0 << corporation << "A  B";
+    QTest::newRow("lawyer trims after the break") << QStringList{label, "<br> A", end} << 0 << lawyer << "A";
+    QTest::newRow("corporation does not") << QStringList{label, "<br> A", end} << 0 << corporation << "  A";
+    QTest::newRow("pieces joined") << QStringList{label, "A", "B", end} << 0 << lawyer << "AB";
+    QTest::newRow("stops at header line") << QStringList{label, "A", "<th>x</th>", "B", end} << 0 << lawyer << "A";
+    QTest::newRow("stops at closing tag") << QStringList{label, "A", "</td>", "B", end} << 0 << lawyer << "A";
+    QTest::newRow("td line is a value line") << QStringList{label, "<td>x</td>", end} << 0 << lawyer << "x";
+    QTest::newRow("at most four lines") << QStringList{label, "1", "2", "3", "4", "5", end} << 0 << lawyer << "1234";
+    QTest::newRow("last line never read") << QStringList{label, "A"} << 0 << lawyer << "";
+    QTest::newRow("label on second-to-last line") << QStringList{"x", label, "A"} << 1 << lawyer << "";
+    QTest::newRow("label on last line") << QStringList{"x", label} << 1 << lawyer << "";
 }
 
 void TestTextHelpers::collectValue()
@@ -282,10 +280,9 @@ void TestTextHelpers::collectValue()
     QFETCH(QStringList, lines);
     QFETCH(int, labelIndex);
     QFETCH(ValueVariant, variant);
-    QFETCH(bool, stopping);
     QFETCH(QString, value);
 
-    QCOMPARE(CollectValue(lines, labelIndex, variant, stopping), value);
+    QCOMPARE(CollectValue(lines, labelIndex, variant), value);
 }
 
 void TestTextHelpers::finishValue_data()

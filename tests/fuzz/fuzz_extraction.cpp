@@ -23,8 +23,8 @@ void Require(bool condition)
 void ReadPage(const QString &pageText)
 {
     const QStringList lines = SplitLines(pageText);
-    Require(ParseLawyerDetail(pageText, QStringLiteral("https://example.invalid/detail?id=1"), false).size() == 14);
-    for (const QStringList &row : ParseCorporationDetail(pageText, QStringLiteral("https://example.invalid/detail"), false))
+    Require(ParseLawyerDetail(pageText, QStringLiteral("https://example.invalid/detail?id=1")).size() == 14);
+    for (const QStringList &row : ParseCorporationDetail(pageText, QStringLiteral("https://example.invalid/detail")))
         Require(row.size() == 11);
     const ResultPage page = ReadResultPage(lines, 0, QUrl(QStringLiteral("https://example.invalid/result?page=1")));
     for (const QString &address : page.detailAddresses)
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ReadPage(*decoded);
 
     // As a page: what the script hands back for it decodes to the page in quotes.
-    const std::optional<QString> roundTrip = DecodeScriptResult(PageTextScriptResult(text));
+    const std::optional<QString> roundTrip = PageTextAsRead(text);
     Require(roundTrip && *roundTrip == u'"' + text + u'"');
     ReadPage(*roundTrip);
 

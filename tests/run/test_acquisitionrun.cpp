@@ -2,6 +2,9 @@
 #include "run/runwindow.h"
 
 #include "fakebrowser.h"
+#include "filesizelimit.h"
+#include "pagemarkup.h"
+#include "runoutcomeprinting.h"
 #include "scripteddialogs.h"
 
 #include <QDir>
@@ -15,10 +18,10 @@
 #include <memory>
 #include <sys/resource.h>
 
+using namespace PageMarkup;
+
 namespace {
 
-const QString origin = QStringLiteral("https://directory.test");
-const QString pageTextScript = QStringLiteral("encodeURI(document.documentElement.outerHTML)");
 const QString runningStatus = QStringLiteral("ページ情報を取得中です。しばらくお待ちください。");
 const QString cancelQuestion = QStringLiteral("取得処理を終了します。\nよろしいですか？");
 
@@ -55,11 +58,11 @@ struct Rig
 
     Rig() { run.setPauseMs(0); }
 
-    QList<int> outcomes() const
+    QList<RunOutcome> outcomes() const
     {
-        QList<int> result;
+        QList<RunOutcome> result;
         for (const QList<QVariant> &arguments : finished)
-            result << arguments.at(0).toInt();
+            result << arguments.at(0).value<RunOutcome>();
         return result;
     }
     // What the dialogs were asked to show, one line each.
@@ -102,75 +105,6 @@ QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString ResultUrl()
-{
-    return origin + QStringLiteral("/general_search/result?page=1");
-}
-
-QString Detail(int id)
-{
-    return origin + QStringLiteral("/detail?id=%1").arg(id);
-}
-
-// Every page begins with a quoted attribute, as real pages do: the page text
-// starts with the JSON quote, so its first line runs up to the page's first quote.
-QString SearchFormMarkup()
-{
-    return QStringLiteral("<html lang=\"ja\">\n<body>\n<form action=\"/general_search/result\">\n"
-                          "<label class=\"checkboxLabel\">弁護士</label>\n"
-                          "<input class=\"input inputL\" type=\"text\" name=\"area\">\n"
-                          "<button id=\"buttonSearch\">検索</button>\n</form>\n</body>\n</html>");
-}
-
-QString ChallengeMarkup()
-{
-    return QStringLiteral("<html lang=\"ja\">\n<body>\n<div class=\"g-recaptcha\" data-sitekey=\"k\"></div>\n</body>\n</html>");
-}
-
-QString ResultMarkup(int hits, const QStringList &addresses)
-{
-    QStringList lines{QStringLiteral("<html lang=\"ja\">"), QStringLiteral("<body>"),
-                      QStringLiteral("<div class=\"sortBlockHeaderLead\">"), QStringLiteral("<span>"),
-                      QStringLiteral("全%1件中").arg(hits), QStringLiteral("</span>"), QStringLiteral("</div>")};
-    for (const QString &address : addresses) {
-        lines << QStringLiteral("<p class=\"fontExLaw\">") << QStringLiteral("<a href=\"%1\">氏名</a>").arg(address)
-              << QStringLiteral("</p>");
-    }
-    lines << QStringLiteral("</body>") << QStringLiteral("</html>");
-    return lines.join(u'\n');
-}
-
-QString LawyerMarkup(const QString &name)
-{
-    return QStringLiteral("<html lang=\"ja\">\n<table>\n<tr>\n<th>氏名</th>\n<td>%1</td>\n</tr>\n</table>\n</html>").arg(name);
-}
-
-// Lets no file of this process grow beyond its present size while it lives,
-// so the next line the run writes is refused as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(qint64 bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = rlim_t(bytes);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = SIG_DFL;
-};
-
 // How a run of one combination is brought to its end.
 enum Ending {
     CompletedWithRows,
@@ -208,15 +142,15 @@ private:
     void searchWithoutHits()
     {
         rig->list.completeNavigation();
-        rig->list.answerPage(SearchFormMarkup());
-        rig->list.arriveAt(QUrl(ResultUrl()));
-        rig->list.answerPage(ResultMarkup(0, {}));
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
+        rig->list.answerPage(resultList(0, {}));
     }
 
     void readDetail(const QString &name)
     {
         rig->detail.completeNavigation();
-        rig->detail.answerPage(LawyerMarkup(name));
+        rig->detail.answerPage(lawyer(name));
     }
 
     bool detailRequested(int count)
@@ -240,16 +174,16 @@ private:
         }
         rig->list.completeNavigation();
         if (ending == ChallengePage) {
-            rig->list.answerPage(ChallengeMarkup());
+            rig->list.answerPage(challenge());
             return;
         }
-        rig->list.answerPage(SearchFormMarkup());
-        rig->list.arriveAt(QUrl(ResultUrl()));
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
         if (ending == CompletedWithoutRows) {
-            rig->list.answerPage(ResultMarkup(0, {}));
+            rig->list.answerPage(resultList(0, {}));
             return;
         }
-        rig->list.answerPage(ResultMarkup(2, {Detail(1), Detail(2)}));
+        rig->list.answerPage(resultList(2, {detail(1), detail(2)}));
         if (ending == WriteRefused) {
             const FileSizeLimit limit(QFileInfo(rig->run.csvPath()).size());
             readDetail(QStringLiteral("山田太郎"));
@@ -273,10 +207,10 @@ private:
     void sendLateEvents()
     {
         rig->list.completeNavigation();
-        rig->list.answerPage(SearchFormMarkup());
-        rig->list.answerPage(ResultMarkup(1, {Detail(9)}));
+        rig->list.answerPage(searchForm());
+        rig->list.answerPage(resultList(1, {detail(9)}));
         rig->detail.completeNavigation();
-        rig->detail.answerPage(LawyerMarkup(QStringLiteral("迷子")));
+        rig->detail.answerPage(lawyer(QStringLiteral("迷子")));
         QTest::qWait(20); // lets any timer left behind fire
     }
 
@@ -345,7 +279,7 @@ private slots:
         start(Request(CsvMode::Lawyer, {0}, prefix, items));
         for (qsizetype i = 0; i < areas.size(); ++i)
             searchWithoutHits();
-        QCOMPARE(rig->outcomes(), QList<int>{outcomeCompleted});
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
 
         QStringList expected;
         for (const QString &area : areas)
@@ -500,7 +434,7 @@ private slots:
         start(Request(CsvMode::Lawyer, {0, 1, 2}, QString(), areas));
         for (int combination = 0; combination < 6; ++combination)
             searchWithoutHits();
-        QCOMPARE(rig->outcomes(), QList<int>{outcomeCompleted});
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
         QCOMPARE(rig->window.withPrefix(QStringLiteral("progress ")),
                  (QStringList{"1/6", "2/6", "3/6", "4/6", "5/6", "6/6", "6/6"}));
         QCOMPARE(rig->window.calls.last(), QStringLiteral("idle"));
@@ -527,14 +461,14 @@ private slots:
             rig->dialogs.answers.enqueue(answer);
             rig->run.btnCancelClick();
         }
-        QCOMPARE(rig->outcomes(), endsAtOnce ? QList<int>{outcomeCancelled} : QList<int>{});
+        QCOMPARE(rig->outcomes(), endsAtOnce ? QList<RunOutcome>{RunOutcome::Cancelled} : QList<RunOutcome>{});
         QCOMPARE(rig->run.isRunning(), !endsAtOnce);
         // Ending at once stops the list browser, then the detail browser.
         QCOMPARE(rig->journal.mid(callsBefore),
                  (endsAtOnce ? QStringList{QStringLiteral("list: stop"), QStringLiteral("detail: stop")} : QStringList{}));
 
         rig->list.completeNavigation();
-        QCOMPARE(rig->outcomes(), endsAtNextEvent ? QList<int>{outcomeCancelled} : QList<int>{});
+        QCOMPARE(rig->outcomes(), endsAtNextEvent ? QList<RunOutcome>{RunOutcome::Cancelled} : QList<RunOutcome>{});
         QCOMPARE(rig->list.scripts().contains(pageTextScript), !endsAtNextEvent);
         QCOMPARE(rig->said(), QStringList(answers.size(), QStringLiteral("ask 終了確認: ") + cancelQuestion));
         QCOMPARE(rig->window.calls.count(QStringLiteral("idle")), endsAtNextEvent ? 1 : 0);
@@ -545,7 +479,7 @@ private slots:
         QTest::addColumn<Ending>("ending");
         QTest::addColumn<CsvMode>("mode");
         QTest::addColumn<QList<bool>>("answers");
-        QTest::addColumn<int>("outcome");
+        QTest::addColumn<RunOutcome>("outcome");
         QTest::addColumn<QStringList>("said");
         QTest::addColumn<QStringList>("shownAtEnd");
         QTest::addColumn<int>("fileLines"); // -1: no file
@@ -556,47 +490,47 @@ private slots:
         const QString idle = QStringLiteral("idle");
 
         QTest::newRow("completed, open answered No")
-            << CompletedWithRows << CsvMode::Lawyer << QList<bool>{false} << 0 << QStringList{done}
+            << CompletedWithRows << CsvMode::Lawyer << QList<bool>{false} << RunOutcome::Completed << QStringList{done}
             << ended + QStringList{"beep", "flash", idle} << 3;
         QTest::newRow("completed, open answered Yes")
-            << CompletedWithRows << CsvMode::Lawyer << QList<bool>{true} << 0 << QStringList{done}
+            << CompletedWithRows << CsvMode::Lawyer << QList<bool>{true} << RunOutcome::Completed << QStringList{done}
             << ended + QStringList{"beep", "flash", "open %path%", idle} << 3;
         QTest::newRow("completed, a page unread")
-            << CompletedWithUnreadPage << CsvMode::Lawyer << QList<bool>{false} << 0
+            << CompletedWithUnreadPage << CsvMode::Lawyer << QList<bool>{false} << RunOutcome::Completed
             << QStringList{QStringLiteral("ask 処理確認 (No): 弁護士情報の取得処理が完了しました。\n"
                                           "読み込めなかったページが1件あります。\n保存したファイルを開きますか？")}
             << ended + QStringList{"beep", "flash", idle} << 3;
         QTest::newRow("completed, file gone when opened")
-            << CompletedFileGone << CsvMode::Lawyer << QList<bool>{true} << 0
+            << CompletedFileGone << CsvMode::Lawyer << QList<bool>{true} << RunOutcome::Completed
             << QStringList{done, QStringLiteral("tell Error: 該当するファイルが見つかりませんでした。")}
             << ended + QStringList{"beep", "flash", idle} << -1;
         QTest::newRow("nothing found, lawyers")
-            << CompletedWithoutRows << CsvMode::Lawyer << QList<bool>{} << 0 << QStringList{nothingFound}
+            << CompletedWithoutRows << CsvMode::Lawyer << QList<bool>{} << RunOutcome::Completed << QStringList{nothingFound}
             << ended + QStringList{"beep", idle} << 1;
         QTest::newRow("nothing found, corporations")
-            << CompletedWithoutRows << CsvMode::Corporation << QList<bool>{} << 0 << QStringList{nothingFound}
+            << CompletedWithoutRows << CsvMode::Corporation << QList<bool>{} << RunOutcome::Completed << QStringList{nothingFound}
             << ended + QStringList{"beep", idle} << 1;
         QTest::newRow("challenge page")
-            << ChallengePage << CsvMode::Lawyer << QList<bool>{} << 9
+            << ChallengePage << CsvMode::Lawyer << QList<bool>{} << RunOutcome::Challenge
             << QStringList{QStringLiteral("tell Error: サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。")}
             << ended + QStringList{idle} << 1;
         QTest::newRow("no response")
-            << NoResponse << CsvMode::Lawyer << QList<bool>{} << 7
+            << NoResponse << CsvMode::Lawyer << QList<bool>{} << RunOutcome::NoResponse
             << QStringList{QStringLiteral("tell Error: サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。")}
             << ended + QStringList{idle} << 1;
         QTest::newRow("write refused")
-            << WriteRefused << CsvMode::Lawyer << QList<bool>{} << 8
+            << WriteRefused << CsvMode::Lawyer << QList<bool>{} << RunOutcome::WriteFailed
             << QStringList{QStringLiteral("tell Error: ファイルへの書き込みに失敗したため処理を中断しました。\n%path%")}
             << ended + QStringList{idle} << 1;
         QTest::newRow("window closing")
-            << WindowClosing << CsvMode::Lawyer << QList<bool>{} << 5 << QStringList{} << ended << 1;
+            << WindowClosing << CsvMode::Lawyer << QList<bool>{} << RunOutcome::Closing << QStringList{} << ended << 1;
     }
     void finishRun()
     {
         QFETCH(Ending, ending);
         QFETCH(CsvMode, mode);
         QFETCH(QList<bool>, answers);
-        QFETCH(int, outcome);
+        QFETCH(RunOutcome, outcome);
         QFETCH(QStringList, said);
         QFETCH(QStringList, shownAtEnd);
         QFETCH(int, fileLines);
@@ -609,7 +543,7 @@ private slots:
         said.replaceInStrings(QStringLiteral("%path%"), path);
         shownAtEnd.replaceInStrings(QStringLiteral("%path%"), path);
         QVERIFY(!rig->run.isRunning());
-        QCOMPARE(rig->outcomes(), QList<int>{outcome});
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{outcome});
         QCOMPARE(rig->said(), said);
         const QStringList &calls = rig->window.calls;
         QCOMPARE(calls.mid(calls.lastIndexOf(QStringLiteral("restoreCursor"))), shownAtEnd);
@@ -624,7 +558,7 @@ private slots:
         const QByteArray fileAtEnd = ReadAll(path);
         sendLateEvents();
         rig->run.stopForClose();
-        QCOMPARE(rig->outcomes(), QList<int>{outcome});
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{outcome});
         QCOMPARE(rig->said(), said);
         QCOMPARE(rig->window.calls, callsAtEnd);
         QCOMPARE(ReadAll(path), fileAtEnd);
@@ -636,7 +570,7 @@ private slots:
         rig->run.btnActionClick(OneCombination()); // ignored while running
         QCOMPARE(rig->window.withPrefix(QStringLiteral("running ")).size(), 1);
         searchWithoutHits();
-        QCOMPARE(rig->outcomes(), QList<int>{outcomeCompleted});
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
 
         start(OneCombination(), QStringLiteral("second.csv"));
         QVERIFY(rig->run.isRunning());

@@ -15,7 +15,7 @@ namespace {
 // The page as the program's readers get it from the page-text script.
 QString pageText(const QString &markup)
 {
-    return DecodeScriptResult(PageTextScriptResult(markup)).value_or(QString());
+    return PageTextAsRead(markup).value_or(QString());
 }
 
 // What the search-form step looks for first: a challenge line.
@@ -195,7 +195,7 @@ private slots:
         const QStringList expected = {l.number, l.memberClass, l.bar, l.kana, l.name, l.gender, l.country, l.office,
                                       l.postal, l.address, l.phone, l.fax, l.updated,
                                       url.adjusted(QUrl::RemoveQuery).toString()};
-        QCOMPARE(ParseLawyerDetail(pageText(page.body), url.toString(), false), expected);
+        QCOMPARE(ParseLawyerDetail(pageText(page.body), url.toString()), expected);
     }
 
     void corporationDetail_data()
@@ -227,7 +227,7 @@ private slots:
         for (const Office &o : c.offices)
             expected.append({c.number, c.name, c.kind, o.bar, o.officeClass, o.name, o.postal, o.address, o.phone, o.fax,
                              url.adjusted(QUrl::RemoveQuery).toString()});
-        QCOMPARE(ParseCorporationDetail(pageText(page.body), url.toString(), false), expected);
+        QCOMPARE(ParseCorporationDetail(pageText(page.body), url.toString()), expected);
     }
 
     void unknownPagesAreNotFound_data()

@@ -39,9 +39,9 @@ QStringList ReadPage(const QString &kind, const QString &pageText, const QString
 {
     QStringList output;
     if (kind == u"lawyer") {
-        output.append(CsvLine(ParseLawyerDetail(pageText, address, false)));
+        output.append(CsvLine(ParseLawyerDetail(pageText, address)));
     } else if (kind == u"corporation") {
-        for (const QStringList &row : ParseCorporationDetail(pageText, address, false))
+        for (const QStringList &row : ParseCorporationDetail(pageText, address))
             output.append(CsvLine(row));
     } else {
         const ResultPage page = ReadResultPage(SplitLines(pageText), 0, QUrl(address));
@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
         Print(stderr, QStringLiteral("ファイルを読み込めませんでした: %1\n").arg(arguments.at(1)));
         return 1;
     }
-    const std::optional<QString> pageText = DecodeScriptResult(PageTextScriptResult(QString::fromUtf8(file.readAll())));
+    const std::optional<QString> pageText = PageTextAsRead(QString::fromUtf8(file.readAll()));
     if (!pageText) {
         Print(stderr, QStringLiteral("ページの文字列を復号できませんでした。\n"));
         return 1;

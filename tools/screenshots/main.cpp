@@ -6,7 +6,7 @@
 //
 // writes main-window.png, access-check.png and windows.png (the two side by side).
 #include "directorysite.h"
-#include "driving/browserprofile.h"
+#include "webengine/browserprofile.h"
 #include "run/userdialogs.h"
 #include "shell/checklistbox.h"
 #include "shell/frmlogin.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "directorysite.h"
+#include "driving/runvocabulary.h"
 #include "scripteddialogs.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 class BrowserProfile;
 class TFrmMain;
@@ -33,8 +35,8 @@ public:
     void choose(int category, const QList<int> &classes, int areaScope, const QStringList &areas, int sort = 0);
     // Presses the start button, answering the save dialog with csvPath().
     void start(int pauseMs = 30, int stepTimeoutMs = 60000);
-    // Waits for the run's end and gives its outcome.
-    int waitForEnd(int timeoutMs = 120000);
+    // Waits for the run's end and gives its outcome; none when it did not end in time.
+    std::optional<RunOutcome> waitForEnd(int timeoutMs = 120000);
 
     // The file's lines, decoded from code page 932, without the header.
     QList<QStringList> writtenRows() const;
@@ -46,6 +48,5 @@ public:
 
 private:
     QString outputPath;
-    int outcome = -1;
-    bool ended = false;
+    std::optional<RunOutcome> outcome;
 };

@@ -1,4 +1,4 @@
-#include "driving/webenginebrowser.h"
+#include "webengine/webenginebrowser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "driving/browserprofile.h"
+#include "webengine/browserprofile.h"
 
 #include <QDir>
 #include <QStandardPaths>

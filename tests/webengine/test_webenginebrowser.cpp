@@ -1,5 +1,5 @@
-#include "driving/browserprofile.h"
-#include "driving/webenginebrowser.h"
+#include "webengine/browserprofile.h"
+#include "webengine/webenginebrowser.h"
 #include "extraction/pagetext.h"
 #include "extraction/texthelpers.h"
 

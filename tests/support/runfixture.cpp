@@ -1,6 +1,6 @@
 #include "runfixture.h"
 
-#include "driving/browserprofile.h"
+#include "webengine/browserprofile.h"
 #include "run/acquisitionrun.h"
 #include "shell/checklistbox.h"
 #include "shell/frmmain.h"
@@ -68,10 +68,8 @@ RunFixture::RunFixture(const SiteOptions &options)
     QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
     window->show();
     applied.wait(10000);
-    QObject::connect(&window->acquisitionRun(), &AcquisitionRun::finished, [this](int result) {
-        outcome = result;
-        ended = true;
-    });
+    QObject::connect(&window->acquisitionRun(), &AcquisitionRun::finished,
+                     [this](RunOutcome result) { outcome = result; });
 }
 
 RunFixture::~RunFixture()
@@ -98,25 +96,24 @@ void RunFixture::choose(int category, const QList<int> &classes, int areaScope, 
 
 void RunFixture::start(int pauseMs, int stepTimeoutMs)
 {
-    ended = false;
-    outcome = -1;
+    outcome.reset();
     window->acquisitionRun().setPauseMs(pauseMs);
     window->acquisitionRun().setStepTimeoutMs(stepTimeoutMs);
     dialogs.fileNames.enqueue(csvPath());
     window->btnAction->click();
 }
 
-int RunFixture::waitForEnd(int timeoutMs)
+std::optional<RunOutcome> RunFixture::waitForEnd(int timeoutMs)
 {
     // A real event loop: the browser engine does its work inside it.
     QEventLoop loop;
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     QMetaObject::Connection done = QObject::connect(&window->acquisitionRun(), &AcquisitionRun::finished, &loop,
                                                     &QEventLoop::quit, Qt::QueuedConnection);
-    if (!ended)
+    if (!outcome)
         loop.exec();
     QObject::disconnect(done);
-    return ended ? outcome : -1;
+    return outcome;
 }
 
 QByteArray RunFixture::fileBytes() const

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "extraction/csvoutput.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QStringList>
+#include <QUrl>
+
+// How a run ended; the values are the program's long-standing outcome codes.
+enum class RunOutcome {
+    Completed = 0,
+    Cancelled = 2,
+    Closing = 5,   // the window is closing
+    NoResponse = 7,
+    WriteFailed = 8,
+    Challenge = 9, // the directory put up its access check
+};
+
+// The page step a run is in.
+enum RunPhase { rpIdle = 0, rpSearchForm = 1, rpSearchSent = 2, rpSortSent = 3, rpResults = 4 };
+
+// The user's conditions, taken when the run starts.
+struct RunConditions
+{
+    CsvMode mode = CsvMode::Lawyer;
+    QUrl origin;              // scheme and host of the directory
+    QList<int> ctgrList;      // member classes, as indexes of the window's class items
+    QStringList classNames;   // the member-class items of the window, for the status text
+    QStringList areaList;     // area texts
+    int sortIndex = 0;        // checked output order 0..5, -1 when none is checked
+    int startEntry = 0;       // the first combination starts at the page holding this entry; 0 = first page
+};
+
+Q_DECLARE_METATYPE(RunOutcome)
