@@ -163,7 +163,7 @@ void measureOverhead()
             resultPageSeen = false;
         }
     });
-    RunMoments moments(run.window->lblStatus, politePauseMs, clock);
+    RunMoments moments(run.ui->lblStatus, politePauseMs, clock);
 
     run.choose(0, {0}, 0, {area});
     run.dialogs.answers.enqueue(false); // do not open the file

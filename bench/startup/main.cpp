@@ -4,6 +4,7 @@
 #include "webengine/browserprofile.h"
 #include "run/userdialogs.h"
 #include "shell/frmmain.h"
+#include "shell/webengineruns.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,7 +46,7 @@ int once(int argc, char **argv, const QString &programFolder)
     QTemporaryDir profileDir;
     BrowserProfile profile(profileDir.path());
     SilentDialogs dialogs;
-    TFrmMain window(programFolder, dialogs, &profile);
+    TFrmMain window(programFolder, dialogs, &profile, WebEngineRuns(profile));
     QObject::connect(&window, &TFrmMain::conditionsApplied, &app, [&] {
         std::printf("%.1f\n", msSinceProcessStart());
         app.quit();

@@ -2,10 +2,7 @@
 
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
-
-#include <stdexcept>
 
 AreaDatabase::AreaDatabase(const QString &path)
     : path(path)
@@ -22,7 +19,7 @@ AreaDatabase::~AreaDatabase()
     }
 }
 
-QStringList AreaDatabase::areaNames(int areaIndex)
+std::optional<QStringList> AreaDatabase::areaNames(int areaIndex)
 {
     if (!QSqlDatabase::contains(connectionName)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
@@ -31,7 +28,7 @@ QStringList AreaDatabase::areaNames(int areaIndex)
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!db.isOpen() && !db.open())
-        throw std::runtime_error(db.lastError().text().toStdString());
+        return std::nullopt;
 
     QSqlQuery query(db);
     if (areaIndex <= 0) {
@@ -42,7 +39,7 @@ QStringList AreaDatabase::areaNames(int areaIndex)
         query.addBindValue(areaIndex);
     }
     if (!query.exec())
-        throw std::runtime_error(query.lastError().text().toStdString());
+        return std::nullopt;
     QStringList names;
     while (query.next())
         names.append(query.value(0).toString());

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The prefectures and their cities, read from the SQLite file beside the
 // program. The connection opens read-only with the first query and stays open.
 class AreaDatabase
@@ -13,8 +15,8 @@ public:
 
     bool exists() const { return dbExists; }
     // areaIndex 0: the 47 prefectures; 1..47: the cities of that prefecture.
-    // Throws std::runtime_error with the driver's text when the file cannot be read.
-    QStringList areaNames(int areaIndex);
+    // No value when the file cannot be read as the area database.
+    std::optional<QStringList> areaNames(int areaIndex);
 
 private:
     QString path;

@@ -14,6 +14,7 @@ TFrmLogin::TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *ow
     setWindowTitle("アクセス認証の設定");
     setFixedSize(344, 510);
     setModal(true);
+    webBrowser->setObjectName("webBrowser");
     webBrowser->setPage(new QWebEnginePage(profile, webBrowser));
     webBrowser->setGeometry(8, 8, 332, 496);
     connect(webBrowser, &QWebEngineView::loadFinished, this, &TFrmLogin::webBrowserNavigationCompleted);
@@ -29,7 +30,7 @@ bool TFrmLogin::event(QEvent *event)
 {
     if (event->type() == WM_DEFERRED_SHOW) {
         navCount = 0;
-        checkResult = 0;
+        checkResult = AccessCheckResult::Closed;
         webBrowser->load(SearchFormUrl(origin, CsvMode::Lawyer));
         return true;
     }
@@ -43,7 +44,7 @@ void TFrmLogin::webBrowserNavigationCompleted()
     const int previous = navCount++;
     emit navigationCompleted(navCount);
     if (previous >= 2) {
-        checkResult = 5;
+        checkResult = AccessCheckResult::PageLoadFailed;
         close();
     }
 }

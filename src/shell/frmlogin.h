@@ -6,6 +6,12 @@
 class QWebEngineProfile;
 class QWebEngineView;
 
+// How the access-check window closed.
+enum class AccessCheckResult {
+    Closed = 0,         // by the user
+    PageLoadFailed = 5, // by itself, after its third completed navigation
+};
+
 // The access-check window: the directory's search page in a visible browser
 // on the profile the hidden browsers use, so what the user passes here lets
 // the next run in.
@@ -15,10 +21,7 @@ class TFrmLogin : public QDialog
 public:
     TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *owner);
 
-    // 5 when the window closed itself after its third completed navigation.
-    int checkResult = 0;
-
-    QWebEngineView *webBrowser;
+    AccessCheckResult checkResult = AccessCheckResult::Closed;
 
 signals:
     void navigationCompleted(int navCount);
@@ -30,6 +33,7 @@ protected:
 private:
     void webBrowserNavigationCompleted();
 
+    QWebEngineView *webBrowser;
     QUrl origin;
     int navCount = 0;
 };

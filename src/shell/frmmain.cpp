@@ -4,7 +4,6 @@
 #include "deferredshow.h"
 #include "frmlogin.h"
 #include "webengine/browserprofile.h"
-#include "webengine/webenginebrowser.h"
 #include "extraction/texthelpers.h"
 #include "run/acquisitionrun.h"
 #include "run/conditionsfile.h"
@@ -48,21 +47,24 @@ QFont windowFont(int pixelSize)
 }
 
 template<typename T>
-T *place(T *widget, int left, int top, int width, int height)
+T *place(T *widget, const QString &name, int left, int top, int width, int height)
 {
+    widget->setObjectName(name);
     widget->setGeometry(left, top, width, height);
     return widget;
 }
 
 } // namespace
 
-TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, QWidget *parent)
+TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, RunFactory makeRun,
+                   QWidget *parent)
     : QWidget(parent)
     , programFolder(programFolder)
     , dialogs(dialogs)
     , areaDb(QDir(programFolder).filePath("db/bnx_data.db"))
     , origin(ReadDirectoryOrigin(iniPath()))
     , profile(profile)
+    , makeRun(std::move(makeRun))
 {
     setWindowTitle("Lodorin");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -74,34 +76,19 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
     showProgress(0, 0);
 }
 
-// The run goes before its browsers, and the browsers before the profile (owned by the caller).
+// The run goes before its browsers, which are children of this window, as
+// the access-check window is; the profile (owned by the caller) outlives them all.
 TFrmMain::~TFrmMain()
 {
-    delete login;
     run.reset();
-    webBrowser1.reset();
-    webBrowser2.reset();
     restoreCursor();
 }
 
 AcquisitionRun &TFrmMain::acquisitionRun()
 {
-    if (!run) {
-        // Inside this window, outside its visible area, where the browser controls always sat.
-        auto makeBrowsers = [this]() -> std::pair<Browser *, Browser *> {
-            Q_ASSERT(profile);
-            webBrowser1 = std::make_unique<WebEngineBrowser>(profile->profile(), origin.host(), this, QPoint(-10, -10));
-            webBrowser2 = std::make_unique<WebEngineBrowser>(profile->profile(), origin.host(), this, QPoint(-15, -15));
-            return {webBrowser1.get(), webBrowser2.get()};
-        };
-        run = std::make_unique<AcquisitionRun>(makeBrowsers, *this, dialogs, origin);
-    }
+    if (!run)
+        run = makeRun(*this, dialogs, this, origin);
     return *run;
-}
-
-QString TFrmMain::dbPath() const
-{
-    return QDir(programFolder).filePath("db/bnx_data.db");
 }
 
 QString TFrmMain::iniPath() const
@@ -111,49 +98,50 @@ QString TFrmMain::iniPath() const
 
 void TFrmMain::createControls()
 {
-    lblStatus = place(new QLabel(QString(2, QChar(0x3000)), this), 8, 361, 373, 12);
+    lblStatus = place(new QLabel(QString(2, QChar(0x3000)), this), "lblStatus", 8, 361, 373, 12);
     lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    btnAction = place(new QPushButton("取得 (&R)", this), 8, 295, 82, 31);
-    btnClear = place(new QPushButton("クリア (&C)", this), 91, 295, 82, 31);
+    btnAction = place(new QPushButton("取得 (&R)", this), "btnAction", 8, 295, 82, 31);
+    btnClear = place(new QPushButton("クリア (&C)", this), "btnClear", 91, 295, 82, 31);
 
-    chkCtgr = place(new QCheckBox(this), 14, 12, 17, 17);
-    cmbCtgr = place(new QComboBox(this), 35, 10, 138, 20);
+    chkCtgr = place(new QCheckBox(this), "chkCtgr", 14, 12, 17, 17);
+    cmbCtgr = place(new QComboBox(this), "cmbCtgr", 35, 10, 138, 20);
     cmbCtgr->addItems({"弁護士情報の取得", "法人情報の取得"});
 
-    clstCtgr = place(new CheckListBox(this), 8, 34, 165, 52);
+    clstCtgr = place(new CheckListBox(this), "clstCtgr", 8, 34, 165, 52);
     clstCtgr->setFont(windowFont(13));
     clstCtgr->setItems(lawyerClasses);
 
-    grp01 = place(new QGroupBox(" 出力順序 ", this), 8, 94, 165, 139);
+    grp01 = place(new QGroupBox(" 出力順序 ", this), "grp01", 8, 94, 165, 139);
     const QStringList sortCaptions = {"登録・届出番号 昇順", "登録・届出番号 降順", "氏名・法人かな 昇順",
                                       "氏名・法人かな 降順", "所属弁護士会 昇順", "所属弁護士会 降順"};
     for (int n = 0; n < 6; ++n)
-        rdSort[n] = place(new QRadioButton(sortCaptions[n], grp01), 12, 18 + 19 * n, 135, 17);
+        rdSort[n] = place(new QRadioButton(sortCaptions[n], grp01), QStringLiteral("rdSort%1").arg(n + 1), 12,
+                          18 + 19 * n, 135, 17);
     rdSort[0]->setChecked(true);
 
-    btnCancel = place(new QPushButton("キャンセル (&C)", this), 8, 327, 165, 31);
+    btnCancel = place(new QPushButton("キャンセル (&C)", this), "btnCancel", 8, 327, 165, 31);
     btnCancel->setEnabled(false);
 
-    chkArea = place(new QCheckBox("地域選択 : ", this), 187, 12, 77, 17);
-    cmbArea = place(new QComboBox(this), 268, 10, 113, 20);
+    chkArea = place(new QCheckBox("地域選択 : ", this), "chkArea", 187, 12, 77, 17);
+    cmbArea = place(new QComboBox(this), "cmbArea", 268, 10, 113, 20);
     cmbArea->addItem("（全都道府県）");
     cmbArea->addItems(prefectures);
     cmbArea->setMaxVisibleItems(30);
 
-    clstArea = place(new CheckListBox(this), 181, 34, 200, 324);
+    clstArea = place(new CheckListBox(this), "clstArea", 181, 34, 200, 324);
     clstArea->setFont(windowFont(13));
     clstArea->setItems(prefectures);
 
-    prgBar = place(new QProgressBar(this), 0, 375, 388, 16);
+    prgBar = place(new QProgressBar(this), "prgBar", 0, 375, 388, 16);
     prgBar->setTextVisible(false);
     prgBar->setRange(0, 100);
     prgBar->setValue(0);
 
-    grp02 = place(new QGroupBox(" 開始位置の指定 ", this), 8, 240, 165, 47);
-    lblCount = place(new QLabel("件目付近から", grp02), 87, 22, 70, 12);
-    chkCount = place(new QCheckBox(grp02), 12, 20, 17, 17);
-    edtCount = place(new QLineEdit(grp02), 31, 18, 50, 20);
+    grp02 = place(new QGroupBox(" 開始位置の指定 ", this), "grp02", 8, 240, 165, 47);
+    lblCount = place(new QLabel("件目付近から", grp02), "lblCount", 87, 22, 70, 12);
+    chkCount = place(new QCheckBox(grp02), "chkCount", 12, 20, 17, 17);
+    edtCount = place(new QLineEdit(grp02), "edtCount", 31, 18, 50, 20);
     edtCount->setAlignment(Qt::AlignRight);
     edtCount->setMaxLength(6);
     edtCount->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), edtCount));
@@ -192,6 +180,7 @@ TFrmLogin *TFrmMain::frmLogin()
     if (!login) {
         Q_ASSERT(profile);
         login = new TFrmLogin(profile->profile(), origin, this);
+        login->setObjectName("FrmLogin");
     }
     return login;
 }
@@ -216,7 +205,7 @@ void TFrmMain::WMSysCommand(int command)
     }
     TFrmLogin *window = frmLogin();
     window->exec();
-    if (window->checkResult == 5)
+    if (window->checkResult == AccessCheckResult::PageLoadFailed)
         dialogs.tell("ページの読み込みに失敗しました。", "ページ確認エラー");
 }
 
@@ -240,15 +229,20 @@ bool TFrmMain::event(QEvent *event)
 
 void TFrmMain::DeferredShow()
 {
-    if (!areaDb.exists()) {
-        dialogs.tell("DBファイルの設定が正しくありません。\n管理者に確認してください。", "設定エラー");
-        // The program ends here without the close query, so nothing is saved.
-        endingWithoutSave = true;
-        close();
+    if (!areaDb.exists() || !areaDb.areaNames(0)) {
+        EndForDatabase();
         return;
     }
     LoadConditions();
     emit conditionsApplied();
+}
+
+void TFrmMain::EndForDatabase()
+{
+    dialogs.tell("DBファイルの設定が正しくありません。\n管理者に確認してください。", "設定エラー");
+    // The program ends here without the close query, so nothing is saved.
+    endingWithoutSave = true;
+    close();
 }
 
 void TFrmMain::FillCtgrList()
@@ -263,7 +257,12 @@ void TFrmMain::FillAreaList()
 {
     // Emptied first: a database that cannot be read leaves the list empty.
     clstArea->clear();
-    clstArea->setItems(areaDb.areaNames(cmbArea->currentIndex()));
+    const std::optional<QStringList> names = areaDb.areaNames(cmbArea->currentIndex());
+    if (!names) {
+        EndForDatabase();
+        return;
+    }
+    clstArea->setItems(*names);
 }
 
 void TFrmMain::cmbCtgrClick()

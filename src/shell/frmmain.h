@@ -8,12 +8,12 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class AcquisitionRun;
 class TFrmLogin;
 class BrowserProfile;
-class WebEngineBrowser;
 
 class CheckListBox;
 class QCheckBox;
@@ -26,14 +26,20 @@ class QPushButton;
 class QRadioButton;
 class UserDialogs;
 
+// Makes the run of a window. Its browsers live inside browserHost, a shown
+// window, and stay until that window goes.
+using RunFactory = std::function<std::unique_ptr<AcquisitionRun>(RunWindow &window, UserDialogs &dialogs,
+                                                                 QWidget *browserHost, const QUrl &origin)>;
+
 // The main window: the conditions of a run, the command buttons, the status
-// line and the progress bar. Its files lie in db/ below programFolder.
+// line and the progress bar. Its files lie in db/ below programFolder. Its
+// controls carry their names as object names, for whoever looks them up.
 class TFrmMain : public QWidget, public RunWindow
 {
     Q_OBJECT
 public:
-    // profile: the browser profile shared by every view; it must outlive the window.
-    TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile,
+    // profile: the browser profile of the access-check window; it must outlive the window.
+    TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, RunFactory makeRun,
              QWidget *parent = nullptr);
     ~TFrmMain() override;
 
@@ -46,31 +52,9 @@ public:
     void WMSysCommand(int command);
     TFrmLogin *frmLogin();
 
-    QString dbPath() const;
     QString iniPath() const;
-    QUrl directoryOrigin() const { return origin; }
-    // The run and its hidden browsers, made when first needed so the window
-    // appears without waiting for the browser engine.
+    // The run, made when first needed; its browsers only when a run first passes its checks.
     AcquisitionRun &acquisitionRun();
-
-    // The controls, by their names, for the run and for tests.
-    QLabel *lblStatus;
-    QPushButton *btnAction;
-    QPushButton *btnClear;
-    QCheckBox *chkCtgr;
-    QComboBox *cmbCtgr;
-    CheckListBox *clstCtgr;
-    QGroupBox *grp01;
-    std::array<QRadioButton *, 6> rdSort;
-    QPushButton *btnCancel;
-    QCheckBox *chkArea;
-    QComboBox *cmbArea;
-    CheckListBox *clstArea;
-    QProgressBar *prgBar;
-    QGroupBox *grp02;
-    QLabel *lblCount;
-    QCheckBox *chkCount;
-    QLineEdit *edtCount;
 
     static const QStringList prefectures;
 
@@ -87,6 +71,8 @@ protected:
 private:
     void createControls();
     void DeferredShow();
+    // The area database cannot be read: the user is told, and the program ends.
+    void EndForDatabase();
     void FillCtgrList();
     void FillAreaList();
     void cmbCtgrClick();
@@ -115,6 +101,24 @@ private:
     void flash() override;
     void openFile(const QString &path) override;
 
+    QLabel *lblStatus;
+    QPushButton *btnAction;
+    QPushButton *btnClear;
+    QCheckBox *chkCtgr;
+    QComboBox *cmbCtgr;
+    CheckListBox *clstCtgr;
+    QGroupBox *grp01;
+    std::array<QRadioButton *, 6> rdSort; // rdSort1 .. rdSort6
+    QPushButton *btnCancel;
+    QCheckBox *chkArea;
+    QComboBox *cmbArea;
+    CheckListBox *clstArea;
+    QProgressBar *prgBar;
+    QGroupBox *grp02;
+    QLabel *lblCount;
+    QCheckBox *chkCount;
+    QLineEdit *edtCount;
+
     QString programFolder;
     UserDialogs &dialogs;
     AreaDatabase areaDb;
@@ -126,9 +130,8 @@ private:
     bool cursorSet = false;
     QUrl origin;
     BrowserProfile *profile;
+    RunFactory makeRun;
     TaskbarProgress taskbar;
-    std::unique_ptr<WebEngineBrowser> webBrowser1;
-    std::unique_ptr<WebEngineBrowser> webBrowser2;
     std::unique_ptr<AcquisitionRun> run;
-    TFrmLogin *login = nullptr;
+    TFrmLogin *login = nullptr; // owned as a child window
 };

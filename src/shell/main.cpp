@@ -4,6 +4,7 @@
 #include "messageboxdialogs.h"
 #include "singleinstance.h"
 #include "unixsignals.h"
+#include "webengineruns.h"
 
 #include <exception>
 
@@ -20,7 +21,7 @@ int main(int argc, char **argv)
         // Made first and deleted last: every browser view of the program uses it.
         BrowserProfile profile(BrowserProfile::defaultStoragePath());
         MessageBoxDialogs dialogs;
-        TFrmMain frmMain(QCoreApplication::applicationDirPath(), dialogs, &profile);
+        TFrmMain frmMain(QCoreApplication::applicationDirPath(), dialogs, &profile, WebEngineRuns(profile));
         UnixSignals signals_;
         QObject::connect(&signals_, &UnixSignals::terminationRequested, &frmMain, &TFrmMain::closeConfirmed);
         frmMain.show();

@@ -62,7 +62,8 @@ QString ScriptResultJson(const QVariant &value)
 
 WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QString &allowedHost, QWidget *host,
                                    QPoint position)
-    : view(new QWebEngineView(host))
+    : Browser(host)
+    , view(new QWebEngineView(host))
     , page(new HiddenPage(profile, allowedHost, view))
 {
     view->setPage(page);

@@ -38,7 +38,8 @@ public:
     // Chromium's net::ERR_BLOCKED_BY_CLIENT.
     static constexpr int BlockedAddressStatus = -20;
 
-    // profile must outlive the browser; the view lives inside host at position.
+    // profile must outlive the browser; the view lives inside host at position,
+    // and the browser is a child of host too.
     WebEngineBrowser(QWebEngineProfile *profile, const QString &allowedHost, QWidget *host, QPoint position);
     ~WebEngineBrowser() override;
 

@@ -67,6 +67,7 @@ Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeA
 {
     Opening seen;
     TFrmLogin *login = window.frmLogin();
+    auto *webBrowser = FindControl<QWebEngineView>(login, "webBrowser");
     QObject scope; // whatever is still pending when the command returns is dropped with it
     auto closeWindow = [login](bool &flag) {
         if (login->isVisible()) {
@@ -74,22 +75,22 @@ Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeA
             login->close();
         }
     };
-    QObject::connect(login, &TFrmLogin::navigationCompleted, &scope, [&](int navCount) {
+    QObject::connect(login, &TFrmLogin::navigationCompleted, &scope, [&, webBrowser](int navCount) {
         if (seen.counts.isEmpty()) {
             seen.modalWidget = QApplication::activeModalWidget();
             seen.frame = login->frameGeometry();
             seen.clientSize = login->size();
-            seen.browser = login->webBrowser->geometry();
+            seen.browser = webBrowser->geometry();
             seen.caption = login->windowTitle();
             seen.flags = login->windowFlags();
         }
         seen.counts.append(navCount);
-        seen.paths.append(login->webBrowser->url().path());
-        seen.titles.append(login->webBrowser->title());
+        seen.paths.append(webBrowser->url().path());
+        seen.titles.append(webBrowser->title());
         if (navCount == closeAt)
             QTimer::singleShot(0, &scope, [&] { closeWindow(seen.closedByUser); });
         else if (navCount <= scripts.size())
-            login->webBrowser->page()->runJavaScript(scripts[navCount - 1]);
+            webBrowser->page()->runJavaScript(scripts[navCount - 1]);
     });
     QTimer::singleShot(timeoutMs, &scope, [&] { closeWindow(seen.timedOut); });
     window.WMSysCommand(TFrmMain::IDM_ACCESS_CHECK);
@@ -135,7 +136,7 @@ void TestAccessCheck::refusedDuringRun()
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
     run.start();
-    QVERIFY(run.window->btnCancel->isEnabled());
+    QVERIFY(run.ui->btnCancel->isEnabled());
 
     // A window opened by the command would be modal: this records and closes it.
     QPointer<QWidget> opened;
@@ -155,9 +156,9 @@ void TestAccessCheck::refusedDuringRun()
     QCOMPARE(run.dialogs.shown[0].caption, "しばらくお待ちください。");
 
     // The run is untouched and can be cancelled as usual.
-    QVERIFY(run.window->btnCancel->isEnabled());
+    QVERIFY(run.ui->btnCancel->isEnabled());
     run.dialogs.answers.enqueue(true);
-    run.window->btnCancel->click();
+    run.ui->btnCancel->click();
     QCOMPARE(run.waitForEnd(), RunOutcome::Cancelled);
 }
 
@@ -224,7 +225,8 @@ void TestAccessCheck::navigationsDecideTheEnd()
         QCOMPARE(seen.paths[1], "/general_search/corporate_top");
     QCOMPARE(seen.closedByUser, !closesItself);
     QVERIFY(!run.window->frmLogin()->isVisible());
-    QCOMPARE(run.window->frmLogin()->checkResult, closesItself ? 5 : 0);
+    QCOMPARE(run.window->frmLogin()->checkResult,
+             closesItself ? AccessCheckResult::PageLoadFailed : AccessCheckResult::Closed);
     if (closesItself) {
         QCOMPARE(run.dialogs.shown.size(), 1);
         QCOMPARE(run.dialogs.shown[0].kind, "tell");
@@ -234,8 +236,8 @@ void TestAccessCheck::navigationsDecideTheEnd()
         QVERIFY(run.dialogs.shown.isEmpty());
     }
     // The command leaves the main window as it was.
-    QVERIFY(run.window->btnAction->isEnabled());
-    QVERIFY(!run.window->btnCancel->isEnabled());
+    QVERIFY(run.ui->btnAction->isEnabled());
+    QVERIFY(!run.ui->btnCancel->isEnabled());
 }
 
 void TestAccessCheck::secondOpeningStartsAfresh()
@@ -243,7 +245,7 @@ void TestAccessCheck::secondOpeningStartsAfresh()
     RunFixture run(smallSite());
     const Opening first = openAccessCheck(*run.window, {toCorporationForm, toTopPage}, 0);
     QCOMPARE(first.counts, (QList<int>{1, 2, 3}));
-    QCOMPARE(run.window->frmLogin()->checkResult, 5);
+    QCOMPARE(run.window->frmLogin()->checkResult, AccessCheckResult::PageLoadFailed);
     QCOMPARE(run.dialogs.shown.size(), 1);
 
     // The window shows the top page now; opening it again loads the search page and counts from 0.
@@ -251,7 +253,7 @@ void TestAccessCheck::secondOpeningStartsAfresh()
     QCOMPARE(second.counts, (QList<int>{1, 2}));
     QCOMPARE(second.paths.first(), "/general_search");
     QVERIFY(second.closedByUser);
-    QCOMPARE(run.window->frmLogin()->checkResult, 0);
+    QCOMPARE(run.window->frmLogin()->checkResult, AccessCheckResult::Closed);
     QCOMPARE(run.dialogs.shown.size(), 1);
     QCOMPARE(countRequests(run.site, "/general_search"), 2);
 }

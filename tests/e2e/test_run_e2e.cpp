@@ -79,22 +79,22 @@ void TestRunEndToEnd::completeRuns()
     run.choose(category, classes, areaScope, areas, sort);
     run.dialogs.answers.enqueue(false); // do not open the file
     run.start();
-    QCOMPARE(run.window->prgBar->maximum(), int(classes.size() * areas.size()));
+    QCOMPARE(run.ui->prgBar->maximum(), int(classes.size() * areas.size()));
     QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
 
     QStringList areaTexts;
     for (const QString &area : areas)
-        areaTexts.append(areaScope > 0 ? run.window->cmbArea->itemText(areaScope) + area : area);
+        areaTexts.append(areaScope > 0 ? run.ui->cmbArea->itemText(areaScope) + area : area);
     const QList<QStringList> expected = run.expectedRows(category, classes, areaTexts, sort);
     QVERIFY(expected.size() > 5); // more than one result page
     QCOMPARE(run.writtenRows(), expected);
     QVERIFY(run.fileBytes().endsWith("\r\n"));
     QCOMPARE(run.dialogs.shown.last().text, completed);
     QVERIFY(run.dialogs.shown.last().defaultNo);
-    QVERIFY(run.window->btnAction->isEnabled());
-    QCOMPARE(run.window->prgBar->value(), 0);
-    QVERIFY(run.window->lblStatus->text().isEmpty());
-    const QString offered = areaScope > 0 ? run.window->cmbArea->itemText(areaScope) + "_" : QString();
+    QVERIFY(run.ui->btnAction->isEnabled());
+    QCOMPARE(run.ui->prgBar->value(), 0);
+    QVERIFY(run.ui->lblStatus->text().isEmpty());
+    const QString offered = areaScope > 0 ? run.ui->cmbArea->itemText(areaScope) + "_" : QString();
     QCOMPARE(run.dialogs.offeredName, offered + (category == 0 ? "弁護士リスト.csv" : "弁護士法人リスト.csv"));
 }
 
@@ -102,8 +102,8 @@ void TestRunEndToEnd::startPositionSkipsEarlierPages()
 {
     RunFixture run(smallSite());
     run.choose(0, {0}, 0, {"大阪府", "沖縄県"});
-    run.window->chkCount->setChecked(true);
-    run.window->edtCount->setText("12"); // on the third page of five entries
+    run.ui->chkCount->setChecked(true);
+    run.ui->edtCount->setText("12"); // on the third page of five entries
     run.dialogs.answers.enqueue(false);
     run.start();
     QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
@@ -139,7 +139,7 @@ void TestRunEndToEnd::challengePage()
     QCOMPARE(run.dialogs.shown.last().text,
              "サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。");
     QVERIFY(run.writtenRows().isEmpty());
-    QVERIFY(run.window->btnAction->isEnabled());
+    QVERIFY(run.ui->btnAction->isEnabled());
 }
 
 void TestRunEndToEnd::cancelOnceThenTwice()
@@ -152,12 +152,12 @@ void TestRunEndToEnd::cancelOnceThenTwice()
 
     // Answered No: the run goes on.
     run.dialogs.answers.enqueue(false);
-    run.window->btnCancel->click();
-    QVERIFY(run.window->btnCancel->isEnabled());
+    run.ui->btnCancel->click();
+    QVERIFY(run.ui->btnCancel->isEnabled());
 
     // First confirmed cancel: the run ends at its next event, silently.
     run.dialogs.answers.enqueue(true);
-    run.window->btnCancel->click();
+    run.ui->btnCancel->click();
     const int before = int(run.dialogs.shown.size());
     QCOMPARE(run.waitForEnd(), RunOutcome::Cancelled);
     QCOMPARE(run.dialogs.shown.size(), before);
@@ -172,13 +172,13 @@ void TestRunEndToEnd::cancelOnceThenTwice()
     QTRY_VERIFY_WITH_TIMEOUT(hanging.writtenRows().size() == 1, 30000);
     QTest::qWait(300);
     hanging.dialogs.answers.enqueue(true);
-    hanging.window->btnCancel->click();
+    hanging.ui->btnCancel->click();
     QTest::qWait(300);
-    QVERIFY(hanging.window->btnCancel->isEnabled());
+    QVERIFY(hanging.ui->btnCancel->isEnabled());
     hanging.dialogs.answers.enqueue(true);
-    hanging.window->btnCancel->click();
+    hanging.ui->btnCancel->click();
     QCOMPARE(hanging.waitForEnd(1000), RunOutcome::Cancelled);
-    QVERIFY(hanging.window->btnAction->isEnabled());
+    QVERIFY(hanging.ui->btnAction->isEnabled());
     QCOMPARE(hanging.writtenRows().size(), 1);
 }
 
@@ -190,7 +190,7 @@ void TestRunEndToEnd::closingDuringRun()
     QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 1, 30000);
     run.dialogs.answers.enqueue(false);
     QVERIFY(!run.window->close());
-    QVERIFY(run.window->btnCancel->isEnabled());
+    QVERIFY(run.ui->btnCancel->isEnabled());
 
     run.dialogs.answers.enqueue(true);
     QVERIFY(run.window->close());
@@ -298,7 +298,7 @@ void TestRunEndToEnd::writeFailureKeepsEarlierLines()
     QVERIFY(rows.size() > 3);
     QCOMPARE(rows, run.expectedRows(0, {0}, {"大阪府"}).mid(0, rows.size()));
     QVERIFY(bytes.endsWith("\r\n"));
-    QVERIFY(run.window->btnAction->isEnabled());
+    QVERIFY(run.ui->btnAction->isEnabled());
 }
 
 void TestRunEndToEnd::lateEventsAfterForcedCancel()
@@ -309,8 +309,8 @@ void TestRunEndToEnd::lateEventsAfterForcedCancel()
     QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 3, 30000);
     run.dialogs.answers.enqueue(true);
     run.dialogs.answers.enqueue(true);
-    run.window->btnCancel->click();
-    run.window->btnCancel->click();
+    run.ui->btnCancel->click();
+    run.ui->btnCancel->click();
     QCOMPARE(run.waitForEnd(1000), RunOutcome::Cancelled);
     const QByteArray cancelled = run.fileBytes();
     QTest::qWait(500); // whatever the browsers still had in hand arrives now

@@ -11,8 +11,8 @@ private slots:
     void listsPrefecturesAndCities_data();
     void listsPrefecturesAndCities();
     void missingFileIsReportedAtStart();
-    void unreadableFileThrowsTheDriverText_data();
-    void unreadableFileThrowsTheDriverText();
+    void unreadableFileGivesNoNames_data();
+    void unreadableFileGivesNoNames();
 };
 
 void TestAreaDatabase::listsPrefecturesAndCities_data()
@@ -36,7 +36,7 @@ void TestAreaDatabase::listsPrefecturesAndCities()
     QFETCH(QString, last);
     AreaDatabase db(LODORIN_AREA_DB);
     QVERIFY(db.exists());
-    const QStringList names = db.areaNames(areaIndex);
+    const QStringList names = db.areaNames(areaIndex).value_or(QStringList{"no value"});
     QCOMPARE(names.size(), count);
     if (count > 0) {
         QCOMPARE(names.first(), first);
@@ -51,14 +51,14 @@ void TestAreaDatabase::missingFileIsReportedAtStart()
     QVERIFY(!db.exists());
 }
 
-void TestAreaDatabase::unreadableFileThrowsTheDriverText_data()
+void TestAreaDatabase::unreadableFileGivesNoNames_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("not a database") << QByteArray("this is not a database, just text\n").repeated(200);
     QTest::newRow("empty database") << QByteArray();
 }
 
-void TestAreaDatabase::unreadableFileThrowsTheDriverText()
+void TestAreaDatabase::unreadableFileGivesNoNames()
 {
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
@@ -69,12 +69,7 @@ void TestAreaDatabase::unreadableFileThrowsTheDriverText()
     file.close();
     AreaDatabase db(path);
     QVERIFY(db.exists());
-    try {
-        db.areaNames(0);
-        QFAIL("no error");
-    } catch (const std::runtime_error &e) {
-        QVERIFY2(QByteArray(e.what()).size() > 0, e.what());
-    }
+    QCOMPARE(db.areaNames(0), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestAreaDatabase)

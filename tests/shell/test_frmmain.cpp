@@ -1,4 +1,7 @@
 #include "shell/checklistbox.h"
+#include "fakebrowser.h"
+#include "mainwindowcontrols.h"
+#include "run/acquisitionrun.h"
 #include "scripteddialogs.h"
 #include "shell/frmmain.h"
 
@@ -33,9 +36,10 @@ private slots:
     void conditionsRoundTrip();
     void handWrittenFileWithCrLfAndMissingKeys();
     void valuesBeyondTheListsAreIgnored();
+    void missingDatabaseEndsWithoutSaving_data();
     void missingDatabaseEndsWithoutSaving();
-    void unreadableDatabaseLeavesAreasEmpty();
     void refusedSaveIsReportedAndCloses();
+    void browsersWaitForTheChecks();
 
 private:
     void makeWindow();
@@ -47,6 +51,7 @@ private:
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<TFrmMain> window;
+    std::unique_ptr<MainWindowControls> ui;
 };
 
 void TestFrmMain::init()
@@ -59,6 +64,7 @@ void TestFrmMain::init()
 
 void TestFrmMain::cleanup()
 {
+    ui.reset();
     window.reset();
     dialogs.reset();
     folder.reset();
@@ -66,7 +72,8 @@ void TestFrmMain::cleanup()
 
 void TestFrmMain::makeWindow()
 {
-    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr);
+    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, RunFactory());
+    ui = std::make_unique<MainWindowControls>(window.get());
     QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
     window->show();
     QVERIFY(applied.wait(5000));
@@ -100,105 +107,105 @@ void TestFrmMain::userChooses(QComboBox *box, int index)
 void TestFrmMain::itemsAndAllBoxFollowEachOther()
 {
     makeWindow();
-    auto *list = window->clstCtgr;
+    auto *list = ui->clstCtgr;
     userToggles(list, 0);
     userToggles(list, 1);
-    QVERIFY(!window->chkCtgr->isChecked());
+    QVERIFY(!ui->chkCtgr->isChecked());
     userToggles(list, 2);
-    QVERIFY(window->chkCtgr->isChecked());
+    QVERIFY(ui->chkCtgr->isChecked());
     QCOMPARE(list->flags(), "111");
 
     // Unchecking one item unchecks the box and leaves the others.
     userToggles(list, 1);
-    QVERIFY(!window->chkCtgr->isChecked());
+    QVERIFY(!ui->chkCtgr->isChecked());
     QCOMPARE(list->flags(), "101");
 
     // The box checks every item.
-    window->chkArea->click();
-    QCOMPARE(window->clstArea->flags(), QString(47, u'1'));
-    window->chkArea->click();
-    QCOMPARE(window->clstArea->flags(), QString(47, u'0'));
+    ui->chkArea->click();
+    QCOMPARE(ui->clstArea->flags(), QString(47, u'1'));
+    ui->chkArea->click();
+    QCOMPARE(ui->clstArea->flags(), QString(47, u'0'));
 }
 
 void TestFrmMain::categoryRefillsOnlyWhenChanged()
 {
     makeWindow();
-    userChooses(window->cmbCtgr, 1);
-    QCOMPARE(window->clstCtgr->count(), 3);
-    QCOMPARE(window->clstCtgr->item(0)->text(), "弁護士法人");
-    QCOMPARE(window->clstCtgr->item(2)->text(), "弁護士共同法人");
-    QCOMPARE(window->clstCtgr->flags(), "000");
-    QCOMPARE(window->clstCtgr->currentRow(), 0);
+    userChooses(ui->cmbCtgr, 1);
+    QCOMPARE(ui->clstCtgr->count(), 3);
+    QCOMPARE(ui->clstCtgr->item(0)->text(), "弁護士法人");
+    QCOMPARE(ui->clstCtgr->item(2)->text(), "弁護士共同法人");
+    QCOMPARE(ui->clstCtgr->flags(), "000");
+    QCOMPARE(ui->clstCtgr->currentRow(), 0);
 
-    userToggles(window->clstCtgr, 1);
-    userChooses(window->cmbCtgr, 1);
-    QCOMPARE(window->clstCtgr->flags(), "010");
+    userToggles(ui->clstCtgr, 1);
+    userChooses(ui->cmbCtgr, 1);
+    QCOMPARE(ui->clstCtgr->flags(), "010");
 
-    window->chkCtgr->click();
-    userChooses(window->cmbCtgr, 0);
-    QCOMPARE(window->clstCtgr->item(0)->text(), "弁護士");
-    QCOMPARE(window->clstCtgr->flags(), "000");
-    QVERIFY(!window->chkCtgr->isChecked());
+    ui->chkCtgr->click();
+    userChooses(ui->cmbCtgr, 0);
+    QCOMPARE(ui->clstCtgr->item(0)->text(), "弁護士");
+    QCOMPARE(ui->clstCtgr->flags(), "000");
+    QVERIFY(!ui->chkCtgr->isChecked());
 }
 
 void TestFrmMain::areaScopeReloadsFromDatabase()
 {
     makeWindow();
-    userChooses(window->cmbArea, 13);
-    QCOMPARE(window->clstArea->count(), 62);
-    QCOMPARE(window->clstArea->item(0)->text(), "千代田区");
-    QCOMPARE(window->clstArea->currentRow(), 0);
+    userChooses(ui->cmbArea, 13);
+    QCOMPARE(ui->clstArea->count(), 62);
+    QCOMPARE(ui->clstArea->item(0)->text(), "千代田区");
+    QCOMPARE(ui->clstArea->currentRow(), 0);
 
-    userToggles(window->clstArea, 3);
-    userChooses(window->cmbArea, 13);
-    QCOMPARE(window->clstArea->flags(), QString(62, u'0'));
+    userToggles(ui->clstArea, 3);
+    userChooses(ui->cmbArea, 13);
+    QCOMPARE(ui->clstArea->flags(), QString(62, u'0'));
 
-    window->chkArea->click();
-    userChooses(window->cmbArea, 0);
-    QCOMPARE(window->clstArea->count(), 47);
-    QVERIFY(!window->chkArea->isChecked());
-    QCOMPARE(window->clstArea->flags(), QString(47, u'0'));
+    ui->chkArea->click();
+    userChooses(ui->cmbArea, 0);
+    QCOMPARE(ui->clstArea->count(), 47);
+    QVERIFY(!ui->chkArea->isChecked());
+    QCOMPARE(ui->clstArea->flags(), QString(47, u'0'));
 }
 
 void TestFrmMain::clearAnsweredNoChangesNothing()
 {
     makeWindow();
-    userChooses(window->cmbCtgr, 1);
-    window->chkCtgr->click();
-    window->rdSort[3]->setChecked(true);
+    userChooses(ui->cmbCtgr, 1);
+    ui->chkCtgr->click();
+    ui->rdSort[3]->setChecked(true);
     dialogs->answers.enqueue(false);
-    window->btnClear->click();
+    ui->btnClear->click();
     QCOMPARE(dialogs->lastText(), "設定した条件を初期化します。\nよろしいですか？");
     QCOMPARE(dialogs->shown.last().caption, "変更確認");
-    QCOMPARE(window->cmbCtgr->currentIndex(), 1);
-    QCOMPARE(window->clstCtgr->flags(), "111");
-    QVERIFY(window->rdSort[3]->isChecked());
+    QCOMPARE(ui->cmbCtgr->currentIndex(), 1);
+    QCOMPARE(ui->clstCtgr->flags(), "111");
+    QVERIFY(ui->rdSort[3]->isChecked());
 }
 
 void TestFrmMain::clearAnsweredYesResets()
 {
     makeWindow();
-    userChooses(window->cmbCtgr, 1);
-    userChooses(window->cmbArea, 27);
-    userToggles(window->clstArea, 2);
-    window->chkCtgr->click();
-    window->rdSort[5]->setChecked(true);
-    window->chkCount->setChecked(true);
-    window->edtCount->setText("120");
+    userChooses(ui->cmbCtgr, 1);
+    userChooses(ui->cmbArea, 27);
+    userToggles(ui->clstArea, 2);
+    ui->chkCtgr->click();
+    ui->rdSort[5]->setChecked(true);
+    ui->chkCount->setChecked(true);
+    ui->edtCount->setText("120");
 
     dialogs->answers.enqueue(true);
-    window->btnClear->click();
-    QCOMPARE(window->cmbCtgr->currentIndex(), 0);
-    QCOMPARE(window->clstCtgr->item(0)->text(), "弁護士");
-    QCOMPARE(window->clstCtgr->flags(), "000");
-    QCOMPARE(window->cmbArea->currentIndex(), 0);
-    QCOMPARE(window->clstArea->count(), 47);
-    QCOMPARE(window->clstArea->flags(), QString(47, u'0'));
-    QVERIFY(!window->chkCtgr->isChecked());
-    QVERIFY(window->rdSort[0]->isChecked());
-    QVERIFY(!window->chkCount->isChecked());
-    QVERIFY(window->edtCount->text().isEmpty());
-    QVERIFY(!window->edtCount->isEnabled());
+    ui->btnClear->click();
+    QCOMPARE(ui->cmbCtgr->currentIndex(), 0);
+    QCOMPARE(ui->clstCtgr->item(0)->text(), "弁護士");
+    QCOMPARE(ui->clstCtgr->flags(), "000");
+    QCOMPARE(ui->cmbArea->currentIndex(), 0);
+    QCOMPARE(ui->clstArea->count(), 47);
+    QCOMPARE(ui->clstArea->flags(), QString(47, u'0'));
+    QVERIFY(!ui->chkCtgr->isChecked());
+    QVERIFY(ui->rdSort[0]->isChecked());
+    QVERIFY(!ui->chkCount->isChecked());
+    QVERIFY(ui->edtCount->text().isEmpty());
+    QVERIFY(!ui->edtCount->isEnabled());
 }
 
 void TestFrmMain::closingSavesTheConditions()
@@ -213,43 +220,43 @@ void TestFrmMain::closingSavesTheConditions()
 void TestFrmMain::conditionsRoundTrip()
 {
     makeWindow();
-    userChooses(window->cmbCtgr, 1);
-    userChooses(window->cmbArea, 13);
-    userToggles(window->clstArea, 0);
-    userToggles(window->clstArea, 5);
-    window->chkCtgr->click();
-    window->rdSort[4]->setChecked(true);
-    window->chkCount->setChecked(true);
-    window->edtCount->setText("41");
+    userChooses(ui->cmbCtgr, 1);
+    userChooses(ui->cmbArea, 13);
+    userToggles(ui->clstArea, 0);
+    userToggles(ui->clstArea, 5);
+    ui->chkCtgr->click();
+    ui->rdSort[4]->setChecked(true);
+    ui->chkCount->setChecked(true);
+    ui->edtCount->setText("41");
     QVERIFY(window->close());
     window.reset();
 
     makeWindow();
-    QCOMPARE(window->cmbCtgr->currentIndex(), 1);
-    QCOMPARE(window->clstCtgr->item(0)->text(), "弁護士法人");
-    QCOMPARE(window->clstCtgr->flags(), "111");
-    QVERIFY(window->chkCtgr->isChecked());
-    QCOMPARE(window->cmbArea->currentIndex(), 13);
-    QCOMPARE(window->clstArea->count(), 62);
-    QCOMPARE(window->clstArea->flags(), "100001" + QString(56, u'0'));
-    QCOMPARE(window->clstArea->currentRow(), 0);
-    QVERIFY(!window->chkArea->isChecked());
-    QVERIFY(window->rdSort[4]->isChecked());
-    QVERIFY(window->chkCount->isChecked());
-    QCOMPARE(window->edtCount->text(), "41");
-    QVERIFY(window->edtCount->isEnabled());
+    QCOMPARE(ui->cmbCtgr->currentIndex(), 1);
+    QCOMPARE(ui->clstCtgr->item(0)->text(), "弁護士法人");
+    QCOMPARE(ui->clstCtgr->flags(), "111");
+    QVERIFY(ui->chkCtgr->isChecked());
+    QCOMPARE(ui->cmbArea->currentIndex(), 13);
+    QCOMPARE(ui->clstArea->count(), 62);
+    QCOMPARE(ui->clstArea->flags(), "100001" + QString(56, u'0'));
+    QCOMPARE(ui->clstArea->currentRow(), 0);
+    QVERIFY(!ui->chkArea->isChecked());
+    QVERIFY(ui->rdSort[4]->isChecked());
+    QVERIFY(ui->chkCount->isChecked());
+    QCOMPARE(ui->edtCount->text(), "41");
+    QVERIFY(ui->edtCount->isEnabled());
 }
 
 void TestFrmMain::handWrittenFileWithCrLfAndMissingKeys()
 {
     writeIni("; written by hand\r\n[Other]\r\nX=1\r\n\r\n[config]\r\nsort = 2\r\nArea=0011\r\nCategory=111\r\nCtgrSel=abc\r\n");
     makeWindow();
-    QCOMPARE(window->cmbCtgr->currentIndex(), 0);
-    QVERIFY(window->rdSort[2]->isChecked());
-    QCOMPARE(window->clstArea->flags(), "0011" + QString(43, u'0'));
-    QCOMPARE(window->clstArea->currentRow(), 2);
-    QVERIFY(window->chkCtgr->isChecked());
-    QVERIFY(!window->chkCount->isChecked());
+    QCOMPARE(ui->cmbCtgr->currentIndex(), 0);
+    QVERIFY(ui->rdSort[2]->isChecked());
+    QCOMPARE(ui->clstArea->flags(), "0011" + QString(43, u'0'));
+    QCOMPARE(ui->clstArea->currentRow(), 2);
+    QVERIFY(ui->chkCtgr->isChecked());
+    QVERIFY(!ui->chkCount->isChecked());
 
     QVERIFY(window->close());
     const QByteArray saved = readIni();
@@ -262,35 +269,37 @@ void TestFrmMain::valuesBeyondTheListsAreIgnored()
 {
     writeIni("[Config]\nCtgrSel=7\nAreaSel=48\nSort=9\n");
     makeWindow();
-    QCOMPARE(window->cmbCtgr->currentIndex(), 0);
-    QCOMPARE(window->cmbArea->currentIndex(), 0);
-    QCOMPARE(window->clstArea->count(), 47);
-    QVERIFY(window->rdSort[0]->isChecked());
+    QCOMPARE(ui->cmbCtgr->currentIndex(), 0);
+    QCOMPARE(ui->cmbArea->currentIndex(), 0);
+    QCOMPARE(ui->clstArea->count(), 47);
+    QVERIFY(ui->rdSort[0]->isChecked());
+}
+
+void TestFrmMain::missingDatabaseEndsWithoutSaving_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("empty file") << QByteArray("");
+    QTest::newRow("not a database") << QByteArray("not a database ").repeated(100);
 }
 
 void TestFrmMain::missingDatabaseEndsWithoutSaving()
 {
-    QVERIFY(QFile::remove(folder->filePath("db/bnx_data.db")));
-    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr);
+    QFETCH(QByteArray, content);
+    const QString path = folder->filePath("db/bnx_data.db");
+    QVERIFY(QFile::remove(path));
+    if (!content.isNull()) {
+        QFile db(path);
+        QVERIFY(db.open(QIODevice::WriteOnly));
+        db.write(content);
+    }
+    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, RunFactory());
     window->show();
     QTRY_COMPARE(dialogs->shown.size(), 1);
     QCOMPARE(dialogs->lastText(), "DBファイルの設定が正しくありません。\n管理者に確認してください。");
     QCOMPARE(dialogs->shown.last().caption, "設定エラー");
     window->close();
     QVERIFY(!QFile::exists(folder->filePath("db/bnx.ini")));
-}
-
-void TestFrmMain::unreadableDatabaseLeavesAreasEmpty()
-{
-    QFile db(folder->filePath("db/bnx_data.db"));
-    QVERIFY(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    db.write(QByteArray("not a database ").repeated(100));
-    db.close();
-    makeWindow();
-    QCOMPARE(window->clstArea->count(), 47); // the form's own list until the scope changes
-    window->cmbArea->setCurrentIndex(13);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, emit window->cmbArea->activated(13));
-    QCOMPARE(window->clstArea->count(), 0);
 }
 
 void TestFrmMain::refusedSaveIsReportedAndCloses()
@@ -301,6 +310,40 @@ void TestFrmMain::refusedSaveIsReportedAndCloses()
     QVERIFY(window->close());
     QCOMPARE(dialogs->lastText(), "検索条件を保存できませんでした。");
     QCOMPARE(dialogs->shown.last().caption, "Error");
+}
+
+// The run's browsers come only when a run passes its checks, and live inside the window.
+void TestFrmMain::browsersWaitForTheChecks()
+{
+    FakeBrowser list, detail;
+    QList<QWidget *> hosts;
+    RunFactory makeRun = [&](RunWindow &runWindow, UserDialogs &runDialogs, QWidget *host, const QUrl &origin) {
+        auto makeBrowsers = [&, host] {
+            hosts << host;
+            return std::pair<Browser *, Browser *>{&list, &detail};
+        };
+        return std::make_unique<AcquisitionRun>(makeBrowsers, runWindow, runDialogs, origin);
+    };
+    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, makeRun);
+    ui = std::make_unique<MainWindowControls>(window.get());
+    QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
+    window->show();
+    QVERIFY(applied.wait(5000));
+
+    ui->btnAction->click();
+    QCOMPARE(dialogs->lastText(), "情報取得の弁護士・法人区分は1つ以上を指定してください。");
+    ui->clstCtgr->setChecked(0, true);
+    ui->btnAction->click();
+    QCOMPARE(dialogs->lastText(), "地域は1つ以上を指定してください。");
+    ui->clstArea->setChecked(12, true);
+    ui->btnAction->click(); // the save dialog is cancelled
+    QVERIFY(hosts.isEmpty());
+
+    dialogs->fileNames.enqueue(folder->filePath("out.csv"));
+    ui->btnAction->click();
+    QCOMPARE(hosts, QList<QWidget *>{window.get()});
+    QCOMPARE(list.navigations(), QStringList{"https://www.nichibenren.or.jp/general_search"});
+    window->closeConfirmed();
 }
 
 int main(int argc, char **argv)

@@ -4,6 +4,7 @@
 #include "run/acquisitionrun.h"
 #include "shell/checklistbox.h"
 #include "shell/frmmain.h"
+#include "shell/webengineruns.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,7 +65,8 @@ RunFixture::RunFixture(const SiteOptions &options)
     static QTemporaryDir profiles;
     static int count = 0;
     profile = std::make_unique<BrowserProfile>(profiles.filePath(QString::number(++count)));
-    window = std::make_unique<TFrmMain>(folder.path(), dialogs, profile.get());
+    window = std::make_unique<TFrmMain>(folder.path(), dialogs, profile.get(), WebEngineRuns(*profile));
+    ui = std::make_unique<MainWindowControls>(window.get());
     QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
     window->show();
     applied.wait(10000);
@@ -74,24 +76,25 @@ RunFixture::RunFixture(const SiteOptions &options)
 
 RunFixture::~RunFixture()
 {
+    ui.reset();
     window.reset();
     profile.reset();
 }
 
 void RunFixture::choose(int category, const QList<int> &classes, int areaScope, const QStringList &areas, int sort)
 {
-    window->cmbCtgr->setCurrentIndex(category);
-    emit window->cmbCtgr->activated(category);
-    window->cmbArea->setCurrentIndex(areaScope);
-    emit window->cmbArea->activated(areaScope);
+    ui->cmbCtgr->setCurrentIndex(category);
+    emit ui->cmbCtgr->activated(category);
+    ui->cmbArea->setCurrentIndex(areaScope);
+    emit ui->cmbArea->activated(areaScope);
     for (int index : classes)
-        window->clstCtgr->setChecked(index, true);
+        ui->clstCtgr->setChecked(index, true);
     for (const QString &area : areas) {
-        const auto found = window->clstArea->findItems(area, Qt::MatchExactly);
+        const auto found = ui->clstArea->findItems(area, Qt::MatchExactly);
         QVERIFY2(!found.isEmpty(), qPrintable(area));
-        window->clstArea->setChecked(window->clstArea->row(found.first()), true);
+        ui->clstArea->setChecked(ui->clstArea->row(found.first()), true);
     }
-    window->rdSort[sort]->setChecked(true);
+    ui->rdSort[sort]->setChecked(true);
 }
 
 void RunFixture::start(int pauseMs, int stepTimeoutMs)
@@ -100,7 +103,7 @@ void RunFixture::start(int pauseMs, int stepTimeoutMs)
     window->acquisitionRun().setPauseMs(pauseMs);
     window->acquisitionRun().setStepTimeoutMs(stepTimeoutMs);
     dialogs.fileNames.enqueue(csvPath());
-    window->btnAction->click();
+    ui->btnAction->click();
 }
 
 std::optional<RunOutcome> RunFixture::waitForEnd(int timeoutMs)

@@ -2,6 +2,7 @@
 
 #include "directorysite.h"
 #include "driving/runvocabulary.h"
+#include "mainwindowcontrols.h"
 #include "scripteddialogs.h"
 
 #include <QList>
@@ -27,6 +28,7 @@ public:
     QTemporaryDir folder;
     std::unique_ptr<BrowserProfile> profile;
     std::unique_ptr<TFrmMain> window;
+    std::unique_ptr<MainWindowControls> ui;
 
     // Where the save dialog is answered to put the file.
     QString csvPath() const { return outputPath; }

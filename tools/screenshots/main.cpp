@@ -11,6 +11,8 @@
 #include "shell/checklistbox.h"
 #include "shell/frmlogin.h"
 #include "shell/frmmain.h"
+#include "shell/webengineruns.h"
+#include "mainwindowcontrols.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,8 +77,9 @@ void waitFor(const Sender *sender, Signal signal, const char *what, int timeoutM
 }
 
 // Conditions as a user would leave them: lawyers of three wards of Tokyo, by name.
-void chooseConditions(TFrmMain &window)
+void chooseConditions(TFrmMain &frmMain)
 {
+    const MainWindowControls window(&frmMain);
     window.clstCtgr->setChecked(0, true);
     window.cmbArea->setCurrentIndex(13);
     emit window.cmbArea->activated(13);
@@ -112,7 +115,7 @@ QImage grabAccessCheck(TFrmMain &window)
     poll.setInterval(200);
     QObject::connect(&poll, &QTimer::timeout, login, [&] {
         const QImage now = login->grab().toImage();
-        if (now == previous && !isPlain(login->webBrowser->grab().toImage())) {
+        if (now == previous && !isPlain(FindControl<QWebEngineView>(login, "webBrowser")->grab().toImage())) {
             picture = now;
             poll.stop();
             login->close();
@@ -190,7 +193,7 @@ int main(int argc, char **argv)
     TerminalDialogs dialogs;
     QImage mainWindow, accessCheck;
     {
-        TFrmMain window(programFolder.path(), dialogs, &profile);
+        TFrmMain window(programFolder.path(), dialogs, &profile, WebEngineRuns(profile));
         window.move(200, 60);
         window.show();
         waitFor(&window, &TFrmMain::conditionsApplied, "条件の読み込み");
