@@ -1,6 +1,7 @@
 // Reading speed of detail pages: the script result is decoded, split into
 // lines and read, as a run does for every page. Prints pages per second,
 // megabytes of markup per second and milliseconds per page on one core.
+#include "sitedata.h"
 #include "sitepages.h"
 
 #include "extraction/detailreaders.h"
@@ -28,15 +29,16 @@ struct Pages
     qint64 largest = 0;
 };
 
-Pages MakePages(const std::function<QString(QRandomGenerator &)> &makePage)
+// The imitation site's detail pages with the real directory's bulk around them.
+Pages MakePages(const std::function<QString(const SiteData &, int, quint32)> &makePage)
 {
-    QRandomGenerator random(932);
+    const SiteData data = SiteData::generate(932, PagesPerKind, PagesPerKind);
     Pages pages;
     for (int k = 0; k < PagesPerKind; ++k) {
-        const QString markup = makePage(random);
+        const QString markup = makePage(data, k, quint32(k + 1));
         const qint64 bytes = markup.toUtf8().size();
         pages.markupBytes += bytes;
-        pages.smallest = k == 0 ? bytes : std::min(pages.smallest, bytes);
+        pages.smallest = pages.smallest == 0 ? bytes : std::min(pages.smallest, bytes);
         pages.largest = std::max(pages.largest, bytes);
         pages.scriptResults.append(PageTextScriptResult(markup));
     }
@@ -69,8 +71,12 @@ QString Decoded(const QString &result)
 
 int main()
 {
-    const Pages lawyers = MakePages(LawyerPage);
-    const Pages corporations = MakePages(CorporationPage);
+    const Pages lawyers = MakePages([](const SiteData &data, int k, quint32 filler) {
+        return SitePages::lawyerDetail(data.lawyers().at(k), filler);
+    });
+    const Pages corporations = MakePages([](const SiteData &data, int k, quint32 filler) {
+        return SitePages::corporationDetail(data.corporations().at(k), filler);
+    });
     for (const auto &[name, pages] : {std::pair{"lawyer", &lawyers}, std::pair{"corporation", &corporations}}) {
         std::printf("%s pages: %d, markup %lld to %lld bytes, %.1f KB on average\n", name, PagesPerKind,
                     static_cast<long long>(pages->smallest), static_cast<long long>(pages->largest),

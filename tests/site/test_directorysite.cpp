@@ -1,4 +1,5 @@
 #include "directorysite.h"
+#include "sitepages.h"
 #include "sitefetch.h"
 
 #include "extraction/detailreaders.h"
@@ -228,6 +229,23 @@ private slots:
             expected.append({c.number, c.name, c.kind, o.bar, o.officeClass, o.name, o.postal, o.address, o.phone, o.fax,
                              url.adjusted(QUrl::RemoveQuery).toString()});
         QCOMPARE(ParseCorporationDetail(pageText(page.body), url.toString()), expected);
+    }
+
+    // The bulk of scripts and menus that the real directory sends changes nothing the reader takes.
+    void filledPagesReadTheSame()
+    {
+        const QString url = site->origin().toString() + QStringLiteral("/general_search/detail/1");
+        for (int k = 0; k < 10; ++k) {
+            const Lawyer &l = site->data().lawyers().at(k);
+            const QString filled = SitePages::lawyerDetail(l, quint32(k + 1));
+            QVERIFY(filled.toUtf8().size() >= 20000);
+            QCOMPARE(ParseLawyerDetail(pageText(filled), url), ParseLawyerDetail(pageText(SitePages::lawyerDetail(l)), url));
+            const Corporation &c = site->data().corporations().at(k);
+            const QString filledCorporation = SitePages::corporationDetail(c, quint32(k + 1));
+            QCOMPARE(ParseCorporationDetail(pageText(filledCorporation), url),
+                     ParseCorporationDetail(pageText(SitePages::corporationDetail(c)), url));
+            QCOMPARE(ParseCorporationDetail(pageText(filledCorporation), url).size(), c.offices.size());
+        }
     }
 
     void unknownPagesAreNotFound_data()

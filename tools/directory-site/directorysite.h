@@ -30,6 +30,7 @@ struct SiteOptions
     QString hangingDetail;          // id whose detail page never answers
     int refuseAfter = -1;           // after N requests every connection is closed at once
     bool formWithoutField = false;  // search forms lack the field of class "input inputL"
+    bool filledPages = false;       // detail pages carry the real directory's bulk of scripts and menus
 };
 
 // The imitation directory on 127.0.0.1. Everything runs on the caller's

@@ -53,8 +53,9 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption hanging("hanging-detail", QStringLiteral("応答しない詳細ページのID"), "ID");
     const QCommandLineOption refuse("refuse-after", QStringLiteral("N件の要求の後は接続をすぐ閉じる"), "N", "-1");
     const QCommandLineOption withoutField("form-without-field", QStringLiteral("検索画面に検索欄を置かない"));
+    const QCommandLineOption filled("filled-pages", QStringLiteral("詳細ページに実サイト並みのスクリプトとメニューを入れる"));
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
-                       refuse, withoutField});
+                       refuse, withoutField, filled});
     parser.process(app);
 
     SiteOptions options;
@@ -70,6 +71,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.hangingDetail = parser.value(hanging);
     options.refuseAfter = parser.value(refuse).toInt();
     options.formWithoutField = parser.isSet(withoutField);
+    options.filledPages = parser.isSet(filled);
     return options;
 }
 

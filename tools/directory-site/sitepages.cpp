@@ -1,5 +1,7 @@
 #include "sitepages.h"
 
+#include "pagefiller.h"
+
 namespace {
 
 QString escaped(const QString &text)
@@ -25,8 +27,9 @@ QString addressCell(const QString &postal, const QString &address, const QString
     return postal.isEmpty() ? text : QStringLiteral("〒 ") + postal.mid(1) + u' ' + text;
 }
 
-QString page(const QString &title, const QString &main)
+QString page(const QString &title, const QString &main, quint32 fillerSeed = 0)
 {
+    const PageFiller::Pieces filler = fillerSeed ? PageFiller::make(fillerSeed) : PageFiller::Pieces{};
     return QStringLiteral(R"(<!DOCTYPE html>
 <html lang="ja">
 <head>
@@ -46,7 +49,7 @@ QString page(const QString &title, const QString &main)
 <script>
   window.dataLayer = window.dataLayer || [];
 </script>
-</head>
+%3</head>
 <body class="pageBody">
 <div class="headerArea">
   <div class="headerInner">
@@ -57,20 +60,20 @@ QString page(const QString &title, const QString &main)
     </ul>
   </div>
 </div>
-
+%4
 <div class="contentsArea">
 %2
 </div>
 
 <div class="footerArea">
-  <p class="copyright">このサイトは試験と説明のための模擬サイトです。</p>
+%5  <p class="copyright">このサイトは試験と説明のための模擬サイトです。</p>
 </div>
 <script>
   document.documentElement.className += ' js';
 </script>
 </body>
 </html>
-)").arg(title, main);
+)").arg(title, main, filler.headScript, filler.menu, filler.footerLinks);
 }
 
 QString checkboxes(int mode)
@@ -302,7 +305,7 @@ QString resultList(const SiteData &data, const ResultList &list)
     return page(QStringLiteral("検索結果"), main);
 }
 
-QString lawyerDetail(const Lawyer &l)
+QString lawyerDetail(const Lawyer &l, quint32 fillerSeed)
 {
     QString rows = row(QStringLiteral("登録番号"), cell(l.number)) + row(QStringLiteral("会員区分"), cell(l.memberClass))
                  + row(QStringLiteral("弁護士会"), cell(l.bar)) + row(QStringLiteral("氏名かな"), cell(l.kana))
@@ -325,10 +328,11 @@ QString lawyerDetail(const Lawyer &l)
                                "    %2\n"
                                "  </p>\n"
                                "  <p class=\"backLink\"><a href=\"javascript:history.back()\">検索結果に戻る</a></p>\n"
-                               "</div>").arg(rows, escaped(sentence)));
+                               "</div>").arg(rows, escaped(sentence)),
+                fillerSeed);
 }
 
-QString corporationDetail(const Corporation &c)
+QString corporationDetail(const Corporation &c, quint32 fillerSeed)
 {
     QString main = QStringLiteral("<h1 class=\"titleMain\">弁護士法人情報</h1>\n"
                                   "<dl class=\"corpInfo\">\n"
@@ -346,7 +350,7 @@ QString corporationDetail(const Corporation &c)
               + row(QStringLiteral("電話番号"), cell(o.phone)) + row(QStringLiteral("FAX番号"), cell(o.fax));
         main += QStringLiteral("    </tbody></table>\n</div>\n");
     }
-    return page(QStringLiteral("弁護士法人情報"), main);
+    return page(QStringLiteral("弁護士法人情報"), main, fillerSeed);
 }
 
 QString errorPage(int status)

@@ -26,8 +26,9 @@ struct ResultList
 };
 QString resultList(const SiteData &data, const ResultList &list);
 
-QString lawyerDetail(const Lawyer &lawyer);
-QString corporationDetail(const Corporation &corporation);
+// fillerSeed > 0: the page carries the real directory's bulk of scripts and menus (see PageFiller).
+QString lawyerDetail(const Lawyer &lawyer, quint32 fillerSeed = 0);
+QString corporationDetail(const Corporation &corporation, quint32 fillerSeed = 0);
 QString errorPage(int status);
 
 } // namespace SitePages

@@ -121,11 +121,12 @@ std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id) c
         return std::nullopt;
     if (!id.isEmpty() && id == options.failingDetail)
         return htmlPage(SitePages::errorPage(500), 500);
+    const quint32 fillerSeed = options.filledPages ? qHash(id, options.seed) | 1 : 0;
     if (mode == 0) {
         if (const Lawyer *lawyer = siteData.lawyer(id))
-            return htmlPage(SitePages::lawyerDetail(*lawyer));
+            return htmlPage(SitePages::lawyerDetail(*lawyer, fillerSeed));
     } else if (const Corporation *corporation = siteData.corporation(id)) {
-        return htmlPage(SitePages::corporationDetail(*corporation));
+        return htmlPage(SitePages::corporationDetail(*corporation, fillerSeed));
     }
     return htmlPage(SitePages::errorPage(404), 404);
 }
