@@ -17,16 +17,6 @@
 
 namespace {
 
-SiteOptions smallSite()
-{
-    SiteOptions options;
-    options.seed = 11;
-    options.lawyers = 300;
-    options.corporations = 60;
-    options.perPage = 5;
-    return options;
-}
-
 const QString toCorporationForm = "document.querySelector('a[href=\"/general_search/corporate_top\"]').click()";
 const QString toTopPage = "document.querySelector('p.siteName a').click()";
 const QString passChallenge = "document.getElementById('challengePass').click()";
@@ -131,7 +121,7 @@ private slots:
 
 void TestAccessCheck::refusedDuringRun()
 {
-    SiteOptions options = smallSite();
+    SiteOptions options = SmallSite(11);
     options.delayMs = 400; // the run is still at its first page
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
@@ -172,7 +162,7 @@ void TestAccessCheck::windowGeometry_data()
 void TestAccessCheck::windowGeometry()
 {
     QFETCH(QPoint, mainPosition);
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(11));
     run.window->move(mainPosition);
     const Opening seen = openAccessCheck(*run.window, {}, 1);
     TFrmLogin *login = run.window->frmLogin();
@@ -216,7 +206,7 @@ void TestAccessCheck::navigationsDecideTheEnd()
     QFETCH(int, closeAt);
     QFETCH(QList<int>, counts);
     QFETCH(bool, closesItself);
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(11));
     const Opening seen = openAccessCheck(*run.window, scripts, closeAt);
     QVERIFY(!seen.timedOut);
     QCOMPARE(seen.counts, counts);
@@ -242,7 +232,7 @@ void TestAccessCheck::navigationsDecideTheEnd()
 
 void TestAccessCheck::secondOpeningStartsAfresh()
 {
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(11));
     const Opening first = openAccessCheck(*run.window, {toCorporationForm, toTopPage}, 0);
     QCOMPARE(first.counts, (QList<int>{1, 2, 3}));
     QCOMPARE(run.window->frmLogin()->checkResult, AccessCheckResult::PageLoadFailed);
@@ -260,7 +250,7 @@ void TestAccessCheck::secondOpeningStartsAfresh()
 
 void TestAccessCheck::passedCheckLetsTheRunIn()
 {
-    SiteOptions options = smallSite();
+    SiteOptions options = SmallSite(11);
     options.challengeUntilCookie = true;
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
@@ -294,7 +284,7 @@ void TestAccessCheck::passedCheckLetsTheRunIn()
 
 void TestAccessCheck::terminationWhileOpenEndsTheProgram()
 {
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(11));
     // SIGTERM reaches the main window as a confirmed close while the access check is open.
     QObject::connect(run.window->frmLogin(), &TFrmLogin::navigationCompleted, run.window.get(),
                      [&] { QTimer::singleShot(0, run.window.get(), &TFrmMain::closeConfirmed); });

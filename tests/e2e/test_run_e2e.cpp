@@ -17,18 +17,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-
 namespace {
-
-SiteOptions smallSite()
-{
-    SiteOptions options;
-    options.seed = 7;
-    options.lawyers = 400;
-    options.corporations = 120;
-    options.perPage = 5;
-    return options;
-}
 
 const QString completed = "弁護士情報の取得処理が完了しました。\n保存したファイルを開きますか？";
 
@@ -75,7 +64,7 @@ void TestRunEndToEnd::completeRuns()
     QFETCH(int, areaScope);
     QFETCH(QStringList, areas);
     QFETCH(int, sort);
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(7));
     run.choose(category, classes, areaScope, areas, sort);
     run.dialogs.answers.enqueue(false); // do not open the file
     run.start();
@@ -100,7 +89,7 @@ void TestRunEndToEnd::completeRuns()
 
 void TestRunEndToEnd::startPositionSkipsEarlierPages()
 {
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(7));
     run.choose(0, {0}, 0, {"大阪府", "沖縄県"});
     run.ui->chkCount->setChecked(true);
     run.ui->edtCount->setText("12"); // on the third page of five entries
@@ -119,7 +108,7 @@ void TestRunEndToEnd::startPositionSkipsEarlierPages()
 
 void TestRunEndToEnd::nothingFound()
 {
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(7));
     run.choose(0, {2}, 0, {"北海道"}); // Okinawa special members only live in Okinawa
     run.start();
     QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
@@ -130,7 +119,7 @@ void TestRunEndToEnd::nothingFound()
 
 void TestRunEndToEnd::challengePage()
 {
-    SiteOptions options = smallSite();
+    SiteOptions options = SmallSite(7);
     options.challengeFirst = 1;
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
@@ -144,7 +133,7 @@ void TestRunEndToEnd::challengePage()
 
 void TestRunEndToEnd::cancelOnceThenTwice()
 {
-    SiteOptions options = smallSite();
+    SiteOptions options = SmallSite(7);
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
     run.start(300);
@@ -184,7 +173,7 @@ void TestRunEndToEnd::cancelOnceThenTwice()
 
 void TestRunEndToEnd::closingDuringRun()
 {
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(7));
     run.choose(0, {0}, 0, {"宮城県"});
     run.start(200);
     QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 1, 30000);
@@ -204,7 +193,7 @@ void TestRunEndToEnd::closingDuringRun()
 
 void TestRunEndToEnd::terminationDuringRun()
 {
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(7));
     run.choose(0, {0}, 0, {"宮城県"});
     run.start(200);
     QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 1, 30000);
@@ -220,7 +209,7 @@ void TestRunEndToEnd::terminationDuringRun()
 
 void TestRunEndToEnd::closingWhileTheLastQuestionIsOpen()
 {
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(7));
     run.choose(0, {0}, 0, {"沖縄県"});
     bool closed = false;
     run.dialogs.whileAsking = [&] { closed = run.window->close(); };
@@ -238,7 +227,7 @@ void TestRunEndToEnd::closingWhileTheLastQuestionIsOpen()
 
 void TestRunEndToEnd::detailPageThatNeverFinishes()
 {
-    SiteOptions options = smallSite();
+    SiteOptions options = SmallSite(7);
     RunFixture probe(options);
     options.hangingDetail = probe.site.data().search(0, 0, "宮城県", "", "").at(2);
     RunFixture run(options);
@@ -252,7 +241,7 @@ void TestRunEndToEnd::detailPageThatNeverFinishes()
 
 void TestRunEndToEnd::detailPageWithServerError()
 {
-    SiteOptions options = smallSite();
+    SiteOptions options = SmallSite(7);
     RunFixture probe(options);
     const QString failing = probe.site.data().search(0, 0, "宮城県", "", "").at(1);
     options.failingDetail = failing;
@@ -285,7 +274,7 @@ void TestRunEndToEnd::writeFailureKeepsEarlierLines()
     filler.write(QByteArray(4096, 'x')); // leaves one page for the file
     filler.close();
 
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(7));
     run.setCsvPath(disk.filePath("out.csv"));
     run.choose(0, {0}, 0, {"大阪府"});
     run.start();
@@ -303,7 +292,7 @@ void TestRunEndToEnd::writeFailureKeepsEarlierLines()
 
 void TestRunEndToEnd::lateEventsAfterForcedCancel()
 {
-    RunFixture run(smallSite());
+    RunFixture run(SmallSite(7));
     run.choose(0, {0}, 0, {"宮城県"});
     run.start(30);
     QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 3, 30000);

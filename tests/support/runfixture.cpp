@@ -49,6 +49,16 @@ QStringList parseCsvLine(const QString &line)
 
 } // namespace
 
+SiteOptions SmallSite(quint32 seed)
+{
+    SiteOptions options;
+    options.seed = seed;
+    options.lawyers = 400;
+    options.corporations = 120;
+    options.perPage = 5;
+    return options;
+}
+
 RunFixture::RunFixture(const SiteOptions &options)
     : site(options)
 {

@@ -15,6 +15,10 @@
 class BrowserProfile;
 class TFrmMain;
 
+// A directory of a few hundred entries, five to a result page, so that runs
+// cross several result pages in seconds.
+SiteOptions SmallSite(quint32 seed);
+
 // The real main window with real hidden browsers, run against the imitation
 // site in the same process, in folders of its own.
 class RunFixture
