@@ -12,8 +12,9 @@ namespace {
 
 const QString pageTextScript = QStringLiteral("encodeURI(document.documentElement.outerHTML)");
 
-// A detail page whose load fails is loaded this often in all before it counts as unread.
-constexpr int detailLoadAttempts = 3;
+// A page whose load fails is loaded this often in all: a detail page then
+// counts as unread, a search or result page ends the run for want of a response.
+constexpr int pageLoadAttempts = 3;
 
 // Order 0 is the order the search shows; the others ask for the list again with a suffix.
 QString SortSuffix(int sortIndex)
@@ -187,7 +188,7 @@ PageSteps::Move PageSteps::take(Event event, bool success, const QString &json)
 {
     switch (event) {
     case Event::ListPageLoaded:
-        return webBrowser1NavigationCompleted();
+        return success ? webBrowser1NavigationCompleted() : ListPageFailed();
     case Event::ListText:
         return run.runPhase == rpSearchForm ? FillSearchForm(json) : ReadResultList(json);
     case Event::DetailPageLoaded:
@@ -195,9 +196,15 @@ PageSteps::Move PageSteps::take(Event event, bool success, const QString &json)
     case Event::DetailText:
         return webBrowser2ScriptResult(json);
     case Event::PauseEnded:
-        if (run.afterPause == AfterPause::DetailPage)
+        switch (run.afterPause) {
+        case AfterPause::DetailPage:
             return {Move::LoadDetail};
-        return {Move::LoadList, run.resultPageUrl};
+        case AfterPause::ResultPage:
+            return {Move::LoadList, run.resultPageUrl};
+        case AfterPause::ListPageAgain:
+            return run.runPhase == rpSearchForm ? Move{Move::SearchForm} : Move{Move::LoadList, run.listPageUrl};
+        }
+        break;
     case Event::StepTimedOut:
         return StepTimedOut();
     }
@@ -221,6 +228,7 @@ void PageSteps::perform(const Move &move)
         await(Event::ListPageLoaded);
         break;
     case Move::LoadList:
+        run.listPageUrl = move.url;
         webBrowser1.navigate(move.url);
         await(Event::ListPageLoaded);
         break;
@@ -253,6 +261,7 @@ PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
     case rpSearchSent:
         if (conditions.sortIndex != 0) {
             run.runPhase = rpSortSent;
+            beginStep();
             return {Move::LoadList, QUrl(webBrowser1.locationUrl().toString() + SortSuffix(conditions.sortIndex))};
         }
         return ResultsShown();
@@ -264,6 +273,22 @@ PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
         break;
     }
     return {};
+}
+
+// A search form or result page that fails to load is loaded again after the
+// pause; a failed search is sent again from its form.
+PageSteps::Move PageSteps::ListPageFailed()
+{
+    if (++run.failedLoads >= pageLoadAttempts) {
+        Move end{Move::Finish};
+        end.outcome = RunOutcome::NoResponse;
+        return end;
+    }
+    if (run.runPhase == rpSearchSent)
+        run.runPhase = rpSearchForm;
+    Move retry{Move::Pause};
+    retry.afterPause = AfterPause::ListPageAgain;
+    return retry;
 }
 
 // The first result page of a combination, in the chosen order.
@@ -287,6 +312,7 @@ PageSteps::Move PageSteps::FillSearchForm(const QString &json)
         return {};
     }
     run.runPhase = rpSearchSent;
+    beginStep();
     Move submit{Move::SubmitSearch};
     submit.scripts = SearchFormScripts(conditions.ctgrList.value(run.ctgrPos), conditions.areaList.value(run.areaPos));
     return submit;
@@ -347,7 +373,7 @@ PageSteps::Move PageSteps::webBrowser2NavigationCompleted(bool success)
 {
     if (success)
         return {Move::DetailText};
-    if (++run.failedLoads < detailLoadAttempts) {
+    if (++run.failedLoads < pageLoadAttempts) {
         Move retry{Move::Pause};
         retry.afterPause = AfterPause::DetailPage;
         return retry;
@@ -371,11 +397,9 @@ PageSteps::Move PageSteps::ReadDetailPage(const QString &text, const QString &ad
 {
     ++run.detailCount;
     ShowRunStatus();
-    // A run asked to stop takes only the page's address.
-    const QString pageText = run.stopState ? QString() : text;
     const QList<QStringList> rows = conditions.mode == CsvMode::Lawyer
-                                        ? QList<QStringList>{ParseLawyerDetail(pageText, address)}
-                                        : ParseCorporationDetail(pageText, address);
+                                        ? QList<QStringList>{ParseLawyerDetail(text, address)}
+                                        : ParseCorporationDetail(text, address);
     for (const QStringList &row : rows) {
         if (!sink.writeRow(row)) {
             FinishRun(RunOutcome::WriteFailed);

@@ -63,7 +63,7 @@ public:
 private:
     // The events a run waits for, one at a time; anything else is dropped.
     enum class Event { ListPageLoaded, ListText, DetailPageLoaded, DetailText, PauseEnded, StepTimedOut };
-    enum class AfterPause { DetailPage, ResultPage };
+    enum class AfterPause { DetailPage, ResultPage, ListPageAgain };
 
     // The next thing a run does, decided from what arrived.
     struct Move
@@ -88,13 +88,14 @@ private:
         QStringList detailList;
         int detailPos = 0;
         QUrl resultPageUrl;      // the result page being read, for a retry
+        QUrl listPageUrl;        // the last address the list browser was sent to
         QUrl nextResultPage;     // empty on the last result page
         QList<QUrl> readResultPages; // of this combination: a link back to one of them ends the list
         int skipUntilEntry = 0;  // > 0 while result pages before the start position are passed
         int unreadPages = 0;
         std::optional<Event> awaited;
         bool stepRetried = false;
-        int failedLoads = 0;     // of the current detail page
+        int failedLoads = 0;     // of the current page
         AfterPause afterPause = AfterPause::DetailPage;
     };
 
@@ -106,6 +107,7 @@ private:
     void perform(const Move &move);
 
     Move webBrowser1NavigationCompleted();
+    Move ListPageFailed();
     Move ResultsShown();
     Move FillSearchForm(const QString &json);
     Move ReadResultList(const QString &json);

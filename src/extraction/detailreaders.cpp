@@ -130,7 +130,7 @@ QList<QStringList> ParseCorporationDetail(const QString &pageText, const QString
             const QString text = LineText(line);
             for (std::size_t h = 0; h < HeadLabels.size(); ++h) {
                 if (text == QStringView(HeadLabels[h]) && i + 1 < n)
-                    head[h] = LineText(lines.at(i + 1));
+                    head[h] = Trim(FinishValue(LineText(lines.at(i + 1))));
             }
         } else if (LineStartsWith(line, QStringLiteral("<p "))) {
             if (LineContains(line, QStringLiteral("titleSub"))) {

@@ -1,6 +1,7 @@
 #include "inifile.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 namespace {
 
@@ -110,11 +111,15 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     lines.insert(end, line);
 }
 
+// Written beside the old file and renamed over it, so a failed save leaves the old file whole.
 bool IniFile::save() const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray data = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    return file.write(data) == data.size() && file.flush();
+    // Qt counts a write cut short by the system (a full disk) as done, so the size is checked too.
+    if (file.write(data) != data.size() || !file.flush() || file.size() != data.size())
+        return false; // the temporary file goes with the object
+    return file.commit();
 }

@@ -410,18 +410,61 @@ private slots:
         QVERIFY(rig->detail.navigations().isEmpty());
     }
 
+    // A page whose text has arrived is read whole; the stop comes at the next step.
     void cancelWhileDetailTextAwaitedEndsAfterReader()
     {
         driveTo(AtDetailText);
         rig->steps.requestStop(RunOutcome::Cancelled);
         rig->detail.answerPage(lawyer(QStringLiteral("山田太郎")));
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Cancelled});
-        // The reader was told the run is stopping: the row holds the address only.
         QCOMPARE(rig->sink.rows.size(), 1);
-        QCOMPARE(rig->sink.rows.first().at(4), QString());
+        QCOMPARE(rig->sink.rows.first().at(4), QStringLiteral("山田太郎"));
         QCOMPARE(rig->sink.rows.first().last(), QStringLiteral("https://directory.test/detail"));
         QTest::qWait(20);
         QCOMPARE(rig->detail.navigations(), QStringList{detail(1)});
+    }
+
+    // A search form or result page that fails to load is loaded again after the
+    // pause, three times in all; then the run ends for want of a response.
+    void failedListPagesAreLoadedAgain_data()
+    {
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<int>("failures");
+        const QString sorted = resultUrl() + QStringLiteral("&sort=name&direction=asc");
+        for (int failures : {1, 3}) {
+            const QByteArray suffix = failures == 1 ? ", recovered" : ", for good";
+            QTest::newRow("search form" + suffix) << AtSearchForm << lawyerSearchForm << failures;
+            QTest::newRow("search, sent again from its form" + suffix) << AtSearchSent << lawyerSearchForm << failures;
+            QTest::newRow("sorted list" + suffix) << AtSortSent << sorted << failures;
+            QTest::newRow("following result page" + suffix) << AtResultPagePause << resultUrl(2) << failures;
+        }
+    }
+    void failedListPagesAreLoadedAgain()
+    {
+        QFETCH(Stage, stage);
+        QFETCH(QString, again);
+        QFETCH(int, failures);
+        driveTo(stage);
+        if (stage == AtResultPagePause)
+            QTRY_COMPARE(rig->list.navigations().last(), again);
+        const int rows = rig->sink.rows.size();
+        for (int attempt = 1; attempt <= failures; ++attempt) {
+            const int requested = rig->list.navigations().size();
+            rig->list.completeNavigation(false, 500);
+            if (attempt == 3)
+                break;
+            QTRY_COMPARE(rig->list.navigations().size(), requested + 1);
+            QCOMPARE(rig->list.navigations().last(), again);
+        }
+        if (failures == 3) {
+            QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
+        } else {
+            rig->list.completeNavigation();
+            QVERIFY(rig->sink.outcomes.isEmpty());
+            QCOMPARE(rig->list.scripts().last(), pageTextScript);
+        }
+        QCOMPARE(rig->sink.rows.size(), rows);
     }
 
     void resultListStartsFirstDetailAtOnce()

@@ -38,6 +38,8 @@ private slots:
     void closingWhileTheLastQuestionIsOpen();
     void detailPageThatNeverFinishes();
     void detailPageWithServerError();
+    void resultPageWithServerError_data();
+    void resultPageWithServerError();
     void writeFailureKeepsEarlierLines();
     void lateEventsAfterForcedCancel();
 };
@@ -261,6 +263,43 @@ void TestRunEndToEnd::detailPageWithServerError()
     QCOMPARE(tries, 3);
     QCOMPARE(run.dialogs.shown.last().text,
              "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\n保存したファイルを開きますか？");
+}
+
+// A following result page that answers HTTP 500 is loaded again after the pause:
+// once recovers the whole list, for good ends the run with the no-response message.
+void TestRunEndToEnd::resultPageWithServerError_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::newRow("once") << 1;
+    QTest::newRow("for good") << -1;
+}
+
+void TestRunEndToEnd::resultPageWithServerError()
+{
+    QFETCH(int, failures);
+    SiteOptions options = SmallSite(7);
+    options.failingResultPage = 2;
+    options.resultPageFailures = failures;
+    RunFixture run(options);
+    run.choose(0, {0}, 0, {"大阪府"});
+    run.dialogs.answers.enqueue(false);
+    run.start();
+    const QList<QStringList> expected = run.expectedRows(0, {0}, {"大阪府"});
+    QVERIFY2(expected.size() > 10, qPrintable(QString::number(expected.size()))); // three result pages at least
+    int pageTwoRequests = 0;
+    if (failures == 1) {
+        QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
+        QCOMPARE(run.writtenRows(), expected);
+        QCOMPARE(run.dialogs.shown.last().text, completed);
+    } else {
+        QCOMPARE(run.waitForEnd(), RunOutcome::NoResponse);
+        QCOMPARE(run.writtenRows(), expected.mid(0, 5));
+        QCOMPARE(run.dialogs.shown.last().text,
+                 "サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
+    }
+    for (const auto &request : run.site.requests())
+        pageTwoRequests += request.path.startsWith("/general_search/result") && request.query.contains("page=2");
+    QCOMPARE(pageTwoRequests, failures == 1 ? 2 : 3);
 }
 
 void TestRunEndToEnd::writeFailureKeepsEarlierLines()

@@ -155,10 +155,10 @@ void TestDetailReaders::corporationPage_data()
     const QStringList office = QStringList{"<p class=\"titleSub\">主たる事務所</p>", "<table>", "<tbody>"}
                                + LabelRow("事務所名", {"<td>本店</td>"}) + LabelRow("弁護士会", {"<td>東京</td>"});
     const QStringList tableEnd{"</tr>", "</tbody></table>"};
-    const QStringList mainRow = Row(11, {{1, "第1号"}, {2, "A&amp;B法人"}, {3, "弁護士法人"}, {4, "東京"},
+    const QStringList mainRow = Row(11, {{1, "第1号"}, {2, "A&B法人"}, {3, "弁護士法人"}, {4, "東京"},
                                          {5, "主たる事務所"}, {6, "本店"}, {11, Address}});
 
-    QTest::newRow("one office, head value keeps its entity")
+    QTest::newRow("one office, head value with its entity read")
         << Page(head + office + tableEnd) << QList<QStringList>{mainRow};
     QTest::newRow("table end on one line writes nothing")
         << Page(head + office + QStringList{"</tr></tbody></table>"}) << QList<QStringList>{};
@@ -173,7 +173,7 @@ void TestDetailReaders::corporationPage_data()
     QTest::newRow("heading empties the previous office")
         << Page(head + office + tableEnd + QStringList{"<p class=\"titleSub\">従たる事務所</p>"}
                 + LabelRow("事務所名", {"<td>支店</td>"}) + tableEnd)
-        << QList<QStringList>{mainRow, Row(11, {{1, "第1号"}, {2, "A&amp;B法人"}, {3, "弁護士法人"},
+        << QList<QStringList>{mainRow, Row(11, {{1, "第1号"}, {2, "A&B法人"}, {3, "弁護士法人"},
                                                 {5, "従たる事務所"}, {6, "支店"}, {11, Address}})};
     QTest::newRow("office class keeps enclosed spaces")
         << Page(QStringList{"<p class=\"titleSub\"><span> 主たる事務所 </span></p>"} + tableEnd)
@@ -198,7 +198,7 @@ void TestDetailReaders::corporationPage()
 
 void TestDetailReaders::corporationFixture()
 {
-    const QStringList head{"第123号", "弁護士法人さくら&amp;パートナーズ", "弁護士法人"};
+    const QStringList head{"第123号", "弁護士法人さくら&パートナーズ", "弁護士法人"};
     const QList<QStringList> expected{
         head + QStringList{"第一東京弁護士会", "主たる事務所", "弁護士法人さくら&パートナーズ東京事務所", "〒100-0001",
                            "東京都千代田区千代田1-1", "03-1111-2222", "03-1111-2223", Address},

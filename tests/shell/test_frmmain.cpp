@@ -1,5 +1,6 @@
 #include "shell/checklistbox.h"
 #include "fakebrowser.h"
+#include "filesizelimit.h"
 #include "mainwindowcontrols.h"
 #include "run/acquisitionrun.h"
 #include "scripteddialogs.h"
@@ -40,6 +41,7 @@ private slots:
     void missingDatabaseEndsWithoutSaving();
     void refusedSaveIsReportedAndCloses();
     void browsersWaitForTheChecks();
+    void failedSaveKeepsTheOldFile();
 
 private:
     void makeWindow();
@@ -310,6 +312,23 @@ void TestFrmMain::refusedSaveIsReportedAndCloses()
     QVERIFY(window->close());
     QCOMPARE(dialogs->lastText(), "検索条件を保存できませんでした。");
     QCOMPARE(dialogs->shown.last().caption, "Error");
+}
+
+// A save that fails half-way, as on a full disk, leaves the old file as it was.
+void TestFrmMain::failedSaveKeepsTheOldFile()
+{
+    const QByteArray old = "[Config]\r\nCtgrSel=1\r\nCategory=010\r\n[Site]\r\nOrigin=http://127.0.0.1:9/\r\n";
+    writeIni(old);
+    makeWindow();
+    userToggles(ui->clstArea, 3);
+    {
+        const FileSizeLimit limit(16);
+        QVERIFY(window->close());
+    }
+    QCOMPARE(dialogs->lastText(), "検索条件を保存できませんでした。");
+    QCOMPARE(readIni(), old);
+    QCOMPARE(QDir(folder->filePath("db")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"bnx.ini", "bnx_data.db"}));
 }
 
 // The run's browsers come only when a run passes its checks, and live inside the window.

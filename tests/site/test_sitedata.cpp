@@ -79,8 +79,7 @@ private slots:
             numbers.insert(c.number);
             QCOMPARE(c.number.size(), 4);
             QVERIFY(corporationKinds().contains(c.kind));
-            // The reader keeps head values as written, so a name never needs an entity.
-            QVERIFY(!c.name.contains(u'&') && !c.name.contains(u'<'));
+            QVERIFY(!c.name.contains(u'<'));
             QVERIFY(c.offices.size() >= 1 && c.offices.size() <= 3);
             for (int o = 0; o < c.offices.size(); ++o) {
                 QCOMPARE(c.offices[o].officeClass, o == 0 ? QStringLiteral("主たる法律事務所") : QStringLiteral("従たる法律事務所"));

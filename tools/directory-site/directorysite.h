@@ -31,6 +31,8 @@ struct SiteOptions
     int refuseAfter = -1;           // after N requests every connection is closed at once
     bool formWithoutField = false;  // search forms lack the field of class "input inputL"
     bool filledPages = false;       // detail pages carry the real directory's bulk of scripts and menus
+    int failingResultPage = 0;      // result page number (from 2) that answers HTTP 500 ...
+    int resultPageFailures = -1;    // ... this many times, -1 for ever
 };
 
 // The imitation directory on 127.0.0.1. Everything runs on the caller's
@@ -77,7 +79,7 @@ private:
     // The pages, by path (siteroutes.cpp); no value: the page never comes.
     std::optional<HttpResponse> route(const HttpRequest &request);
     HttpResponse searchForm(int mode, const HttpRequest &request);
-    HttpResponse resultList(int mode, const HttpRequest &request) const;
+    HttpResponse resultList(int mode, const HttpRequest &request);
     std::optional<HttpResponse> detail(int mode, const QString &id) const;
     HttpResponse passChallenge(const HttpRequest &request) const;
 
@@ -87,4 +89,5 @@ private:
     QHash<QTcpSocket *, Connection> connections;
     QList<Request> log;
     int formRequests = 0;
+    int resultPageFailuresServed = 0;
 };

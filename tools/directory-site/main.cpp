@@ -53,9 +53,11 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption hanging("hanging-detail", QStringLiteral("応答しない詳細ページのID"), "ID");
     const QCommandLineOption refuse("refuse-after", QStringLiteral("N件の要求の後は接続をすぐ閉じる"), "N", "-1");
     const QCommandLineOption withoutField("form-without-field", QStringLiteral("検索画面に検索欄を置かない"));
+    const QCommandLineOption failingPage("failing-result-page", QStringLiteral("HTTP 500 を返す検索結果のページ番号（2 以降）"), "N", "0");
+    const QCommandLineOption pageFailures("result-page-failures", QStringLiteral("そのページが失敗する回数（-1 はずっと）"), "N", "-1");
     const QCommandLineOption filled("filled-pages", QStringLiteral("詳細ページに実サイト並みのスクリプトとメニューを入れる"));
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
-                       refuse, withoutField, filled});
+                       refuse, withoutField, filled, failingPage, pageFailures});
     parser.process(app);
 
     SiteOptions options;
@@ -72,6 +74,8 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.refuseAfter = parser.value(refuse).toInt();
     options.formWithoutField = parser.isSet(withoutField);
     options.filledPages = parser.isSet(filled);
+    options.failingResultPage = parser.value(failingPage).toInt();
+    options.resultPageFailures = parser.value(pageFailures).toInt();
     return options;
 }
 

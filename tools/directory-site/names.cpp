@@ -149,11 +149,11 @@ PersonName foreignName(SiteRandom &random, const QString &country)
     return {family + nameSpace + given, hiragana(family) + nameSpace + hiragana(given), female};
 }
 
-QString officeName(SiteRandom &random, const QString &place, bool allowAmpersand)
+QString officeName(SiteRandom &random, const QString &place)
 {
     const Reading family = pick(random, familyNames());
     const double roll = random.unit();
-    if (allowAmpersand && roll < 0.03)
+    if (roll < 0.03)
         return family.kanji + QStringLiteral("&パートナーズ法律事務所");
     if (roll < 0.42)
         return family.kanji + QStringLiteral("法律事務所");

@@ -19,7 +19,7 @@ PersonName japaneseName(SiteRandom &random, bool okinawan);
 QString foreignCountry(SiteRandom &random);
 PersonName foreignName(SiteRandom &random, const QString &country);
 
-// Office names; allowAmpersand lets a few carry "&" (never in a corporation's name).
-QString officeName(SiteRandom &random, const QString &place, bool allowAmpersand);
+// Office names; a few carry "&".
+QString officeName(SiteRandom &random, const QString &place);
 QString foreignFirmName(SiteRandom &random);
 QString buildingLine(SiteRandom &random, const QString &town);

@@ -118,7 +118,7 @@ Office makeOffice(SiteRandom &random, const Municipality &m, const QString &name
 
     Office office;
     office.bar = m.bar.isEmpty() ? tokyoBar(random) : m.bar;
-    office.name = name.isEmpty() ? officeName(random, placeName(m, town), true) : name;
+    office.name = name.isEmpty() ? officeName(random, placeName(m, town)) : name;
     office.postal = QStringLiteral("〒%1-%2").arg(m.postalPrefix).arg(random.below(10000), 4, 10, QLatin1Char('0'));
     office.address = m.prefecture + m.name + town + number;
     if (random.chance(m.village ? 0.2 : 0.55))
@@ -207,7 +207,7 @@ QList<Corporation> generateCorporations(SiteRandom &random, const Place &places,
         corporation.kind = corporationKinds()[kind];
         const int mainPlace = kind == 1 ? places.pickIn(random, tokyo) : places.pick(random);
         const Municipality &main = places.list[mainPlace];
-        const QString base = kind == 1 ? foreignFirmName(random) : officeName(random, placeShortName(main), false);
+        const QString base = kind == 1 ? foreignFirmName(random) : officeName(random, placeShortName(main));
         corporation.name = (kind == 2 ? QStringLiteral("弁護士・外国法事務弁護士共同法人") : corporation.kind) + base;
 
         const int officeCount = random.chance(0.65) ? 1 : random.chance(0.7) ? 2 : 3;

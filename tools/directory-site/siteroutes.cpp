@@ -93,7 +93,7 @@ HttpResponse DirectorySite::searchForm(int mode, const HttpRequest &request)
                                                                          : QStringLiteral("input inputL")));
 }
 
-HttpResponse DirectorySite::resultList(int mode, const HttpRequest &request) const
+HttpResponse DirectorySite::resultList(int mode, const HttpRequest &request)
 {
     const auto items = queryItems(request.query);
     QList<int> classes;
@@ -106,6 +106,11 @@ HttpResponse DirectorySite::resultList(int mode, const HttpRequest &request) con
     list.ids = siteData.search(mode, classes, itemValue(items, QStringLiteral("address")).trimmed(),
                                itemValue(items, QStringLiteral("sort")), itemValue(items, QStringLiteral("direction")));
     list.page = std::max(1, itemValue(items, QStringLiteral("page")).toInt());
+    if (list.page == options.failingResultPage
+        && (options.resultPageFailures < 0 || resultPageFailuresServed < options.resultPageFailures)) {
+        ++resultPageFailuresServed;
+        return htmlPage(SitePages::errorPage(500), 500);
+    }
     list.perPage = options.perPage;
     list.origin = origin().toString();
     list.path = QString::fromUtf8(request.path);
