@@ -90,6 +90,14 @@ void PageSteps::start(const RunConditions &runConditions)
     run = Run{};
     run.runPhase = rpSearchForm;
     run.skipUntilEntry = conditions.startEntry;
+    if (const std::optional<RunPosition> &done = conditions.continueAfter) {
+        run.ctgrPos = done->ctgrPos;
+        run.areaPos = done->areaPos;
+        // The page holding the last entry done, where that entry is looked for.
+        run.skipUntilEntry = done->entriesDone;
+        if (done->entriesDone > 0)
+            run.continueAfter = done;
+    }
     running = true;
     perform({Move::SearchForm});
 }
@@ -126,6 +134,11 @@ RunPhase PageSteps::runPhase() const
 int PageSteps::unreadPages() const
 {
     return run.unreadPages;
+}
+
+bool PageSteps::listChangedSinceInterruption() const
+{
+    return run.listChanged;
 }
 
 void PageSteps::setPauseMs(int ms)
@@ -242,8 +255,10 @@ void PageSteps::perform(const Move &move)
         pauseTimer.start();
         break;
     case Move::SearchForm:
-        if (move.nextCombination)
+        if (move.nextCombination) {
             sink.combinationStarted();
+            sink.progressed(position());
+        }
         webBrowser1.navigate(SearchFormUrl(conditions.origin, conditions.mode));
         await(Event::ListPageLoaded);
         break;
@@ -340,6 +355,8 @@ void PageSteps::TakeResultPage(const QStringList &lines)
     run.detailList = page.detailAddresses;
     run.nextResultPage = page.nextPage;
     run.readResultPages.append(webBrowser1.locationUrl());
+    run.entriesBeforePage = run.entriesListed;
+    run.entriesListed += int(run.detailList.size());
 }
 
 // True for a page wholly before the start position: its entries are counted, their pages not opened.
@@ -354,7 +371,36 @@ bool PageSteps::SkipToStartEntry()
         return true;
     }
     run.skipUntilEntry = 0;
-    return false;
+    return run.continueAfter && SkipEntriesDone();
+}
+
+// On the page holding the last entry an interrupted run did: the entries up to
+// it are passed over. True when none is left on the page.
+bool PageSteps::SkipEntriesDone()
+{
+    const RunPosition done = *std::exchange(run.continueAfter, std::nullopt);
+    int next = done.entriesDone - run.entriesBeforePage;
+    const int found = int(run.detailList.indexOf(done.lastAddress));
+    if (found + 1 != next)
+        run.listChanged = true; // the directory's list moved while the run was away
+    if (found >= 0)
+        next = found + 1;
+    next = std::clamp(next, 0, int(run.detailList.size()));
+    run.detailList = run.detailList.mid(next);
+    run.entriesBeforePage += next;
+    run.detailCount = run.entriesBeforePage;
+    ShowRunStatus();
+    return run.detailList.isEmpty();
+}
+
+RunPosition PageSteps::position() const
+{
+    RunPosition at{run.ctgrPos, run.areaPos, 0, QString()};
+    if (run.runPhase == rpResults && run.detailPos < run.detailList.size()) {
+        at.entriesDone = run.entriesBeforePage + run.detailPos + 1;
+        at.lastAddress = run.detailList.at(run.detailPos);
+    }
+    return at;
 }
 
 PageSteps::Move PageSteps::BeginDetailPages()
@@ -406,6 +452,7 @@ PageSteps::Move PageSteps::ReadDetailPage(const QString &text, const QString &ad
             return {};
         }
     }
+    sink.progressed(position());
     return NextDetailPage();
 }
 
@@ -443,9 +490,15 @@ PageSteps::Move PageSteps::NextCombination()
     } else {
         return {Move::Finish};
     }
+    // A list that ended before the entry where an interrupted run stopped has changed.
+    if (std::exchange(run.continueAfter, std::nullopt))
+        run.listChanged = true;
     run.hitCount = 0;
     run.detailCount = 0;
     run.skipUntilEntry = 0;
+    run.entriesBeforePage = 0;
+    run.entriesListed = 0;
+    run.detailList.clear();
     run.readResultPages.clear();
     run.runPhase = rpSearchForm;
     beginStep();

@@ -21,6 +21,8 @@ public:
     virtual ~RunSink() = default;
     virtual void showStatus(const QString &text) = 0;
     virtual void combinationStarted() = 0;                // every combination after the first
+    // After every detail page and at every combination's start: how far the run is.
+    virtual void progressed(const RunPosition &position) = 0;
     virtual bool writeRow(const QStringList &values) = 0; // false: the file refused the line
     virtual void runFinished(RunOutcome outcome) = 0;     // exactly once per run
 };
@@ -50,6 +52,8 @@ public:
     RunPhase runPhase() const;
     // Detail pages of this run that could not be read.
     int unreadPages() const;
+    // A continued run found its last entry elsewhere in the result list, or not at all.
+    bool listChangedSinceInterruption() const;
 
     // Politeness pause before each further detail page and result page.
     void setPauseMs(int ms);
@@ -92,6 +96,10 @@ private:
         QUrl nextResultPage;     // empty on the last result page
         QList<QUrl> readResultPages; // of this combination: a link back to one of them ends the list
         int skipUntilEntry = 0;  // > 0 while result pages before the start position are passed
+        int entriesBeforePage = 0; // entries of the combination's list on the pages before this one
+        int entriesListed = 0;     // entries of the combination's list on the pages taken so far
+        std::optional<RunPosition> continueAfter; // until the page holding that entry is found
+        bool listChanged = false;
         int unreadPages = 0;
         std::optional<Event> awaited;
         bool stepRetried = false;
@@ -113,6 +121,8 @@ private:
     Move ReadResultList(const QString &json);
     void TakeResultPage(const QStringList &lines);
     bool SkipToStartEntry();
+    bool SkipEntriesDone();
+    RunPosition position() const;
     Move BeginDetailPages();
     Move webBrowser2NavigationCompleted(bool success);
     Move webBrowser2ScriptResult(const QString &json);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 // How a run ended; the values are the program's long-standing outcome codes.
 enum class RunOutcome {
     Completed = 0,
@@ -20,6 +22,17 @@ enum class RunOutcome {
 // The page step a run is in.
 enum RunPhase { rpIdle = 0, rpSearchForm = 1, rpSearchSent = 2, rpSortSent = 3, rpResults = 4 };
 
+// Where a run stands: a combination and how far its result list is done.
+struct RunPosition
+{
+    int ctgrPos = 0;
+    int areaPos = 0;
+    int entriesDone = 0;  // entries of the combination's result list done, in list order
+    QString lastAddress;  // the detail address of the last of them
+
+    bool operator==(const RunPosition &) const = default;
+};
+
 // The user's conditions, taken when the run starts.
 struct RunConditions
 {
@@ -30,6 +43,7 @@ struct RunConditions
     QStringList areaList;     // area texts
     int sortIndex = 0;        // checked output order 0..5, -1 when none is checked
     int startEntry = 0;       // the first combination starts at the page holding this entry; 0 = first page
+    std::optional<RunPosition> continueAfter; // an interrupted run goes on after this position
 };
 
 Q_DECLARE_METATYPE(RunOutcome)

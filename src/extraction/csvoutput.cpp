@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <unistd.h>
+
 QStringList CsvHeader(CsvMode mode)
 {
     if (mode == CsvMode::Lawyer) {
@@ -18,6 +20,11 @@ QStringList CsvHeader(CsvMode mode)
             QStringLiteral("法人の弁護士会"), QStringLiteral("事務所区分"), QStringLiteral("事務所名"),
             QStringLiteral("郵便番号"), QStringLiteral("住所"), QStringLiteral("電話番号"),
             QStringLiteral("FAX番号"), QStringLiteral("詳細ページURL")};
+}
+
+qint64 CsvHeaderSize(CsvMode mode)
+{
+    return EncodeCodePage932(CsvLine(CsvHeader(mode))).size() + 2;
 }
 
 QString CsvLine(const QStringList &values)
@@ -97,6 +104,16 @@ CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode)
     return OpenResult::Opened;
 }
 
+bool CsvFile::openToContinue(const QString &path, qint64 length)
+{
+    close();
+    const QFileInfo existing(path);
+    if (!existing.isFile() || existing.size() < length || !QFile::resize(path, length))
+        return false;
+    file.setFileName(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
 bool CsvFile::writeRow(const QStringList &values)
 {
     if (!file.isOpen())
@@ -122,6 +139,17 @@ bool CsvFile::close()
 bool CsvFile::isOpen() const
 {
     return file.isOpen();
+}
+
+qint64 CsvFile::size() const
+{
+    return file.isOpen() ? file.size() : 0;
+}
+
+void CsvFile::sync()
+{
+    if (file.isOpen() && file.flush())
+        ::fdatasync(file.handle());
 }
 
 QString CsvFile::errorString() const

@@ -10,6 +10,8 @@ class QIODevice;
 enum class CsvMode { Lawyer, Corporation };
 
 QStringList CsvHeader(CsvMode mode);
+// The bytes of the header line, line end included.
+qint64 CsvHeaderSize(CsvMode mode);
 // Every value quoted, inner double quotes doubled, joined by commas.
 QString CsvLine(const QStringList &values);
 // Code page 932 as Windows writes it; characters without a code become "?"
@@ -48,10 +50,17 @@ public:
     // Deletes an existing file at path, creates it and writes the header.
     // Nothing is written anywhere unless the result is Opened.
     OpenResult open(const QString &path, CsvMode mode);
+    // The file of an interrupted run, cut back to length and opened for appending.
+    // False when it is gone, shorter than length or cannot be written.
+    bool openToContinue(const QString &path, qint64 length);
     bool writeRow(const QStringList &values);
     // False when the final flush fails. Closing twice is harmless.
     bool close();
     bool isOpen() const;
+    // The length after the last whole line.
+    qint64 size() const;
+    // Hands what was written to the disk itself, so a record of it outlives a power cut.
+    void sync();
     // Why the last open or write failed.
     QString errorString() const;
 

@@ -4,6 +4,7 @@
 #include "runwindow.h"
 #include "userdialogs.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 AcquisitionRun::AcquisitionRun(BrowserMaker makeBrowsers, RunWindow &window, UserDialogs &dialogs,
@@ -71,27 +72,77 @@ void AcquisitionRun::btnActionClick(const RunRequest &request)
         return;
     }
 
+    if (!continueInterruptedRun(conditions) && !openNewFile(request))
+        return;
+
+    window.showRunning("ページ情報を取得中です。しばらくお待ちください。");
+    const int areas = int(conditions.areaList.size());
+    combinations = int(conditions.ctgrList.size()) * areas;
+    const RunPosition start = conditions.continueAfter.value_or(RunPosition{});
+    progress = start.ctgrPos * areas + start.areaPos + 1;
+    window.showProgress(progress, combinations);
+    record = ProgressRecord{path, conditions.mode, conditions.ctgrList, conditions.areaList, conditions.sortIndex,
+                            start, csvFile.size()};
+    // Written at once: a run that is not continued replaces the record of the one before.
+    WriteProgressRecord(progressPath, record);
+    pageStepsMade().start(conditions);
+}
+
+// With the user's consent, the interrupted run of the same conditions goes on
+// in its own file. False for a new run.
+bool AcquisitionRun::continueInterruptedRun(RunConditions &conditions)
+{
+    const std::optional<ProgressRecord> interrupted =
+        progressPath.isEmpty() ? std::nullopt : ReadProgressRecord(progressPath);
+    if (!interrupted || !interrupted->sameConditions(conditions)
+        || !dialogs.ask("前回の取得処理は途中で終了しています。\n続きから取得しますか？", "取得再開"))
+        return false;
+    if (!csvFile.openToContinue(interrupted->csvPath, interrupted->fileLength)) {
+        dialogs.tell("前回のファイルが見つからないか、記録より短くなっているため、続きから取得できません。\n"
+                         + interrupted->csvPath + "\n新しく取得します。",
+                     "取得再開");
+        return false;
+    }
+    path = interrupted->csvPath;
+    rowWritten = csvFile.size() > CsvHeaderSize(conditions.mode);
+    conditions.continueAfter = interrupted->position;
+    return true;
+}
+
+bool AcquisitionRun::openNewFile(const RunRequest &request)
+{
     const QString chosen = dialogs.saveFileName(DefaultCsvFileName(request.mode, request.areaPrefix));
     if (chosen.isEmpty())
-        return;
+        return false;
     path = CompleteCsvExtension(chosen);
     switch (csvFile.open(path, request.mode)) {
     case CsvFile::OpenResult::Opened:
-        break;
+        rowWritten = false;
+        return true;
     case CsvFile::OpenResult::DeleteFailed:
         dialogs.tell("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。", "Error");
-        return;
+        return false;
     case CsvFile::OpenResult::CreateFailed:
         dialogs.tell("ファイルを作成できませんでした。\n" + path, "Error");
-        return;
+        return false;
     }
+    return false;
+}
 
-    rowWritten = false;
-    window.showRunning("ページ情報を取得中です。しばらくお待ちください。");
-    combinations = int(conditions.ctgrList.size() * conditions.areaList.size());
-    progress = 1;
-    window.showProgress(progress, combinations);
-    pageStepsMade().start(conditions);
+void AcquisitionRun::setProgressRecordPath(const QString &recordPath)
+{
+    progressPath = recordPath;
+}
+
+void AcquisitionRun::progressed(const RunPosition &position)
+{
+    if (progressPath.isEmpty())
+        return;
+    // The lines go to the disk before a record that counts them.
+    csvFile.sync();
+    record.position = position;
+    record.fileLength = csvFile.size();
+    WriteProgressRecord(progressPath, record);
 }
 
 void AcquisitionRun::btnCancelClick()
@@ -134,10 +185,16 @@ void AcquisitionRun::runFinished(RunOutcome outcome)
     FinishRun(outcome);
 }
 
-QString AcquisitionRun::unreadLine() const
+// The lines of the end message on pages not read and on a list that changed while the run was away.
+QString AcquisitionRun::endNotes() const
 {
+    QString notes;
     const int unread = steps ? steps->unreadPages() : 0;
-    return unread > 0 ? QString("\n読み込めなかったページが%1件あります。").arg(unread) : QString();
+    if (unread > 0)
+        notes += QString("\n読み込めなかったページが%1件あります。").arg(unread);
+    if (steps && steps->listChangedSinceInterruption())
+        notes += "\n中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません。";
+    return notes;
 }
 
 void AcquisitionRun::FinishRun(RunOutcome outcome)
@@ -150,10 +207,12 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
 
     switch (outcome) {
     case RunOutcome::Completed:
+        if (!progressPath.isEmpty())
+            QFile::remove(progressPath); // nothing left to continue
         window.beep();
         if (rowWritten) {
             window.flash();
-            if (dialogs.ask("弁護士情報の取得処理が完了しました。" + unreadLine() + "\n保存したファイルを開きますか？",
+            if (dialogs.ask("弁護士情報の取得処理が完了しました。" + endNotes() + "\n保存したファイルを開きますか？",
                             "処理確認", true)) {
                 if (QFileInfo::exists(path))
                     window.openFile(path);
@@ -161,7 +220,7 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
                     dialogs.tell("該当するファイルが見つかりませんでした。", "Error");
             }
         } else {
-            dialogs.tell("該当する弁護士情報は見つかりませんでした。" + unreadLine(), "検索終了");
+            dialogs.tell("該当する弁護士情報は見つかりませんでした。" + endNotes(), "検索終了");
         }
         break;
     case RunOutcome::Challenge:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driving/pagesteps.h"
+#include "run/progressrecord.h"
 #include "extraction/csvoutput.h"
 
 #include <QList>
@@ -49,6 +50,9 @@ public:
     bool isRunning() const;
 
     QString csvPath() const { return path; }
+    // Where the run records its progress after every detail page, so an
+    // interrupted run can be continued; empty: nowhere.
+    void setProgressRecordPath(const QString &recordPath);
     // Politeness pause and step time-out of the page steps, for this and later runs.
     void setPauseMs(int ms);
     void setStepTimeoutMs(int ms);
@@ -62,9 +66,12 @@ private:
     void showStatus(const QString &text) override;
     void combinationStarted() override;
     bool writeRow(const QStringList &values) override;
+    void progressed(const RunPosition &position) override;
+    bool continueInterruptedRun(RunConditions &conditions);
+    bool openNewFile(const RunRequest &request);
     void runFinished(RunOutcome outcome) override;
     void FinishRun(RunOutcome outcome);
-    QString unreadLine() const;
+    QString endNotes() const;
 
     PageSteps &pageStepsMade();
 
@@ -77,6 +84,8 @@ private:
     QUrl origin;
     CsvFile csvFile;
     QString path;
+    QString progressPath;
+    ProgressRecord record;
     bool rowWritten = false;
     int combinations = 0;
     int progress = 0;

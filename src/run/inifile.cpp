@@ -1,7 +1,8 @@
 #include "inifile.h"
 
+#include "savewhole.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -111,15 +112,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     lines.insert(end, line);
 }
 
-// Written beside the old file and renamed over it, so a failed save leaves the old file whole.
 bool IniFile::save() const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray data = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    // Qt counts a write cut short by the system (a full disk) as done, so the size is checked too.
-    if (file.write(data) != data.size() || !file.flush() || file.size() != data.size())
-        return false; // the temporary file goes with the object
-    return file.commit();
+    return SaveWhole(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
 }

@@ -86,14 +86,21 @@ TFrmMain::~TFrmMain()
 
 AcquisitionRun &TFrmMain::acquisitionRun()
 {
-    if (!run)
+    if (!run) {
         run = makeRun(*this, dialogs, this, origin);
+        run->setProgressRecordPath(progressRecordPath());
+    }
     return *run;
 }
 
 QString TFrmMain::iniPath() const
 {
     return QDir(programFolder).filePath("db/bnx.ini");
+}
+
+QString TFrmMain::progressRecordPath() const
+{
+    return QDir(programFolder).filePath("db/bnx_progress.json");
 }
 
 void TFrmMain::createControls()

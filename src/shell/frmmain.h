@@ -53,6 +53,8 @@ public:
     TFrmLogin *frmLogin();
 
     QString iniPath() const;
+    // Beside the conditions: how far an interrupted run came.
+    QString progressRecordPath() const;
     // The run, made when first needed; its browsers only when a run first passes its checks.
     AcquisitionRun &acquisitionRun();
 

@@ -18,6 +18,7 @@ struct RecordingSink : RunSink
 {
     void showStatus(const QString &text) override { statuses << text; }
     void combinationStarted() override { ++combinations; }
+    void progressed(const RunPosition &position) override { positions << position; }
     bool writeRow(const QStringList &values) override
     {
         ++writeAttempts;
@@ -38,6 +39,7 @@ struct RecordingSink : RunSink
     QList<QStringList> rows;
     int writeAttempts = 0;
     QList<RunOutcome> outcomes;
+    QList<RunPosition> positions;
     int acceptedRows = -1;
     QStringList *journal = nullptr;
 };

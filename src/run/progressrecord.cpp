@@ -1,0 +1,95 @@
+#include "progressrecord.h"
+
+#include "savewhole.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString formatName = QStringLiteral("lodorin-progress-1");
+
+// A whole number in range, or nothing.
+std::optional<qint64> Number(const QJsonValue &value, qint64 least, qint64 most)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number != double(qint64(number)) || number < double(least) || number > double(most))
+        return std::nullopt;
+    return qint64(number);
+}
+
+} // namespace
+
+bool ProgressRecord::sameConditions(const RunConditions &conditions) const
+{
+    return mode == conditions.mode && ctgrList == conditions.ctgrList && areaList == conditions.areaList
+           && sortIndex == conditions.sortIndex;
+}
+
+std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
+{
+    QFile file(path);
+    // A record is small; anything much larger is not one.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+        return std::nullopt;
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    if (json.value(QStringLiteral("format")).toString() != formatName)
+        return std::nullopt;
+
+    ProgressRecord record;
+    record.csvPath = json.value(QStringLiteral("csvPath")).toString();
+    const auto mode = Number(json.value(QStringLiteral("mode")), 0, 1);
+    const auto sort = Number(json.value(QStringLiteral("sort")), -1, 5);
+    const auto ctgrPos = Number(json.value(QStringLiteral("ctgrPos")), 0, 2);
+    const auto areaPos = Number(json.value(QStringLiteral("areaPos")), 0, 100000);
+    const auto done = Number(json.value(QStringLiteral("entriesDone")), 0, 100000000);
+    const auto length = Number(json.value(QStringLiteral("fileLength")), 0, qint64(1) << 50);
+    const QJsonValue classes = json.value(QStringLiteral("ctgrList"));
+    const QJsonValue areas = json.value(QStringLiteral("areaList"));
+    if (record.csvPath.isEmpty() || !mode || !sort || !ctgrPos || !areaPos || !done || !length || !classes.isArray()
+        || !areas.isArray())
+        return std::nullopt;
+    for (const QJsonValue &value : classes.toArray()) {
+        const auto index = Number(value, 0, 2);
+        if (!index)
+            return std::nullopt;
+        record.ctgrList.append(int(*index));
+    }
+    for (const QJsonValue &value : areas.toArray()) {
+        if (!value.isString())
+            return std::nullopt;
+        record.areaList.append(value.toString());
+    }
+    if (*ctgrPos >= record.ctgrList.size() || *areaPos >= record.areaList.size())
+        return std::nullopt;
+    record.mode = *mode == 0 ? CsvMode::Lawyer : CsvMode::Corporation;
+    record.sortIndex = int(*sort);
+    record.position = {int(*ctgrPos), int(*areaPos), int(*done), json.value(QStringLiteral("lastAddress")).toString()};
+    record.fileLength = *length;
+    return record;
+}
+
+bool WriteProgressRecord(const QString &path, const ProgressRecord &record)
+{
+    QJsonArray classes;
+    for (int index : record.ctgrList)
+        classes.append(index);
+    const QJsonObject json{
+        {QStringLiteral("format"), formatName},
+        {QStringLiteral("csvPath"), record.csvPath},
+        {QStringLiteral("mode"), record.mode == CsvMode::Lawyer ? 0 : 1},
+        {QStringLiteral("ctgrList"), classes},
+        {QStringLiteral("areaList"), QJsonArray::fromStringList(record.areaList)},
+        {QStringLiteral("sort"), record.sortIndex},
+        {QStringLiteral("ctgrPos"), record.position.ctgrPos},
+        {QStringLiteral("areaPos"), record.position.areaPos},
+        {QStringLiteral("entriesDone"), record.position.entriesDone},
+        {QStringLiteral("lastAddress"), record.position.lastAddress},
+        {QStringLiteral("fileLength"), double(record.fileLength)},
+    };
+    return SaveWhole(path, QJsonDocument(json).toJson());
+}

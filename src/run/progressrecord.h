@@ -1,0 +1,29 @@
+#pragma once
+
+#include "driving/runvocabulary.h"
+
+#include <QString>
+
+#include <optional>
+
+// What a run records after every detail page, so that an interruption of any
+// kind (a cancel, the access check, a crash, the power) can be continued: the
+// file, the conditions, the position, and the file's length after its last whole line.
+struct ProgressRecord
+{
+    QString csvPath;
+    CsvMode mode = CsvMode::Lawyer;
+    QList<int> ctgrList;
+    QStringList areaList;
+    int sortIndex = 0;
+    RunPosition position;
+    qint64 fileLength = 0;
+
+    // The same mode, member classes, areas and order.
+    bool sameConditions(const RunConditions &conditions) const;
+};
+
+// No value when there is none, or it is damaged or not a record of this program.
+std::optional<ProgressRecord> ReadProgressRecord(const QString &path);
+// Replaces the record whole or not at all.
+bool WriteProgressRecord(const QString &path, const ProgressRecord &record);
