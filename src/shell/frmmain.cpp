@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QOpenGLWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -69,6 +70,9 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
                    | Qt::WindowCloseButtonHint);
     setFixedSize(388, 391);
     setFont(windowFont(12));
+    // The hidden browsers draw through OpenGL. A window that does not from the
+    // start is made anew when they come, and the window manager places it anew.
+    (new QOpenGLWidget(this))->hide();
     createControls();
     useTaskbar = true;
     showProgress(0, 0);

@@ -21,6 +21,7 @@ int main(int argc, char **argv)
         BrowserProfile profile(BrowserProfile::defaultStoragePath());
         MessageBoxDialogs dialogs;
         TFrmMain frmMain(QCoreApplication::applicationDirPath(), dialogs, &profile);
+        dialogs.setOwner(&frmMain);
         UnixSignals signals_;
         QObject::connect(&signals_, &UnixSignals::terminationRequested, &frmMain, &TFrmMain::closeConfirmed);
         frmMain.show();

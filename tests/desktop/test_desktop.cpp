@@ -138,7 +138,9 @@ private:
     Windows look();
     bool waitFor(const std::function<bool(const Windows &)> &done, Windows *seen, int timeoutMs = 60000);
     bool waitForCaptions(const QStringList &expected, Windows *seen, int timeoutMs = 60000);
-    QPoint onMainWindow(const QPoint &local) const { return mainWindow.client.topLeft() + local; }
+    QPoint onMainWindow(const QPoint &local) { return named(look(), mainCaption).client.topLeft() + local; }
+    // A dialog opens over the main window, wherever the user put that.
+    bool overMainWindow(const XWindow &dialog) { return named(look(), mainCaption).frame.contains(dialog.frame.center()); }
     void keepPicture(const QString &name, const QImage &image);
     QString choosePrefecture();
 
@@ -311,6 +313,7 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
     // Qt's own save dialog, in Japanese: the path typed over the proposed name.
     QVERIFY(waitForCaptions({mainCaption, saveCaption}, &seen));
     const XWindow save = named(seen, saveCaption);
+    QVERIFY(overMainWindow(save));
     QVERIFY(waitFor([&](const Windows &) { return x.activeWindow() == save.id; }, &seen));
     const QString csvPath = QDir(outputFolder.path()).filePath("lawyers.csv");
     QVERIFY(XInput::key("ctrl+a"));
@@ -335,6 +338,7 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
     // The end message, compared pixel for pixel with the same box made here
     // with Japanese and with English buttons.
     const XWindow end = named(seen, endCaption);
+    QVERIFY(overMainWindow(end));
     QVERIFY(waitFor([&](const Windows &) { return x.activeWindow() == end.id; }, &seen));
     const Layouts::MessageBox japanese = Layouts::endMessage(endText, "はい(&Y)", "いいえ(&N)");
     const Layouts::MessageBox english = Layouts::endMessage(endText, "&Yes", "&No");
@@ -384,6 +388,7 @@ void TestDesktop::accessCheckFromContextMenu()
 
     QVERIFY(waitForCaptions({mainCaption, accessCaption}, &seen));
     const XWindow access = named(seen, accessCaption);
+    QVERIFY(overMainWindow(access));
     // Its page is drawn when two looks half a second apart agree.
     QImage previous;
     QVERIFY(waitFor(
