@@ -140,7 +140,14 @@ private:
     bool waitForCaptions(const QStringList &expected, Windows *seen, int timeoutMs = 60000);
     QPoint onMainWindow(const QPoint &local) { return named(look(), mainCaption).client.topLeft() + local; }
     // A dialog opens over the main window, wherever the user put that.
-    bool overMainWindow(const XWindow &dialog) { return named(look(), mainCaption).frame.contains(dialog.frame.center()); }
+    bool overMainWindow(const XWindow &dialog)
+    {
+        const QRect main = named(look(), mainCaption).frame;
+        if (main.contains(dialog.frame.center()))
+            return true;
+        qWarning() << dialog.caption << dialog.frame << "is not over the main window at" << main;
+        return false;
+    }
     void keepPicture(const QString &name, const QImage &image);
     QString choosePrefecture();
 
