@@ -148,7 +148,6 @@ private:
         qWarning() << dialog.caption << dialog.frame << "is not over the main window at" << main;
         return false;
     }
-    void keepPicture(const QString &name, const QImage &image);
     QString choosePrefecture();
 
     DesktopSession &session;
@@ -162,7 +161,7 @@ private:
     std::unique_ptr<TFrmMain> layout; // the main window's twin, for where its controls sit
     XWindow mainWindow;               // as the user left it, once it is watched
     QStringList faults;               // what any look at the display found wrong
-    QMap<QString, QImage> pictures;
+    QMap<QString, QImage> pictures;   // for the README, by file name
 };
 
 // Every look at the display checks what must hold at all times.
@@ -214,11 +213,6 @@ bool TestDesktop::waitForCaptions(const QStringList &expected, Windows *seen, in
         return true;
     qWarning() << "expected" << wanted << "saw" << captions(*seen) << "and" << popups(*seen) << "popups";
     return false;
-}
-
-void TestDesktop::keepPicture(const QString &name, const QImage &image)
-{
-    pictures[name] = image;
 }
 
 void TestDesktop::initTestCase()
@@ -305,8 +299,8 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
     const QPoint title(main.frame.center().x(), main.frame.top() + titleHeight / 2);
     const QPoint offset(-300, -200);
     QVERIFY(XInput::drag(title, title + offset));
-    QVERIFY(waitFor([&](const Windows &w) { return named(w, mainCaption).frame.topLeft() == main.frame.topLeft() + offset; },
-                    &seen, 10000));
+    const QPoint moved = main.frame.topLeft() + offset;
+    QVERIFY(waitFor([&](const Windows &w) { return named(w, mainCaption).frame.topLeft() == moved; }, &seen, 10000));
     mainWindow = named(seen, mainCaption);
 
     // One member class and one prefecture, ticked with the mouse.
@@ -340,7 +334,7 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
         },
         &seen, 120000));
     QVERIFY(!duringRun.isEmpty());
-    keepPicture("main-window.png", duringRun[duringRun.size() / 2]);
+    pictures["main-window.png"] = duringRun[duringRun.size() / 2];
 
     // The end message, compared pixel for pixel with the same box made here
     // with Japanese and with English buttons.
@@ -366,7 +360,7 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
                                      .arg(differingPixels(shown, japanese.image, icons))
                                      .arg(differingPixels(shown, english.image, icons))
                                      .arg(QDir::currentPath())));
-    keepPicture("end-message.png", screenshot(mainWindow.frame.united(end.frame)));
+    pictures["end-message.png"] = screenshot(mainWindow.frame.united(end.frame));
 
     QVERIFY(XInput::click(end.client.topLeft() + japanese.noButton.center()));
     QVERIFY(waitForCaptions({mainCaption}, &seen));
@@ -407,7 +401,7 @@ void TestDesktop::accessCheckFromContextMenu()
             return still;
         },
         &seen));
-    keepPicture("access-check.png", previous);
+    pictures["access-check.png"] = previous;
 
     // The close box at the right end of the title bar that openbox draws.
     const int titleHeight = access.client.top() - access.frame.top();
