@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,6 +73,11 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
                    | Qt::WindowCloseButtonHint);
     setFixedSize(388, 391);
     setFont(windowFont(12));
+    // Where Qt shares OpenGL contexts the hidden browsers draw through OpenGL. A
+    // window that does not from the start is made anew when they come, and the
+    // window manager places it anew.
+    if (const QOpenGLContext *shared = QOpenGLContext::globalShareContext(); shared && shared->isValid())
+        (new QOpenGLWidget(this))->hide();
     createControls();
     useTaskbar = true;
     showProgress(0, 0);

@@ -22,6 +22,7 @@ int main(int argc, char **argv)
         BrowserProfile profile(BrowserProfile::defaultStoragePath());
         MessageBoxDialogs dialogs;
         TFrmMain frmMain(QCoreApplication::applicationDirPath(), dialogs, &profile, WebEngineRuns(profile));
+        dialogs.setOwner(&frmMain);
         UnixSignals signals_;
         QObject::connect(&signals_, &UnixSignals::terminationRequested, &frmMain, &TFrmMain::closeConfirmed);
         frmMain.show();

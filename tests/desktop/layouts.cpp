@@ -1,0 +1,87 @@
+#include "layouts.h"
+
+#include "shell/checklistbox.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+
+namespace Layouts {
+
+QPoint checkBoxOfRow(const CheckListBox *list, int row)
+{
+    // The check indicator opens the row after the focus margin (QCommonStyle's item layout).
+    const QRect rect = list->visualItemRect(list->item(row));
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+    const QPoint inList(rect.left() + margin + indicator / 2, rect.center().y());
+    return list->viewport()->mapTo(list->window(), inList);
+}
+
+bool rowVisible(const CheckListBox *list, int row)
+{
+    return list->viewport()->rect().contains(list->visualItemRect(list->item(row)));
+}
+
+QPoint saveButton(const QSize &dialogSize)
+{
+    // Made as MessageBoxDialogs::saveFileName makes it.
+    QFileDialog dialog(nullptr, QStringLiteral("取得情報の保存先を指定してください"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("CSVファイル (*.csv)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAttribute(Qt::WA_DontShowOnScreen);
+    dialog.show();
+    dialog.resize(dialogSize);
+    const QPushButton *save = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+    return save->mapTo(&dialog, save->rect().center());
+}
+
+Menu contextMenu()
+{
+    // Made as TFrmMain::contextMenuEvent makes it.
+    QMenu menu;
+    menu.setSeparatorsCollapsible(false);
+    menu.addSeparator();
+    QAction *accessCheck = menu.addAction("アクセス制限確認(&D)");
+    return {menu.sizeHint(), menu.actionGeometry(accessCheck).center()};
+}
+
+MessageBox endMessage(const QString &text, const QString &yes, const QString &no)
+{
+    // Made as MessageBoxDialogs::ask makes it, with a default No.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("処理確認"), text, QMessageBox::Yes | QMessageBox::No);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(yes);
+    box.button(QMessageBox::No)->setText(no);
+    box.setAttribute(Qt::WA_DontShowOnScreen);
+    box.show();
+    MessageBox result;
+    result.image = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QAbstractButton *noButton = box.button(QMessageBox::No);
+    result.noButton = QRect(noButton->mapTo(&box, QPoint(0, 0)), noButton->size());
+
+    // Each button's icon is the smallest rectangle holding what changes when it is drawn empty.
+    QPixmap empty(noButton->iconSize());
+    empty.fill(Qt::transparent);
+    for (QAbstractButton *button : box.buttons())
+        button->setIcon(QIcon(empty));
+    const QImage withoutIcons = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QAbstractButton *button : box.buttons()) {
+        const QRect area(button->mapTo(&box, QPoint(0, 0)), button->size());
+        QRect icon;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (result.image.pixel(x, y) != withoutIcons.pixel(x, y))
+                    icon |= QRect(x, y, 1, 1);
+        result.icons += icon;
+    }
+    return result;
+}
+
+} // namespace Layouts

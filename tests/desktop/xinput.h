@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+// Real input through the X server's test extension, as xdotool sends it on $DISPLAY.
+namespace XInput {
+
+bool click(const QPoint &at, int button = 1);
+// Presses on from, moves to to, releases: how a window is dragged by its title bar.
+bool drag(const QPoint &from, const QPoint &to);
+bool moveMouse(const QPoint &to);
+bool type(const QString &text);
+bool key(const QString &keys);
+
+} // namespace XInput
