@@ -469,6 +469,67 @@ private slots:
         QCOMPARE(rig->sink.rows.size(), rows);
     }
 
+    // An interrupted run of seven entries done, five to a page, goes on after
+    // its last entry on the page that holds it, wherever that entry went.
+    void continuesAfterTheLastEntryDone_data()
+    {
+        QTest::addColumn<QList<int>>("pageTwo"); // the entries result page 2 lists now
+        QTest::addColumn<QString>("next");       // the detail page requested first
+        QTest::addColumn<int>("countBefore");    // the status count when it is requested
+        QTest::addColumn<bool>("listChanged");
+        QTest::newRow("where it was") << QList<int>{6, 7, 8, 9, 10} << detail(8) << 7 << false;
+        QTest::newRow("one place on") << QList<int>{5, 6, 7, 8, 9} << detail(8) << 8 << true;
+        QTest::newRow("gone: at the recorded place") << QList<int>{16, 17, 18, 19, 20} << detail(18) << 7 << true;
+        QTest::newRow("last of its page: the next page") << QList<int>{3, 4, 5, 6, 7} << resultUrl(3) << 10 << true;
+    }
+    void continuesAfterTheLastEntryDone()
+    {
+        QFETCH(QList<int>, pageTwo);
+        QFETCH(QString, next);
+        QFETCH(int, countBefore);
+        QFETCH(bool, listChanged);
+        RunConditions conditions = Conditions();
+        conditions.areaList << QStringLiteral("大阪府");
+        conditions.continueAfter = RunPosition{0, 1, 7, detail(7)};
+        rig->steps.start(conditions);
+        rig->list.completeNavigation();
+        rig->list.answerPage(searchForm());
+        QVERIFY(rig->list.scripts().contains(PageSteps::searchFieldScript(QStringLiteral("大阪府"))));
+        rig->list.arriveAt(QUrl(resultUrl()));
+        rig->list.answerPage(resultList(20, {detail(1), detail(2), detail(3), detail(4), detail(5)}, "?page=2"));
+        QTRY_COMPARE(rig->list.navigations().last(), resultUrl(2));
+        QVERIFY(rig->detail.navigations().isEmpty());
+        rig->list.completeNavigation();
+        QStringList addresses;
+        for (int id : pageTwo)
+            addresses << detail(id);
+        rig->list.answerPage(resultList(20, addresses, "?page=3"));
+        if (next == resultUrl(3)) {
+            QTRY_COMPARE(rig->list.navigations().last(), next);
+            QVERIFY(rig->detail.navigations().isEmpty());
+        } else {
+            QCOMPARE(rig->detail.navigations(), QStringList{next});
+        }
+        QCOMPARE(rig->sink.statuses.last(), StatusText(QStringLiteral("大阪府"), countBefore, 20));
+        QCOMPARE(rig->steps.listChangedSinceInterruption(), listChanged);
+        QVERIFY(rig->sink.rows.isEmpty());
+    }
+
+    // After every detail page and at every further combination the run says where it stands.
+    void progressIsReported()
+    {
+        RunConditions conditions = Conditions();
+        conditions.areaList << QStringLiteral("大阪府");
+        rig->steps.start(conditions);
+        searchAndList(resultList(2, {detail(1), detail(2)}));
+        readDetail(lawyer(QStringLiteral("一")));
+        QVERIFY(detailRequested(2));
+        readDetail(lawyer(QStringLiteral("二")));
+        QTRY_COMPARE(rig->list.navigations().size(), 2);
+        const QList<RunPosition> expected{{0, 0, 1, detail(1)}, {0, 0, 2, detail(2)}, {0, 1, 0, QString()}};
+        QCOMPARE(rig->sink.positions, expected);
+    }
+
     void resultListStartsFirstDetailAtOnce()
     {
         driveTo(AtDetailPage);

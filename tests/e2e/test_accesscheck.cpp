@@ -1,5 +1,6 @@
 // The access-check window opened from the real main window: its visible
 // browser on the imitation site, sharing the profile of the hidden browsers.
+#include "accesscheckdriver.h"
 #include "runfixture.h"
 #include "runoutcomeprinting.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 const QString toCorporationForm = "document.querySelector('a[href=\"/general_search/corporate_top\"]').click()";
 const QString toTopPage = "document.querySelector('p.siteName a').click()";
-const QString passChallenge = "document.getElementById('challengePass').click()";
+
 const QString failed = "ページの読み込みに失敗しました。";
 
 // An address on 127.0.0.1 where nobody listens, so loading it fails.
@@ -30,61 +31,6 @@ QString unreachableAddress()
     const quint16 port = server.serverPort();
     server.close();
     return QString("http://127.0.0.1:%1/").arg(port);
-}
-
-// What the window showed while it was open.
-struct Opening
-{
-    QList<int> counts; // navCount after each completed navigation
-    QStringList paths; // the address shown then
-    QStringList titles;
-    bool closedByUser = false;
-    bool timedOut = false;
-    // Taken at the first completed navigation, inside the modal display.
-    QWidget *modalWidget = nullptr;
-    QRect frame;
-    QSize clientSize;
-    QRect browser;
-    QString caption;
-    Qt::WindowFlags flags;
-};
-
-// Carries out the main window's access-check command and plays the user in the
-// window: after the n-th completed navigation it runs scripts[n-1] in the page,
-// and once closeAt navigations have completed it closes the window as the close
-// box does. closeAt 0: the test never closes it.
-Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeAt, int timeoutMs = 60000)
-{
-    Opening seen;
-    TFrmLogin *login = window.frmLogin();
-    auto *webBrowser = FindControl<QWebEngineView>(login, "webBrowser");
-    QObject scope; // whatever is still pending when the command returns is dropped with it
-    auto closeWindow = [login](bool &flag) {
-        if (login->isVisible()) {
-            flag = true;
-            login->close();
-        }
-    };
-    QObject::connect(login, &TFrmLogin::navigationCompleted, &scope, [&, webBrowser](int navCount) {
-        if (seen.counts.isEmpty()) {
-            seen.modalWidget = QApplication::activeModalWidget();
-            seen.frame = login->frameGeometry();
-            seen.clientSize = login->size();
-            seen.browser = webBrowser->geometry();
-            seen.caption = login->windowTitle();
-            seen.flags = login->windowFlags();
-        }
-        seen.counts.append(navCount);
-        seen.paths.append(webBrowser->url().path());
-        seen.titles.append(webBrowser->title());
-        if (navCount == closeAt)
-            QTimer::singleShot(0, &scope, [&] { closeWindow(seen.closedByUser); });
-        else if (navCount <= scripts.size())
-            webBrowser->page()->runJavaScript(scripts[navCount - 1]);
-    });
-    QTimer::singleShot(timeoutMs, &scope, [&] { closeWindow(seen.timedOut); });
-    window.WMSysCommand(TFrmMain::IDM_ACCESS_CHECK);
-    return seen;
 }
 
 bool carriesPassedCookie(const QByteArray &cookie)
@@ -264,7 +210,7 @@ void TestAccessCheck::passedCheckLetsTheRunIn()
 
     // In the window: the challenge page, its button, then the search form.
     const qsizetype told = run.dialogs.shown.size();
-    const Opening seen = openAccessCheck(*run.window, {passChallenge}, 2);
+    const Opening seen = openAccessCheck(*run.window, {passChallengeScript}, 2);
     QCOMPARE(seen.counts, (QList<int>{1, 2}));
     QVERIFY2(seen.titles[0].startsWith("アクセスの確認"), qPrintable(seen.titles[0]));
     QVERIFY2(seen.titles[1].startsWith("弁護士を探す"), qPrintable(seen.titles[1]));

@@ -1,4 +1,7 @@
 #include "run/acquisitionrun.h"
+#include "extraction/detailreaders.h"
+#include "extraction/pagetext.h"
+#include "run/progressrecord.h"
 #include "run/runwindow.h"
 
 #include "fakebrowser.h"
@@ -121,6 +124,7 @@ enum Ending {
 
 Q_DECLARE_METATYPE(CsvMode)
 Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(RunRequest)
 
 class TestAcquisitionRun : public QObject
 {
@@ -222,12 +226,151 @@ private:
         QCOMPARE(rig->detail.calls, QStringList());
     }
 
+    QString recordPath() const { return pathOf(QStringLiteral("progress.json")); }
+
+    // A run of one combination, two entries listed, interrupted by a cancel after the first.
+    void interruptAfterFirstEntry()
+    {
+        rig->run.setProgressRecordPath(recordPath());
+        start(OneCombination());
+        rig->list.completeNavigation();
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
+        rig->list.answerPage(resultList(2, {detail(1), detail(2)}));
+        readDetail(QStringLiteral("山田太郎"));
+        rig->dialogs.answers.enqueue(true);
+        rig->dialogs.answers.enqueue(true);
+        rig->run.btnCancelClick();
+        rig->run.btnCancelClick();
+        QVERIFY(!rig->run.isRunning());
+    }
+
 private slots:
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         rig = std::make_unique<Rig>();
+    }
+
+    // The record follows the run page by page, stays after an interruption and goes with a completed run.
+    void progressIsRecorded()
+    {
+        interruptAfterFirstEntry();
+        const std::optional<ProgressRecord> record = ReadProgressRecord(recordPath());
+        QVERIFY(record);
+        QCOMPARE(record->csvPath, pathOf("out.csv"));
+        QCOMPARE(record->ctgrList, QList<int>{0});
+        QCOMPARE(record->areaList, QStringList{QStringLiteral("東京都")});
+        QCOMPARE(record->position, (RunPosition{0, 0, 1, detail(1)}));
+        QCOMPARE(record->fileLength, QFileInfo(pathOf("out.csv")).size());
+
+        rig = std::make_unique<Rig>();
+        rig->run.setProgressRecordPath(recordPath());
+        rig->dialogs.answers.enqueue(false); // not the interrupted run
+        start(OneCombination());
+        QCOMPARE(ReadProgressRecord(recordPath())->position, RunPosition{});
+        searchWithoutHits();
+        QVERIFY(!rig->run.isRunning());
+        QVERIFY(!QFile::exists(recordPath()));
+    }
+
+    // Yes: no save dialog; the file is cut back to its last recorded line and
+    // the run goes on after the last entry done.
+    void interruptedRunContinues()
+    {
+        interruptAfterFirstEntry();
+        const QByteArray recorded = ReadAll(pathOf("out.csv"));
+        QFile file(pathOf("out.csv"));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\"half a line"); // as a kill in the middle of a write leaves it
+        file.close();
+
+        rig = std::make_unique<Rig>();
+        rig->run.setProgressRecordPath(recordPath());
+        rig->dialogs.answers.enqueue(true);
+        rig->run.btnActionClick(OneCombination());
+        QCOMPARE(rig->said().first(), QStringLiteral("ask 取得再開: 前回の取得処理は途中で終了しています。\n続きから取得しますか？"));
+        QVERIFY(rig->dialogs.offeredName.isEmpty());
+        rig->list.completeNavigation();
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
+        rig->list.answerPage(resultList(2, {detail(1), detail(2)}));
+        QCOMPARE(rig->detail.navigations(), QStringList{detail(2)});
+        QCOMPARE(rig->window.withPrefix(QStringLiteral("status ")).last(), QStringLiteral("弁護士 - 東京都 : 1/2件 取得中..."));
+        rig->dialogs.answers.enqueue(false);
+        readDetail(QStringLiteral("佐藤花子"));
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
+        QCOMPARE(ReadAll(pathOf("out.csv")), recorded + LineBytes(ParseLawyerDetail(*PageTextAsRead(lawyer(QStringLiteral("佐藤花子"))), detail(2))));
+        QVERIFY(!QFile::exists(recordPath()));
+    }
+
+    // A file that is gone or cut shorter than recorded cannot be continued: the user is told and a new run offered.
+    void fileNoLongerThereStartsANewRun_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("file gone") << true;
+        QTest::newRow("file shorter") << false;
+    }
+    void fileNoLongerThereStartsANewRun()
+    {
+        QFETCH(bool, removed);
+        interruptAfterFirstEntry();
+        if (removed)
+            QVERIFY(QFile::remove(pathOf("out.csv")));
+        else
+            QVERIFY(QFile::resize(pathOf("out.csv"), 10));
+        rig = std::make_unique<Rig>();
+        rig->run.setProgressRecordPath(recordPath());
+        rig->dialogs.answers.enqueue(true);
+        start(OneCombination(), QStringLiteral("new.csv"));
+        QCOMPARE(rig->said().at(1),
+                 QStringLiteral("tell 取得再開: 前回のファイルが見つからないか、記録より短くなっているため、続きから取得できません。\n")
+                     + pathOf("out.csv") + QStringLiteral("\n新しく取得します。"));
+        QCOMPARE(rig->run.csvPath(), pathOf("new.csv"));
+        QCOMPARE(ReadProgressRecord(recordPath())->position, RunPosition{});
+    }
+
+    // Only a record of the same mode, classes, areas and order is offered; a damaged or foreign one is ignored.
+    void otherRecordsAreNotOffered_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<RunRequest>("request");
+        const RunRequest tokyo = OneCombination();
+        RunRequest osaka = tokyo;
+        osaka.checkedAreas = {QStringLiteral("大阪府")};
+        RunRequest sorted = tokyo;
+        sorted.sortIndex = 2;
+        QTest::newRow("other area") << QByteArray() << osaka;
+        QTest::newRow("other order") << QByteArray() << sorted;
+        QTest::newRow("not JSON") << QByteArray("{\"format\": \"lodorin-progress-1\", ") << tokyo;
+        QTest::newRow("another format") << QByteArray(R"({"format":"other","csvPath":"/tmp/x.csv"})") << tokyo;
+        QTest::newRow("position beyond the lists")
+            << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
+                          R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":3,"entriesDone":1,"fileLength":10})")
+            << tokyo;
+        QTest::newRow("negative length")
+            << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
+                          R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":0,"entriesDone":1,"fileLength":-4})")
+            << tokyo;
+    }
+    void otherRecordsAreNotOffered()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(RunRequest, request);
+        if (record.isNull()) {
+            interruptAfterFirstEntry();
+        } else {
+            QFile file(recordPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(record);
+        }
+        rig = std::make_unique<Rig>();
+        rig->run.setProgressRecordPath(recordPath());
+        start(request, QStringLiteral("new.csv"));
+        QVERIFY(rig->said().isEmpty());
+        QCOMPARE(rig->run.csvPath(), pathOf("new.csv"));
+        QVERIFY(rig->run.isRunning());
     }
     void cleanup()
     {

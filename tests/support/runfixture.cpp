@@ -41,6 +41,11 @@ RunFixture::RunFixture(const SiteOptions &options)
     static QTemporaryDir profiles;
     static int count = 0;
     profile = std::make_unique<BrowserProfile>(profiles.filePath(QString::number(++count)));
+    openWindow();
+}
+
+void RunFixture::openWindow()
+{
     window = std::make_unique<TFrmMain>(folder.path(), dialogs, profile.get(), WebEngineRuns(*profile));
     ui = std::make_unique<MainWindowControls>(window.get());
     QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
@@ -48,6 +53,13 @@ RunFixture::RunFixture(const SiteOptions &options)
     applied.wait(10000);
     QObject::connect(&window->acquisitionRun(), &AcquisitionRun::finished,
                      [this](RunOutcome result) { outcome = result; });
+}
+
+void RunFixture::reopenWindow()
+{
+    ui.reset();
+    window.reset();
+    openWindow();
 }
 
 RunFixture::~RunFixture()

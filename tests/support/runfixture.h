@@ -34,6 +34,9 @@ public:
     std::unique_ptr<TFrmMain> window;
     std::unique_ptr<MainWindowControls> ui;
 
+    // The program started again on the same folders, as after an interruption.
+    void reopenWindow();
+
     // Where the save dialog is answered to put the file.
     QString csvPath() const { return outputPath; }
     void setCsvPath(const QString &path) { outputPath = path; }
@@ -53,6 +56,8 @@ public:
                                     int sort = 0) const;
 
 private:
+    void openWindow();
+
     QString outputPath;
     std::optional<RunOutcome> outcome;
 };

@@ -26,6 +26,7 @@ struct SiteOptions
     int delayMs = 0;                // every answer waits this long, on a timer
     int challengeFirst = 0;         // the first N search-form requests get the challenge page
     bool challengeUntilCookie = false; // search forms get the challenge page until the cookie passed=1 comes
+    int challengeAfter = 0;         // > 0: so do all after the first N search forms
     QString failingDetail;          // id whose detail page answers HTTP 500
     QString hangingDetail;          // id whose detail page never answers
     int refuseAfter = -1;           // after N requests every connection is closed at once

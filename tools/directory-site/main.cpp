@@ -49,6 +49,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption delay("delay-ms", QStringLiteral("各応答を遅らせるミリ秒"), "N", "0");
     const QCommandLineOption challengeFirst("challenge-first", QStringLiteral("最初のN回の検索画面を確認画面にする"), "N", "0");
     const QCommandLineOption untilCookie("challenge-until-cookie", QStringLiteral("確認を通過するまで検索画面を確認画面にする"));
+    const QCommandLineOption challengeAfter("challenge-after", QStringLiteral("N回目より後の検索画面を、確認を通過するまで確認画面にする"), "N", "0");
     const QCommandLineOption failing("failing-detail", QStringLiteral("HTTP 500 を返す詳細ページのID"), "ID");
     const QCommandLineOption hanging("hanging-detail", QStringLiteral("応答しない詳細ページのID"), "ID");
     const QCommandLineOption refuse("refuse-after", QStringLiteral("N件の要求の後は接続をすぐ閉じる"), "N", "-1");
@@ -57,7 +58,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption pageFailures("result-page-failures", QStringLiteral("そのページが失敗する回数（-1 はずっと）"), "N", "-1");
     const QCommandLineOption filled("filled-pages", QStringLiteral("詳細ページに実サイト並みのスクリプトとメニューを入れる"));
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
-                       refuse, withoutField, filled, failingPage, pageFailures});
+                       refuse, withoutField, filled, failingPage, pageFailures, challengeAfter});
     parser.process(app);
 
     SiteOptions options;
@@ -69,6 +70,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.delayMs = parser.value(delay).toInt();
     options.challengeFirst = parser.value(challengeFirst).toInt();
     options.challengeUntilCookie = parser.isSet(untilCookie);
+    options.challengeAfter = parser.value(challengeAfter).toInt();
     options.failingDetail = parser.value(failing);
     options.hangingDetail = parser.value(hanging);
     options.refuseAfter = parser.value(refuse).toInt();

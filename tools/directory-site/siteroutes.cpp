@@ -85,8 +85,9 @@ std::optional<HttpResponse> DirectorySite::route(const HttpRequest &request)
 HttpResponse DirectorySite::searchForm(int mode, const HttpRequest &request)
 {
     ++formRequests;
-    const bool challenged = formRequests <= options.challengeFirst
-                         || (options.challengeUntilCookie && !hasPassedCookie(request.cookie));
+    const bool untilCookie =
+        options.challengeUntilCookie || (options.challengeAfter > 0 && formRequests > options.challengeAfter);
+    const bool challenged = formRequests <= options.challengeFirst || (untilCookie && !hasPassedCookie(request.cookie));
     if (challenged)
         return htmlPage(SitePages::challenge(mode == 0 ? lawyerForm : corporationForm));
     return htmlPage(SitePages::searchForm(mode, options.formWithoutField ? QStringLiteral("input inputWide")

@@ -1,0 +1,44 @@
+#include "accesscheckdriver.h"
+
+#include "mainwindowcontrols.h"
+#include "shell/frmlogin.h"
+#include "shell/frmmain.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeAt, int timeoutMs)
+{
+    Opening seen;
+    TFrmLogin *login = window.frmLogin();
+    auto *webBrowser = FindControl<QWebEngineView>(login, "webBrowser");
+    QObject scope; // whatever is still pending when the command returns is dropped with it
+    auto closeWindow = [login](bool &flag) {
+        if (login->isVisible()) {
+            flag = true;
+            login->close();
+        }
+    };
+    QObject::connect(login, &TFrmLogin::navigationCompleted, &scope, [&, webBrowser](int navCount) {
+        if (seen.counts.isEmpty()) {
+            seen.modalWidget = QApplication::activeModalWidget();
+            seen.frame = login->frameGeometry();
+            seen.clientSize = login->size();
+            seen.browser = webBrowser->geometry();
+            seen.caption = login->windowTitle();
+            seen.flags = login->windowFlags();
+        }
+        seen.counts.append(navCount);
+        seen.paths.append(webBrowser->url().path());
+        seen.titles.append(webBrowser->title());
+        if (navCount == closeAt)
+            QTimer::singleShot(0, &scope, [&] { closeWindow(seen.closedByUser); });
+        else if (navCount <= scripts.size())
+            webBrowser->page()->runJavaScript(scripts[navCount - 1]);
+    });
+    QTimer::singleShot(timeoutMs, &scope, [&] { closeWindow(seen.timedOut); });
+    window.WMSysCommand(TFrmMain::IDM_ACCESS_CHECK);
+    return seen;
+}
