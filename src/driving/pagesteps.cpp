@@ -183,6 +183,11 @@ void PageSteps::arrive(Event event, bool success, const QString &json)
         return;
     }
     perform(readsPage ? next : take(event, success, json));
+    // Told once the next step is under way, so recording it costs the run no time.
+    for (const RunPosition &position : std::exchange(run.progress, {})) {
+        if (running)
+            sink.progressed(position);
+    }
 }
 
 bool PageSteps::awaits(Event event) const
@@ -257,7 +262,7 @@ void PageSteps::perform(const Move &move)
     case Move::SearchForm:
         if (move.nextCombination) {
             sink.combinationStarted();
-            sink.progressed(position());
+            run.progress.append(position());
         }
         webBrowser1.navigate(SearchFormUrl(conditions.origin, conditions.mode));
         await(Event::ListPageLoaded);
@@ -452,7 +457,7 @@ PageSteps::Move PageSteps::ReadDetailPage(const QString &text, const QString &ad
             return {};
         }
     }
-    sink.progressed(position());
+    run.progress.append(position());
     return NextDetailPage();
 }
 

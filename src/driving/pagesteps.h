@@ -21,7 +21,8 @@ public:
     virtual ~RunSink() = default;
     virtual void showStatus(const QString &text) = 0;
     virtual void combinationStarted() = 0;                // every combination after the first
-    // After every detail page and at every combination's start: how far the run is.
+    // After every detail page and at every combination's start, once the next
+    // step is under way (during the pause): how far the run is.
     virtual void progressed(const RunPosition &position) = 0;
     virtual bool writeRow(const QStringList &values) = 0; // false: the file refused the line
     virtual void runFinished(RunOutcome outcome) = 0;     // exactly once per run
@@ -100,6 +101,7 @@ private:
         int entriesListed = 0;     // entries of the combination's list on the pages taken so far
         std::optional<RunPosition> continueAfter; // until the page holding that entry is found
         bool listChanged = false;
+        QList<RunPosition> progress; // to be told once the next step is under way
         int unreadPages = 0;
         std::optional<Event> awaited;
         bool stepRetried = false;
