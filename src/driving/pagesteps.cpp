@@ -535,10 +535,14 @@ PageSteps::Move PageSteps::StepTimedOut()
 void PageSteps::ShowRunStatus()
 {
     const int classIndex = conditions.ctgrList.value(run.ctgrPos);
-    sink.showStatus(Trim(conditions.classNames.value(classIndex)) + QStringLiteral(" - ")
-                    + conditions.areaList.value(run.areaPos) + QStringLiteral(" : ")
-                    + QString::number(run.detailCount) + QLatin1Char('/') + QString::number(run.hitCount)
-                    + QStringLiteral("件 取得中..."));
+    RunStatus status;
+    status.text = Trim(conditions.classNames.value(classIndex)) + QStringLiteral(" - ")
+                  + conditions.areaList.value(run.areaPos) + QStringLiteral(" : ") + QString::number(run.detailCount)
+                  + QLatin1Char('/') + QString::number(run.hitCount) + QStringLiteral("件 取得中...");
+    status.entriesDone = run.detailCount;
+    status.hitCount = run.hitCount;
+    status.resultPage = int(run.readResultPages.size());
+    sink.showStatus(status);
 }
 
 void PageSteps::FinishRun(RunOutcome outcome)

@@ -19,7 +19,7 @@ class RunSink
 {
 public:
     virtual ~RunSink() = default;
-    virtual void showStatus(const QString &text) = 0;
+    virtual void showStatus(const RunStatus &status) = 0;
     virtual void combinationStarted() = 0;                // every combination after the first
     // After every detail page and at every combination's start, once the next
     // step is under way (during the pause): how far the run is.

@@ -33,6 +33,15 @@ struct RunPosition
     bool operator==(const RunPosition &) const = default;
 };
 
+// What the status line shows, with its counts for whoever reckons with them.
+struct RunStatus
+{
+    QString text;          // "弁護士 - 東京都 : 120/1934件 取得中..."
+    int entriesDone = 0;   // of the combination's result list
+    int hitCount = 0;
+    int resultPage = 0;    // result pages of the combination taken so far
+};
+
 // The user's conditions, taken when the run starts.
 struct RunConditions
 {

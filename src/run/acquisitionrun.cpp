@@ -24,6 +24,11 @@ bool AcquisitionRun::isRunning() const
     return steps && steps->isRunning();
 }
 
+int AcquisitionRun::unreadPages() const
+{
+    return steps ? steps->unreadPages() : 0;
+}
+
 void AcquisitionRun::setPauseMs(int ms)
 {
     pauseMs = ms;
@@ -50,10 +55,8 @@ PageSteps &AcquisitionRun::pageStepsMade()
     return *steps;
 }
 
-void AcquisitionRun::btnActionClick(const RunRequest &request)
+RunConditions ConditionsOf(const RunRequest &request, const QUrl &origin)
 {
-    if (isRunning())
-        return;
     RunConditions conditions;
     conditions.mode = request.mode;
     conditions.origin = origin;
@@ -61,12 +64,20 @@ void AcquisitionRun::btnActionClick(const RunRequest &request)
     conditions.sortIndex = request.sortIndex;
     conditions.startEntry = request.startEntry;
     conditions.ctgrList = request.checkedClasses;
+    for (const QString &area : request.checkedAreas)
+        conditions.areaList.append(request.areaPrefix + Trim(area));
+    return conditions;
+}
+
+void AcquisitionRun::btnActionClick(const RunRequest &request)
+{
+    if (isRunning())
+        return;
+    RunConditions conditions = ConditionsOf(request, origin);
     if (conditions.ctgrList.isEmpty()) {
         dialogs.tell("情報取得の弁護士・法人区分は1つ以上を指定してください。", "Error");
         return;
     }
-    for (const QString &area : request.checkedAreas)
-        conditions.areaList.append(request.areaPrefix + Trim(area));
     if (conditions.areaList.isEmpty()) {
         dialogs.tell("地域は1つ以上を指定してください。", "Error");
         return;
@@ -162,9 +173,9 @@ void AcquisitionRun::stopForClose()
         steps->forceStop(RunOutcome::Closing);
 }
 
-void AcquisitionRun::showStatus(const QString &text)
+void AcquisitionRun::showStatus(const RunStatus &status)
 {
-    window.showStatus(text);
+    window.showStatus(status);
 }
 
 void AcquisitionRun::combinationStarted()

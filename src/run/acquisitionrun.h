@@ -29,6 +29,9 @@ struct RunRequest
     int startEntry = 0;        // start position, 0 for the first page
 };
 
+// The conditions a run takes from a request.
+RunConditions ConditionsOf(const RunRequest &request, const QUrl &origin);
+
 // The run's list and detail browsers, made when a run first passes its checks.
 // Whoever makes them owns them; they outlive the run.
 using BrowserMaker = std::function<std::pair<Browser *, Browser *>()>;
@@ -48,6 +51,8 @@ public:
     // The window is closing: the run ends at once, the file is closed, nothing is said.
     void stopForClose();
     bool isRunning() const;
+    // Detail pages of the last run that could not be read.
+    int unreadPages() const;
 
     QString csvPath() const { return path; }
     // Where the run records its progress after every detail page, so an
@@ -63,7 +68,7 @@ signals:
     void finished(RunOutcome outcome);
 
 private:
-    void showStatus(const QString &text) override;
+    void showStatus(const RunStatus &status) override;
     void combinationStarted() override;
     bool writeRow(const QStringList &values) override;
     void progressed(const RunPosition &position) override;

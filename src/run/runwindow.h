@@ -1,5 +1,7 @@
 #pragma once
 
+#include "driving/runvocabulary.h"
+
 #include <QString>
 
 // What a run shows in the main window; the window implements it.
@@ -13,7 +15,7 @@ public:
     virtual void restoreCursor() = 0;
     // Back to idle: controls enabled, status empty, progress 0.
     virtual void showIdle() = 0;
-    virtual void showStatus(const QString &text) = 0;
+    virtual void showStatus(const RunStatus &status) = 0;
     // The progress bar and the taskbar button.
     virtual void showProgress(int value, int maximum) = 0;
     virtual void beep() = 0;

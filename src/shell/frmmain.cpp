@@ -7,6 +7,7 @@
 #include "extraction/texthelpers.h"
 #include "run/acquisitionrun.h"
 #include "run/conditionsfile.h"
+#include "run/memberclasses.h"
 #include "run/userdialogs.h"
 
 #include <QApplication>
@@ -37,8 +38,6 @@ const QStringList TFrmMain::prefectures = {
 
 namespace {
 
-const QStringList lawyerClasses = {"弁護士", "外国法事務弁護士", "沖縄特別会員"};
-const QStringList corporationClasses = {"弁護士法人", "外国法事務弁護士法人", "弁護士共同法人"};
 
 QFont windowFont(int pixelSize)
 {
@@ -124,7 +123,7 @@ void TFrmMain::createControls()
 
     clstCtgr = place(new CheckListBox(this), "clstCtgr", 8, 34, 165, 52);
     clstCtgr->setFont(windowFont(13));
-    clstCtgr->setItems(lawyerClasses);
+    clstCtgr->setItems(MemberClassNames(CsvMode::Lawyer));
 
     grp01 = place(new QGroupBox(" 出力順序 ", this), "grp01", 8, 94, 165, 139);
     const QStringList sortCaptions = {"登録・届出番号 昇順", "登録・届出番号 降順", "氏名・法人かな 昇順",
@@ -262,7 +261,7 @@ void TFrmMain::EndForDatabase()
 void TFrmMain::FillCtgrList()
 {
     chkCtgr->setChecked(false);
-    clstCtgr->setItems(cmbCtgr->currentIndex() == 1 ? corporationClasses : lawyerClasses);
+    clstCtgr->setItems(MemberClassNames(cmbCtgr->currentIndex() == 1 ? CsvMode::Corporation : CsvMode::Lawyer));
     clstCtgr->selectRow(0);
     ctgrIndex = cmbCtgr->currentIndex();
 }
@@ -469,9 +468,9 @@ void TFrmMain::showIdle()
     setConditionControlsEnabled(true);
 }
 
-void TFrmMain::showStatus(const QString &text)
+void TFrmMain::showStatus(const RunStatus &status)
 {
-    lblStatus->setText(text);
+    lblStatus->setText(status.text);
     lblStatus->repaint();
 }
 

@@ -97,7 +97,7 @@ private:
     void showRunning(const QString &status) override;
     void restoreCursor() override;
     void showIdle() override;
-    void showStatus(const QString &text) override;
+    void showStatus(const RunStatus &status) override;
     void showProgress(int value, int maximum) override;
     void beep() override;
     void flash() override;

@@ -5,11 +5,13 @@
 #include <QMessageBox>
 #include <QTranslator>
 
+#include <cstdio>
 #include <exception>
 
-LodorinApplication::LodorinApplication(int &argc, char **argv)
+LodorinApplication::LodorinApplication(int &argc, char **argv, ErrorReport errorReport)
     : QApplication(argc, argv)
 {
+    errors = errorReport;
     // No display name: Qt would append it to every caption.
     setApplicationName("Lodorin");
     setDesktopFileName("lodorin");
@@ -43,6 +45,10 @@ bool LodorinApplication::notify(QObject *receiver, QEvent *event)
 
 void LodorinApplication::reportError(const QString &text)
 {
+    if (errors == ErrorReport::Terminal) {
+        std::fputs((QStringLiteral("エラー: ") + text + u'\n').toLocal8Bit().constData(), stderr);
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, "Lodorin", text, QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();

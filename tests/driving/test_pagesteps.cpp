@@ -16,7 +16,7 @@ const QString lawyerSearchForm = QStringLiteral("https://directory.test/general_
 // Remembers what the run reported; refuses rows once acceptedRows have been written.
 struct RecordingSink : RunSink
 {
-    void showStatus(const QString &text) override { statuses << text; }
+    void showStatus(const RunStatus &status) override { statuses << status.text; }
     void combinationStarted() override { ++combinations; }
     void progressed(const RunPosition &position) override { positions << position; }
     bool writeRow(const QStringList &values) override

@@ -34,7 +34,7 @@ struct RecordingWindow : RunWindow
     void showRunning(const QString &status) override { calls << QStringLiteral("running ") + status; }
     void restoreCursor() override { calls << QStringLiteral("restoreCursor"); }
     void showIdle() override { calls << QStringLiteral("idle"); }
-    void showStatus(const QString &text) override { calls << QStringLiteral("status ") + text; }
+    void showStatus(const RunStatus &status) override { calls << QStringLiteral("status ") + status.text; }
     void showProgress(int value, int maximum) override
     {
         calls << QStringLiteral("progress %1/%2").arg(value).arg(maximum);

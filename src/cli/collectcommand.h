@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+// Exit codes of "lodorin collect".
+enum CollectExit {
+    ExitCompleted = 0,
+    ExitFailed = 1,      // another copy runs, or the program cannot start
+    ExitStopped = 2,     // SIGINT or SIGTERM
+    ExitNoResponse = 7,
+    ExitWriteFailed = 8,
+    ExitChallenge = 9,   // the directory's access check is up
+    ExitUsage = 64,      // the command line cannot be followed
+    ExitNothingToContinue = 66,
+};
+
+// One acquisition without a window, as "lodorin collect" with these options
+// asks; programFolder holds db/. Needs the application object; returns the exit code.
+int RunCollectCommand(const QStringList &arguments, const QString &programFolder);

@@ -1,0 +1,173 @@
+#include "collectoptions.h"
+
+#include "run/memberclasses.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const QStringList sortNames = {"登録・届出番号 昇順", "登録・届出番号 降順", "氏名・法人かな 昇順",
+                               "氏名・法人かな 降順", "所属弁護士会 昇順", "所属弁護士会 降順"};
+
+struct Parser
+{
+    QCommandLineParser parser;
+    const QCommandLineOption lawyers{"lawyers", "弁護士情報を取得する。"};
+    const QCommandLineOption corporations{"corporations", "法人情報を取得する。"};
+    const QCommandLineOption memberClass{"class", "会員区分（弁護士、弁護士法人など）。繰り返して複数指定できる。", "NAME"};
+    const QCommandLineOption prefecture{"prefecture", "この都道府県の市区町村を --area で指定する。", "NAME"};
+    const QCommandLineOption area{"area", "地域（都道府県、--prefecture があればその市区町村）。繰り返して複数指定できる。",
+                                  "NAME"};
+    const QCommandLineOption sort{"sort", "出力順序 1〜6（" + sortNames.join("、") + "）。", "N"};
+    const QCommandLineOption start{"start", "開始位置（この件目付近から）。", "N"};
+    const QCommandLineOption output{"output", "保存先の CSV ファイル（必須）。", "FILE"};
+    const QCommandLineOption continueRun{"continue", "この条件で中断した取得の続きから取得する。"};
+    const QCommandLineOption help{"help", "この説明を表示する。"};
+
+    Parser()
+    {
+        parser.setApplicationDescription(
+            "Lodorin の取得をウィンドウなしで実行する。指定しない条件は bnx.ini に保存された条件を使う。");
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({lawyers, corporations, memberClass, prefecture, area, sort, start, output, continueRun, help});
+    }
+};
+
+OptionProblem Problem(const QString &message)
+{
+    return {message};
+}
+
+QString Choices(const QStringList &names)
+{
+    return "使える値: " + names.join("、");
+}
+
+// A whole number in range, or nothing.
+std::optional<int> Number(const QString &text, int least, int most)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < least || value > most)
+        return std::nullopt;
+    return value;
+}
+
+// The indexes of the items that a flag text ("1" per checked item) checks.
+QList<int> Flagged(const QString &flags, qsizetype items)
+{
+    QList<int> checked;
+    for (int k = 0; k < items && k < flags.size(); ++k) {
+        if (flags[k] == u'1')
+            checked.append(k);
+    }
+    return checked;
+}
+
+} // namespace
+
+std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList &arguments,
+                                                               const std::optional<Conditions> &stored,
+                                                               const AreaNames &areaNames)
+{
+    Parser p;
+    if (!p.parser.parse(QStringList{"lodorin collect"} + arguments)) {
+        if (!p.parser.unknownOptionNames().isEmpty())
+            return Problem("不明なオプションです: --" + p.parser.unknownOptionNames().join(" --")
+                           + "（lodorin collect --help で使い方を表示します）");
+        return Problem("オプションの指定が正しくありません: " + p.parser.errorText());
+    }
+    if (!p.parser.positionalArguments().isEmpty())
+        return Problem("余分な引数があります: " + p.parser.positionalArguments().join(" "));
+    const Conditions defaults = stored.value_or(Conditions{});
+
+    CollectOptions options;
+    RunRequest &request = options.request;
+    if (p.parser.isSet(p.lawyers) && p.parser.isSet(p.corporations))
+        return Problem("--lawyers と --corporations は同時に指定できません。");
+    if (p.parser.isSet(p.lawyers) || p.parser.isSet(p.corporations))
+        request.mode = p.parser.isSet(p.lawyers) ? CsvMode::Lawyer : CsvMode::Corporation;
+    else
+        request.mode = defaults.ctgrSel == 1 ? CsvMode::Corporation : CsvMode::Lawyer;
+    const bool storedMode = (defaults.ctgrSel == 1) == (request.mode == CsvMode::Corporation);
+
+    request.classNames = MemberClassNames(request.mode);
+    if (p.parser.isSet(p.memberClass)) {
+        for (const QString &name : p.parser.values(p.memberClass)) {
+            const int index = int(request.classNames.indexOf(name.trimmed()));
+            if (index < 0)
+                return Problem("--class の値「" + name + "」は使えません。" + Choices(request.classNames));
+            if (!request.checkedClasses.contains(index))
+                request.checkedClasses.append(index);
+        }
+        std::sort(request.checkedClasses.begin(), request.checkedClasses.end());
+    } else if (storedMode) {
+        request.checkedClasses = Flagged(defaults.category, request.classNames.size());
+    }
+    if (request.checkedClasses.isEmpty())
+        return Problem("会員区分が指定されていません。--class で指定してください。" + Choices(request.classNames));
+
+    const std::optional<QStringList> prefectures = areaNames(0);
+    if (!prefectures)
+        return Problem("DBファイルの設定が正しくありません。管理者に確認してください。");
+    int areaScope = defaults.areaSel >= 0 && defaults.areaSel <= prefectures->size() ? defaults.areaSel : 0;
+    if (p.parser.isSet(p.prefecture)) {
+        const QString name = p.parser.value(p.prefecture).trimmed();
+        areaScope = int(prefectures->indexOf(name)) + 1;
+        if (areaScope == 0)
+            return Problem("--prefecture の値「" + name + "」は使えません。" + Choices(*prefectures));
+    } else if (p.parser.isSet(p.area)) {
+        areaScope = 0;
+    }
+    const std::optional<QStringList> areas = areaScope == 0 ? prefectures : areaNames(areaScope);
+    if (!areas)
+        return Problem("DBファイルの設定が正しくありません。管理者に確認してください。");
+    if (areaScope > 0)
+        request.areaPrefix = prefectures->at(areaScope - 1);
+    if (p.parser.isSet(p.area)) {
+        for (const QString &name : p.parser.values(p.area)) {
+            if (!areas->contains(name.trimmed()))
+                return Problem("--area の値「" + name + "」は使えません。" + Choices(*areas));
+            if (!request.checkedAreas.contains(name.trimmed()))
+                request.checkedAreas.append(name.trimmed());
+        }
+        // In the window's order, as its list would give them.
+        std::sort(request.checkedAreas.begin(), request.checkedAreas.end(),
+                  [&](const QString &a, const QString &b) { return areas->indexOf(a) < areas->indexOf(b); });
+    } else if (areaScope == defaults.areaSel) {
+        for (int k : Flagged(defaults.area, areas->size()))
+            request.checkedAreas.append(areas->at(k));
+    }
+    if (request.checkedAreas.isEmpty())
+        return Problem("地域が指定されていません。--area で指定してください。" + Choices(*areas));
+
+    request.sortIndex = defaults.sort >= 0 && defaults.sort <= 5 ? defaults.sort : 0;
+    if (p.parser.isSet(p.sort)) {
+        const std::optional<int> sort = Number(p.parser.value(p.sort), 1, 6);
+        if (!sort)
+            return Problem("--sort の値「" + p.parser.value(p.sort) + "」は使えません。1〜6 の数で指定してください（"
+                           + sortNames.join("、") + "）。");
+        request.sortIndex = *sort - 1;
+    }
+    if (p.parser.isSet(p.start)) {
+        const std::optional<int> start = Number(p.parser.value(p.start), 0, 999999);
+        if (!start)
+            return Problem("--start の値「" + p.parser.value(p.start) + "」は使えません。0〜999999 の数で指定してください。");
+        request.startEntry = *start;
+    }
+
+    options.output = p.parser.value(p.output).trimmed();
+    if (options.output.isEmpty())
+        return Problem("--output で保存先の CSV ファイルを指定してください。");
+    options.continueRun = p.parser.isSet(p.continueRun);
+    return options;
+}
+
+QString CollectHelp()
+{
+    Parser p;
+    // Qt's own first line names the executable; the command has its own.
+    QString text = p.parser.helpText();
+    text.replace(0, text.indexOf(u'\n'), "使い方: lodorin collect [オプション]");
+    return text;
+}

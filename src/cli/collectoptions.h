@@ -1,0 +1,38 @@
+#pragma once
+
+#include "run/acquisitionrun.h"
+#include "run/conditionsfile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+// One acquisition as the command line asks for it.
+struct CollectOptions
+{
+    RunRequest request;
+    QString output;
+    bool continueRun = false;
+};
+
+// Why the command line cannot be followed, in one line for the user.
+struct OptionProblem
+{
+    QString message;
+};
+
+// The area names as the window lists them: 0 the prefectures, 1..47 the
+// municipalities of that prefecture; no value when the database cannot be read.
+using AreaNames = std::function<std::optional<QStringList>(int areaIndex)>;
+
+// Reads the options of "lodorin collect" (without the program and the word
+// collect). What they leave out comes from the stored conditions.
+std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList &arguments,
+                                                               const std::optional<Conditions> &stored,
+                                                               const AreaNames &areaNames);
+
+// The text of --help.
+QString CollectHelp();
