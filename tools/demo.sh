@@ -1,13 +1,9 @@
 #!/usr/bin/env bash
 # Builds Lodorin and starts it against the local imitation directory site,
 # so a complete run needs no internet. The site stops when Lodorin ends.
+# Without a desktop session it runs a short "lodorin collect" instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "Lodorin is a desktop program and this session has no display: run it on a virtual one with 'xvfb-run -a tools/demo.sh'." >&2
-    exit 1
-fi
 
 tools/install-packages.sh
 
@@ -35,4 +31,15 @@ awk -v origin="$origin" '
 
 # Chromium refuses to start as root unless its sandbox is off.
 [ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
-"$bin/lodorin"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    "$bin/lodorin"
+    exit
+fi
+
+echo "no desktop session: collecting the 沖縄特別会員 of 沖縄県 from the command line instead"
+mkdir -p build/demo
+output="$PWD/build/demo/沖縄県_弁護士リスト.csv"
+status=0
+"$bin/lodorin" collect --lawyers --class 沖縄特別会員 --area 沖縄県 --output "$output" || status=$?
+echo "the file: $output"
+exit "$status"

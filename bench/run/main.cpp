@@ -1,7 +1,7 @@
 // Whole runs of the program over the imitation site, started as a user starts
 // them: what each detail page costs beyond the politeness pause, and how the
 // memory of the program and of its browser processes grows over a long run.
-// Argument "overhead" or "memory" runs one part only.
+// Argument "overhead", "collect" or "memory" runs one part only.
 #include "processmemory.h"
 #include "runfixture.h"
 
@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QProcess>
+#include <QDir>
 #include <QLabel>
 #include <QTimer>
 
@@ -202,6 +205,51 @@ void measureOverhead()
     printFigures("  all but the page text -> pause timer part", beyondTimer);
 }
 
+// The same run through "lodorin collect", the real program in a folder of its
+// own: what each detail page costs it beyond the pause.
+void measureCollectOverhead()
+{
+    DirectorySite site(siteOptions());
+    if (!site.listen())
+        return;
+    const QString area = prefectureWithHits(site.data(), 30, 40);
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("db"));
+    QFile::copy(QStringLiteral(LODORIN_PROGRAM), folder.filePath(QStringLiteral("lodorin")));
+    QFile::copy(QStringLiteral(LODORIN_AREA_DB), folder.filePath(QStringLiteral("db/bnx_data.db")));
+    QFile ini(folder.filePath(QStringLiteral("db/bnx.ini")));
+    if (area.isEmpty() || !ini.open(QIODevice::WriteOnly))
+        return;
+    ini.write("[Site]\r\nOrigin=" + site.origin().toString().toUtf8() + "\r\n");
+    ini.close();
+    std::printf("collect: the same run through lodorin collect, %s\n", qPrintable(area));
+
+    RunClock clock;
+    QList<double> requests;
+    QObject::connect(&site, &DirectorySite::requestReceived, [&](const QString &pathAndQuery) {
+        if (isDetailPage(pathAndQuery))
+            requests.append(clock.now());
+    });
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    program.setProcessEnvironment(env);
+    QEventLoop loop;
+    QObject::connect(&program, &QProcess::finished, &loop, &QEventLoop::quit);
+    program.start(folder.filePath(QStringLiteral("lodorin")),
+                  {QStringLiteral("collect"), QStringLiteral("--lawyers"), QStringLiteral("--class"),
+                   QStringLiteral("弁護士"), QStringLiteral("--area"), area, QStringLiteral("--output"),
+                   folder.filePath(QStringLiteral("out.csv"))});
+    QTimer::singleShot(runTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QList<double> overhead;
+    for (qsizetype i = 1; i < requests.size(); ++i)
+        overhead.append(requests[i] - requests[i - 1] - politePauseMs);
+    std::printf("  detail pages requested %lld, exit code %d\n", qlonglong(requests.size()), program.exitCode());
+    printFigures("time between detail requests beyond the pause, all", overhead);
+}
+
 void printMemory(const char *when, const Memory &program, const Memory &browsers)
 {
     std::printf("  %-18s program RSS %6.1f PSS %6.1f private %6.1f MiB   browser processes (%d) RSS %6.1f PSS %6.1f "
@@ -295,6 +343,9 @@ int main(int argc, char **argv)
     printLoadAverage("at the start");
     if (part.isEmpty() || part == QLatin1String("overhead"))
         measureOverhead();
+    std::fflush(stdout);
+    if (part.isEmpty() || part == QLatin1String("collect"))
+        measureCollectOverhead();
     std::fflush(stdout);
     if (part.isEmpty() || part == QLatin1String("memory"))
         measureMemory();

@@ -1,0 +1,271 @@
+// "lodorin collect" as a user runs it: the real program, without a display,
+// against the imitation site served by this test.
+#include "runfixture.h"
+#include "runoutcomeprinting.h"
+#include "sitecsv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int RunWaitMs = 180000;
+
+// A copy of the program in a folder of its own, with its db/ and private
+// runtime and data folders, pointed at origin.
+class Program
+{
+public:
+    explicit Program(const QUrl &origin)
+    {
+        QVERIFY(QFile::copy(LODORIN_PROGRAM, folder.filePath("lodorin")));
+        QVERIFY(QDir(folder.path()).mkpath("db"));
+        QVERIFY(QDir(folder.path()).mkpath("runtime"));
+        QVERIFY(QFile::copy(LODORIN_AREA_DB, folder.filePath("db/bnx_data.db")));
+        QFile ini(folder.filePath("db/bnx.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Site]\r\nOrigin=" + origin.toString().toUtf8() + "\r\n");
+    }
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+
+    void start(QProcess &process, const QStringList &arguments) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        if (arguments.isEmpty())
+            env.insert("QT_QPA_PLATFORM", "offscreen"); // the window, on no display
+        env.insert("XDG_RUNTIME_DIR", folder.filePath("runtime"));
+        env.insert("XDG_DATA_HOME", folder.filePath("data"));
+        process.setProcessEnvironment(env);
+        process.start(folder.filePath("lodorin"), arguments);
+    }
+
+    struct Result
+    {
+        int exitCode = -1;
+        QStringList lines; // of standard error
+    };
+
+    // Runs "lodorin collect" to its end; the event loop turns meanwhile, so the site can answer.
+    Result collect(const QStringList &arguments) const
+    {
+        QProcess process;
+        QSignalSpy finished(&process, &QProcess::finished);
+        start(process, QStringList{"collect"} + arguments);
+        if (!finished.wait(RunWaitMs)) {
+            process.kill();
+            process.waitForFinished();
+            return {};
+        }
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts)};
+    }
+
+private:
+    QTemporaryDir folder;
+};
+
+bool WholeLines(const QByteArray &file, int columns)
+{
+    if (!file.endsWith("\r\n"))
+        return false;
+    for (const QStringList &row : ReadCsvRows(file)) {
+        if (row.size() != columns)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestCollect : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sameFileAsTheWindow_data();
+    void sameFileAsTheWindow();
+    void badOptions_data();
+    void badOptions();
+    void signalsStopTheRun_data();
+    void signalsStopTheRun();
+    void accessCheckEndsWithNine();
+    void oneProgramAtATime();
+};
+
+void TestCollect::sameFileAsTheWindow_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("areaScope");
+    QTest::addColumn<QStringList>("areas");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("lawyers over a prefecture, several result pages")
+        << 0 << 0 << QStringList{"宮城県"} << QStringList{"--lawyers", "--class", "弁護士", "--area", "宮城県"};
+    QTest::newRow("corporations over cities, name descending")
+        << 1 << 27 << QStringList{"大阪市", "堺市"}
+        << QStringList{"--corporations", "--class", "弁護士法人", "--prefecture", "大阪府", "--area", "堺市",
+                       "--area", "大阪市", "--sort", "4"};
+}
+
+// The command's file equals, byte for byte, the file of the window's run with the same conditions.
+void TestCollect::sameFileAsTheWindow()
+{
+    QFETCH(int, category);
+    QFETCH(int, areaScope);
+    QFETCH(QStringList, areas);
+    QFETCH(QStringList, arguments);
+    RunFixture window(SmallSite(7));
+    window.choose(category, {0}, areaScope, areas, category == 1 ? 3 : 0);
+    window.dialogs.answers.enqueue(false);
+    window.start();
+    QCOMPARE(window.waitForEnd(), RunOutcome::Completed);
+    const QByteArray expected = window.fileBytes();
+    QVERIFY(expected.count("\r\n") > 2);
+
+    Program program(window.site.origin());
+    const Program::Result result = program.collect(arguments + QStringList{"--output", program.path("out.csv")});
+    QCOMPARE(result.exitCode, 0);
+    QFile file(program.path("out.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
+    QVERIFY2(result.lines.last().startsWith(QStringLiteral("完了: %1行, 読み込めなかったページ 0件, ")
+                                                .arg(expected.count("\r\n") - 1)),
+             qPrintable(result.lines.last()));
+}
+
+void TestCollect::badOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QStringList output{"--output", "out.csv"};
+    QTest::newRow("unknown class") << QStringList{"--class", "裁判官", "--area", "東京都"} + output
+                                   << "--class の値「裁判官」は使えません。使える値: 弁護士、外国法事務弁護士、沖縄特別会員";
+    QTest::newRow("class of the other mode") << QStringList{"--corporations", "--class", "弁護士", "--area", "東京都"} + output
+                                             << "--class の値「弁護士」は使えません。使える値: 弁護士法人、外国法事務弁護士法人、弁護士共同法人";
+    QTest::newRow("no class") << QStringList{"--area", "東京都"} + output
+                              << "会員区分が指定されていません。--class で指定してください。使える値: 弁護士、外国法事務弁護士、沖縄特別会員";
+    QTest::newRow("unknown area") << QStringList{"--class", "弁護士", "--area", "東京"} + output
+                                  << "--area の値「東京」は使えません。使える値: 北海道、青森県、";
+    QTest::newRow("city without its prefecture") << QStringList{"--class", "弁護士", "--area", "新宿区"} + output
+                                                 << "--area の値「新宿区」は使えません。";
+    QTest::newRow("unknown prefecture") << QStringList{"--class", "弁護士", "--prefecture", "東京", "--area", "新宿区"} + output
+                                        << "--prefecture の値「東京」は使えません。";
+    QTest::newRow("no area") << QStringList{"--class", "弁護士"} + output << "地域が指定されていません。";
+    QTest::newRow("sort out of range") << QStringList{"--class", "弁護士", "--area", "東京都", "--sort", "7"} + output
+                                       << "--sort の値「7」は使えません。1〜6 の数で指定してください";
+    QTest::newRow("start not a number") << QStringList{"--class", "弁護士", "--area", "東京都", "--start", "abc"} + output
+                                        << "--start の値「abc」は使えません。";
+    QTest::newRow("no output") << QStringList{"--class", "弁護士", "--area", "東京都"}
+                               << "--output で保存先の CSV ファイルを指定してください。";
+    QTest::newRow("both modes") << QStringList{"--lawyers", "--corporations", "--class", "弁護士", "--area", "東京都"} + output
+                                << "--lawyers と --corporations は同時に指定できません。";
+    QTest::newRow("unknown option") << QStringList{"--fast"} + output << "不明なオプションです: --fast";
+    QTest::newRow("nothing to continue") << QStringList{"--class", "弁護士", "--area", "東京都", "--continue"} + output
+                                         << "この条件で中断した取得の記録がないため、続きから取得できません。";
+}
+
+// One Japanese line naming the problem, exit 64 (66 with nothing to continue), nothing written.
+void TestCollect::badOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    Program program(QUrl("http://127.0.0.1:9"));
+    arguments.replaceInStrings(QRegularExpression("^out.csv$"), program.path("out.csv"));
+    const Program::Result result = program.collect(arguments);
+    QCOMPARE(result.exitCode, arguments.contains("--continue") ? 66 : 64);
+    QCOMPARE(result.lines.size(), 1);
+    QVERIFY2(result.lines.first().startsWith(message), qPrintable(result.lines.first()));
+    QVERIFY(!QFile::exists(program.path("out.csv")));
+    QVERIFY(!QFile::exists(program.path("db/bnx_progress.json")));
+}
+
+void TestCollect::signalsStopTheRun_data()
+{
+    QTest::addColumn<int>("signalCount");
+    QTest::newRow("once: at the next step") << 1;
+    QTest::newRow("twice: at once") << 2;
+}
+
+// SIGINT ends the run with exit 2; the lines written stay whole, and --continue completes the file.
+void TestCollect::signalsStopTheRun()
+{
+    QFETCH(int, signalCount);
+    SiteOptions options = SmallSite(7);
+    options.delayMs = 300; // a page in load when the signal comes
+    DirectorySite site(options);
+    QVERIFY(site.listen());
+    Program program(site.origin());
+    QProcess process;
+    QSignalSpy finished(&process, &QProcess::finished);
+    const QStringList arguments{"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")};
+    program.start(process, QStringList{"collect"} + arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(program.path("out.csv")).size() > 0
+                                 && ReadCsvRows([&] {
+                                        QFile file(program.path("out.csv"));
+                                        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                                    }()).size() >= 2,
+                             RunWaitMs);
+    for (int k = 0; k < signalCount; ++k)
+        ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(finished.wait(RunWaitMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QFile file(program.path("out.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(WholeLines(bytes, 14));
+    QVERIFY(ReadCsvRows(bytes).size() >= 2);
+
+    const Program::Result continued = program.collect(arguments + QStringList{"--continue"});
+    QCOMPARE(continued.exitCode, 0);
+    QFile whole(program.path("out.csv"));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QCOMPARE(ReadCsvRows(whole.readAll()), ExpectedCsvRows(site, 0, {0}, {"宮城県"}));
+}
+
+// The directory's access check ends the command with 9 and says what to do.
+void TestCollect::accessCheckEndsWithNine()
+{
+    SiteOptions options = SmallSite(7);
+    options.challengeFirst = 1;
+    DirectorySite site(options);
+    QVERIFY(site.listen());
+    Program program(site.origin());
+    const Program::Result result =
+        program.collect({"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")});
+    QCOMPARE(result.exitCode, 9);
+    QVERIFY(result.lines.join(u'\n').contains("アクセス制限確認"));
+}
+
+// While the window runs, the command says so and ends with 1.
+void TestCollect::oneProgramAtATime()
+{
+    Program program(QUrl("http://127.0.0.1:9"));
+    QProcess window;
+    program.start(window, {});
+    QVERIFY(window.waitForStarted());
+    QTRY_VERIFY(QFile::exists(program.path("runtime/Lodorin_Search"))); // the window's first step
+    const Program::Result result =
+        program.collect({"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")});
+    window.kill();
+    window.waitForFinished();
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.lines, QStringList{"Lodorin が既に実行中です。終わってから実行してください。"});
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestCollect test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_collect.moc"
