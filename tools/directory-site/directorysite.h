@@ -31,6 +31,7 @@ struct SiteOptions
     int refuseAfter = -1;           // after N requests every connection is closed at once
     bool formWithoutField = false;  // search forms lack the field of class "input inputL"
     bool filledPages = false;       // detail pages carry the real directory's bulk of scripts and menus
+    QString foreignOrigin;          // detail pages also ask this origin for a frame, an image, a script and data, and link to it
 };
 
 // The imitation directory on 127.0.0.1. Everything runs on the caller's

@@ -54,8 +54,11 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption refuse("refuse-after", QStringLiteral("N件の要求の後は接続をすぐ閉じる"), "N", "-1");
     const QCommandLineOption withoutField("form-without-field", QStringLiteral("検索画面に検索欄を置かない"));
     const QCommandLineOption filled("filled-pages", QStringLiteral("詳細ページに実サイト並みのスクリプトとメニューを入れる"));
+    const QCommandLineOption foreign("foreign-origin",
+                                     QStringLiteral("詳細ページがこのオリジンからフレーム・画像・スクリプト・データを読み込み、リンクする"),
+                                     "URL");
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
-                       refuse, withoutField, filled});
+                       refuse, withoutField, filled, foreign});
     parser.process(app);
 
     SiteOptions options;
@@ -72,6 +75,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.refuseAfter = parser.value(refuse).toInt();
     options.formWithoutField = parser.isSet(withoutField);
     options.filledPages = parser.isSet(filled);
+    options.foreignOrigin = parser.value(foreign);
     return options;
 }
 
