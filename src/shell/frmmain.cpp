@@ -63,6 +63,7 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
     , dialogs(dialogs)
     , areaDb(QDir(programFolder).filePath("db/bnx_data.db"))
     , origin(ReadDirectoryOrigin(iniPath()))
+    , unusableOrigin(UnusableDirectoryOrigin(iniPath()))
     , profile(profile)
     , makeRun(std::move(makeRun))
 {
@@ -203,6 +204,8 @@ void TFrmMain::WMSysCommand(int command)
         dialogs.tell("データ取得中はアクセス制限の確認はできません。", "しばらくお待ちください。");
         return;
     }
+    if (!OriginUsable())
+        return;
     TFrmLogin *window = frmLogin();
     window->exec();
     if (window->checkResult == AccessCheckResult::PageLoadFailed)
@@ -235,6 +238,7 @@ void TFrmMain::DeferredShow()
     }
     LoadConditions();
     emit conditionsApplied();
+    OriginUsable();
 }
 
 void TFrmMain::EndForDatabase()
@@ -243,6 +247,17 @@ void TFrmMain::EndForDatabase()
     // The program ends here without the close query, so nothing is saved.
     endingWithoutSave = true;
     close();
+}
+
+bool TFrmMain::OriginUsable()
+{
+    if (!unusableOrigin)
+        return true;
+    // Said, not replaced by the built-in address: the user meant another directory.
+    dialogs.tell("db/bnx.ini の [Site] Origin の値が正しくありません。\n" + *unusableOrigin
+                     + "\nhttp または https のアドレスを指定してください。",
+                 "設定エラー");
+    return false;
 }
 
 void TFrmMain::FillCtgrList()
@@ -386,6 +401,8 @@ bool TFrmMain::FormCloseQuery()
 
 void TFrmMain::btnActionClick()
 {
+    if (!OriginUsable())
+        return;
     RunRequest request;
     request.mode = cmbCtgr->currentIndex() == 0 ? CsvMode::Lawyer : CsvMode::Corporation;
     for (int i = 0; i < clstCtgr->count(); ++i) {
