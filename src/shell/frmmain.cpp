@@ -389,7 +389,8 @@ void TFrmMain::closeEvent(QCloseEvent *event)
 bool TFrmMain::FormCloseQuery()
 {
     if (isRunning()) {
-        if (!closeAllowed && !dialogs.ask("取得処理の実行中ですが終了しますか？", "終了確認"))
+        // A termination while the question is open confirms the close as well.
+        if (!closeAllowed && !dialogs.ask("取得処理の実行中ですが終了しますか？", "終了確認") && !closeAllowed)
             return false;
         run->stopForClose();
         btnCancel->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "extraction/csvoutput.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -43,6 +44,8 @@ QMessageBox::StandardButton show(QWidget *owner, QMessageBox::Icon icon, const Q
 
 bool MessageBoxDialogs::ask(const QString &text, const QString &caption, bool defaultNo)
 {
+    if (dismissed)
+        return false;
     return show(owner, QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No,
                 defaultNo ? QMessageBox::No : QMessageBox::Yes)
            == QMessageBox::Yes;
@@ -50,11 +53,15 @@ bool MessageBoxDialogs::ask(const QString &text, const QString &caption, bool de
 
 void MessageBoxDialogs::tell(const QString &text, const QString &caption)
 {
+    if (dismissed)
+        return;
     show(owner, QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QString MessageBoxDialogs::saveFileName(const QString &defaultName)
 {
+    if (dismissed)
+        return {};
     CsvSaveDialog dialog(owner, QStringLiteral("取得情報の保存先を指定してください"));
     // Qt's own dialog: a desktop's dialog would ask about the name before its completion.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -65,4 +72,18 @@ QString MessageBoxDialogs::saveFileName(const QString &defaultName)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+void MessageBoxDialogs::dismissAll()
+{
+    dismissed = true;
+    // Each nested event loop ends as control returns to it, innermost first.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        if (auto *dialog = qobject_cast<QDialog *>(window))
+            dialog->reject();
+        else if (window->windowType() == Qt::Popup)
+            window->close();
+    }
 }

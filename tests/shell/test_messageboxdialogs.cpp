@@ -2,64 +2,13 @@
 // Enter pressed, the question before replacing a file answered.
 #include "shell/lodorinapplication.h"
 #include "shell/messageboxdialogs.h"
+#include "dialoguser.h"
 
 #include <QFile>
-#include <QFileDialog>
-#include <QInputMethodEvent>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
-
-#include <functional>
-
-namespace {
-
-// A user who acts on the program's modal dialogs in turn, each step once the
-// dialog it expects is the active one. A step may open the next dialog, whose
-// event loop then runs inside it: steps run apart from the polling timer.
-class DialogUser : public QObject
-{
-public:
-    DialogUser()
-    {
-        connect(&poll, &QTimer::timeout, this, [this] {
-            QWidget *active = QApplication::activeModalWidget();
-            if (!steps.isEmpty() && steps.first()(active)) {
-                steps.removeFirst();
-            } else if (auto *dialog = qobject_cast<QDialog *>(active); steps.isEmpty() && dialog) {
-                const auto *box = qobject_cast<QMessageBox *>(dialog);
-                unexpected << (box ? box->text() : dialog->windowTitle());
-                dialog->reject();
-            }
-        });
-        poll.start(20);
-    }
-
-    template<typename Dialog>
-    void then(std::function<void(Dialog *)> action)
-    {
-        steps.append([action](QWidget *active) {
-            auto *dialog = qobject_cast<Dialog *>(active);
-            if (!dialog || !dialog->isVisible())
-                return false;
-            QTimer::singleShot(0, dialog, [dialog, action] { action(dialog); });
-            return true;
-        });
-    }
-    // Steps not taken because their dialog never came.
-    qsizetype stepsLeft() const { return steps.size(); }
-    // Dialogs that came when no step expected them; each was cancelled.
-    QStringList unexpected;
-
-private:
-    QList<std::function<bool(QWidget *)>> steps;
-    QTimer poll;
-};
-
-} // namespace
 
 class TestMessageBoxDialogs : public QObject
 {
@@ -106,16 +55,7 @@ void TestMessageBoxDialogs::saveDialogAsksAboutTheFileWritten()
 
     DialogUser user;
     QString question;
-    user.then<QFileDialog>([&](QFileDialog *dialog) {
-        auto *nameEdit = dialog->findChild<QLineEdit *>("fileNameEdit");
-        QVERIFY(nameEdit);
-        nameEdit->clear();
-        // Typed through the input method, as Japanese text is.
-        QInputMethodEvent input;
-        input.setCommitString(folder.filePath(typed));
-        QApplication::sendEvent(nameEdit, &input);
-        QTest::keyClick(nameEdit, Qt::Key_Return);
-    });
+    user.then<QFileDialog>([&](QFileDialog *dialog) { TypeFileName(dialog, folder.filePath(typed)); });
     if (!askedAbout.isEmpty()) {
         user.then<QMessageBox>([&](QMessageBox *box) {
             question = box->text();
