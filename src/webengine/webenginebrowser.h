@@ -19,8 +19,11 @@ class QWidget;
 // no window of its own and never appears on screen, yet counts as shown, since
 // Chromium throttles the timers of a page it thinks hidden. It requests nothing
 // outside the origin (scheme, host and port): no navigation, frame, image,
-// script or fetch of the page leaves it. It answers the page's alert, confirm
-// (No) and prompt (cancel) itself, so no dialog stops the walk.
+// script or fetch of the page leaves it. (Two things pass a page's filter in
+// Qt WebEngine 6.4: a shared worker's requests, which belong to no page, and a
+// same-origin request's redirect, which is followed before the filter sees it.)
+// It answers the page's alert, confirm (No) and prompt (cancel) itself, so no
+// dialog stops the walk.
 //
 // navigationCompleted reports, for every completed top-level navigation:
 //   loaded                       0
