@@ -107,8 +107,12 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
 
     // The window and this command share the browser profile: one at a time.
     const SingleInstance instance;
-    if (!instance.acquired()) {
+    if (instance.heldByAnother()) {
         PrintLine(QStringLiteral("Lodorin が既に実行中です。終わってから実行してください。"));
+        return ExitFailed;
+    }
+    if (!instance.acquired()) {
+        PrintLine("起動に必要なロックファイルを作成できませんでした。" + instance.folders().join(u' '));
         return ExitFailed;
     }
 

@@ -52,6 +52,16 @@ constexpr std::array<Label, 5> OfficeLabels{{
 
 const char16_t AddressLabel[] = u"住所";
 
+// The page's lines with every control character a space, so no value carries
+// one: spreadsheet programs cut or split a field at it.
+QStringList ValueLines(const QString &pageText)
+{
+    QStringList lines = SplitLines(pageText);
+    for (QString &line : lines)
+        line = SpaceControls(line);
+    return lines;
+}
+
 template <std::size_t N>
 const Label *FindLabel(const std::array<Label, N> &labels, const QString &text)
 {
@@ -97,7 +107,7 @@ QStringList ParseLawyerDetail(const QString &pageText, const QString &address)
     QStringList row(LawyerColumns);
     row[LawyerAddressColumn] = CutAtQuery(address);
 
-    const QStringList lines = SplitLines(pageText);
+    const QStringList lines = ValueLines(pageText);
     const int n = int(lines.size());
     for (int i = 0; i < n; ++i) {
         const QString &line = lines.at(i);
@@ -122,7 +132,7 @@ QList<QStringList> ParseCorporationDetail(const QString &pageText, const QString
 
     std::array<QString, HeadLabels.size()> head;
     QStringList office(CorporationColumns);
-    const QStringList lines = SplitLines(pageText);
+    const QStringList lines = ValueLines(pageText);
     const int n = int(lines.size());
     for (int i = 0; i < n; ++i) {
         const QString &line = lines.at(i);

@@ -119,6 +119,16 @@ QString Trim(const QString &text)
     return kept.size() == text.size() ? text : kept.toString();
 }
 
+QString SpaceControls(const QString &text)
+{
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(text.cbegin(), text.cend(), isControl))
+        return text;
+    QString result = text;
+    std::replace_if(result.begin(), result.end(), isControl, QChar(u' '));
+    return result;
+}
+
 bool LineStartsWith(const QString &line, const QString &marker)
 {
     return Trimmed(line).startsWith(marker, Qt::CaseSensitive);

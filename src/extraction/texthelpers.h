@@ -20,6 +20,8 @@ QStringList SplitLines(const QString &text);
 // A space or a control character: what Trim removes at either end.
 bool IsBlank(QChar c);
 QString Trim(const QString &text);
+// Control characters (U+0000 to U+001F, U+007F) as spaces.
+QString SpaceControls(const QString &text);
 bool LineStartsWith(const QString &line, const QString &marker);
 bool LineContains(const QString &line, const QString &marker);
 QString StripTags(const QString &text);

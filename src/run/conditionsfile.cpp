@@ -35,16 +35,36 @@ bool WriteConditions(const QString &iniPath, const Conditions &c)
     return ini.save();
 }
 
+namespace {
+
+QString OriginValue(const QString &iniPath)
+{
+    return IniFile(iniPath).readString("Site", "Origin");
+}
+
+bool IsUsableOrigin(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty();
+}
+
+} // namespace
+
 QUrl ReadDirectoryOrigin(const QString &iniPath)
 {
-    const QUrl url(IniFile(iniPath).readString("Site", "Origin"), QUrl::StrictMode);
-    const bool usable = url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http")
-                        && !url.host().isEmpty();
-    if (!usable)
+    const QUrl url(OriginValue(iniPath), QUrl::StrictMode);
+    if (!IsUsableOrigin(url))
         return QUrl(QString::fromLatin1(DefaultDirectoryOrigin));
     QUrl origin;
     origin.setScheme(url.scheme());
     origin.setHost(url.host());
     origin.setPort(url.port());
     return origin;
+}
+
+std::optional<QString> UnusableDirectoryOrigin(const QString &iniPath)
+{
+    const QString value = OriginValue(iniPath);
+    if (value.isEmpty() || IsUsableOrigin(QUrl(value, QUrl::StrictMode)))
+        return std::nullopt;
+    return value;
 }

@@ -25,4 +25,7 @@ bool WriteConditions(const QString &iniPath, const Conditions &conditions);
 // The directory's scheme and host: section Site, key Origin, never written
 // by the program. Anything but an http(s) address with a host gives the default.
 QUrl ReadDirectoryOrigin(const QString &iniPath);
+// The Origin value when it is there but no http(s) address with a host; no
+// value when it is usable, missing or empty.
+std::optional<QString> UnusableDirectoryOrigin(const QString &iniPath);
 inline const char *const DefaultDirectoryOrigin = "https://www.nichibenren.or.jp";

@@ -64,6 +64,7 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
     , dialogs(dialogs)
     , areaDb(QDir(programFolder).filePath("db/bnx_data.db"))
     , origin(ReadDirectoryOrigin(iniPath()))
+    , unusableOrigin(UnusableDirectoryOrigin(iniPath()))
     , profile(profile)
     , makeRun(std::move(makeRun))
 {
@@ -216,6 +217,8 @@ void TFrmMain::WMSysCommand(int command)
         dialogs.tell("データ取得中はアクセス制限の確認はできません。", "しばらくお待ちください。");
         return;
     }
+    if (!OriginUsable())
+        return;
     TFrmLogin *window = frmLogin();
     window->exec();
     if (window->checkResult == AccessCheckResult::PageLoadFailed)
@@ -248,6 +251,7 @@ void TFrmMain::DeferredShow()
     }
     LoadConditions();
     emit conditionsApplied();
+    OriginUsable();
 }
 
 void TFrmMain::EndForDatabase()
@@ -256,6 +260,17 @@ void TFrmMain::EndForDatabase()
     // The program ends here without the close query, so nothing is saved.
     endingWithoutSave = true;
     close();
+}
+
+bool TFrmMain::OriginUsable()
+{
+    if (!unusableOrigin)
+        return true;
+    // Said, not replaced by the built-in address: the user meant another directory.
+    dialogs.tell("db/bnx.ini の [Site] Origin の値が正しくありません。\n" + *unusableOrigin
+                     + "\nhttp または https のアドレスを指定してください。",
+                 "設定エラー");
+    return false;
 }
 
 void TFrmMain::FillCtgrList()
@@ -387,7 +402,8 @@ void TFrmMain::closeEvent(QCloseEvent *event)
 bool TFrmMain::FormCloseQuery()
 {
     if (isRunning()) {
-        if (!closeAllowed && !dialogs.ask("取得処理の実行中ですが終了しますか？", "終了確認"))
+        // A termination while the question is open confirms the close as well.
+        if (!closeAllowed && !dialogs.ask("取得処理の実行中ですが終了しますか？", "終了確認") && !closeAllowed)
             return false;
         run->stopForClose();
         btnCancel->setEnabled(false);
@@ -399,6 +415,8 @@ bool TFrmMain::FormCloseQuery()
 
 void TFrmMain::btnActionClick()
 {
+    if (!OriginUsable())
+        return;
     RunRequest request;
     request.mode = cmbCtgr->currentIndex() == 0 ? CsvMode::Lawyer : CsvMode::Corporation;
     for (int i = 0; i < clstCtgr->count(); ++i) {

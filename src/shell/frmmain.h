@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AcquisitionRun;
 class TFrmLogin;
@@ -75,6 +76,8 @@ private:
     void DeferredShow();
     // The area database cannot be read: the user is told, and the program ends.
     void EndForDatabase();
+    // False, after telling the user, while db/bnx.ini names an unusable directory address.
+    bool OriginUsable();
     void FillCtgrList();
     void FillAreaList();
     void cmbCtgrClick();
@@ -131,6 +134,7 @@ private:
     bool useTaskbar = false;
     bool cursorSet = false;
     QUrl origin;
+    std::optional<QString> unusableOrigin; // the [Site] Origin value that is no http(s) address
     BrowserProfile *profile;
     RunFactory makeRun;
     TaskbarProgress taskbar;

@@ -1,9 +1,34 @@
 #include "messageboxdialogs.h"
 
+#include "extraction/csvoutput.h"
+
+#include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
+
+// The save dialog. The name it accepts always ends in ".csv", completed by the
+// rule the run applies, so its question before replacing a file is asked about
+// the file the run writes. (A default suffix would not do: Qt adds it only to
+// names without a dot, and "2024.04" would still lose "2024.04.csv" unasked.)
+class CsvSaveDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        auto *nameEdit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QString chosen = selectedFiles().value(0);
+        if (nameEdit && !chosen.isEmpty() && !QFileInfo(chosen).isDir())
+            nameEdit->setText(CompleteCsvExtension(nameEdit->text()));
+        QFileDialog::accept();
+    }
+};
 
 QMessageBox::StandardButton show(QWidget *owner, QMessageBox::Icon icon, const QString &text,
                                  const QString &caption, QMessageBox::StandardButtons buttons,
@@ -19,6 +44,8 @@ QMessageBox::StandardButton show(QWidget *owner, QMessageBox::Icon icon, const Q
 
 bool MessageBoxDialogs::ask(const QString &text, const QString &caption, bool defaultNo)
 {
+    if (dismissed)
+        return false;
     return show(owner, QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No,
                 defaultNo ? QMessageBox::No : QMessageBox::Yes)
            == QMessageBox::Yes;
@@ -26,12 +53,18 @@ bool MessageBoxDialogs::ask(const QString &text, const QString &caption, bool de
 
 void MessageBoxDialogs::tell(const QString &text, const QString &caption)
 {
+    if (dismissed)
+        return;
     show(owner, QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QString MessageBoxDialogs::saveFileName(const QString &defaultName)
 {
-    QFileDialog dialog(owner, QStringLiteral("取得情報の保存先を指定してください"));
+    if (dismissed)
+        return {};
+    CsvSaveDialog dialog(owner, QStringLiteral("取得情報の保存先を指定してください"));
+    // Qt's own dialog: a desktop's dialog would ask about the name before its completion.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("CSVファイル (*.csv)"));
@@ -39,4 +72,18 @@ QString MessageBoxDialogs::saveFileName(const QString &defaultName)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+void MessageBoxDialogs::dismissAll()
+{
+    dismissed = true;
+    // Each nested event loop ends as control returns to it, innermost first.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        if (auto *dialog = qobject_cast<QDialog *>(window))
+            dialog->reject();
+        else if (window->windowType() == Qt::Popup)
+            window->close();
+    }
 }

@@ -16,6 +16,11 @@ public:
     void tell(const QString &text, const QString &caption) override;
     QString saveFileName(const QString &defaultName) override;
 
+    // The program is ending: every dialog and menu open in it is cancelled,
+    // questions included (as answered No), and later calls return at once the same way.
+    void dismissAll();
+
 private:
     QWidget *owner;
+    bool dismissed = false;
 };

@@ -2,23 +2,36 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-SingleInstance::SingleInstance(const QString &folder)
+SingleInstance::SingleInstance(const QStringList &folders)
 {
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("Lodorin_Search")));
-    const int handle = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (handle < 0)
-        return;
-    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+    for (const QString &folder : folders) {
+        tried << folder;
+        // A missing folder is made, private, as Qt makes a missing runtime folder
+        // anyway: a copy that started before it existed would otherwise hold its
+        // lock elsewhere than the copies after. One that is there stays as it is.
+        if (!QDir(folder).exists() && QDir().mkpath(folder))
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("Lodorin_Search")));
+        const int handle = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (handle < 0)
+            continue;
+        if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
+            fd = handle;
+            return;
+        }
+        const bool lockedElsewhere = errno == EWOULDBLOCK;
         ::close(handle);
-        return;
+        if (lockedElsewhere) {
+            held = true;
+            return;
+        }
     }
-    fd = handle;
 }
 
 SingleInstance::~SingleInstance()
@@ -29,14 +42,12 @@ SingleInstance::~SingleInstance()
     }
 }
 
-QString SingleInstance::defaultFolder()
+QStringList SingleInstance::defaultFolders()
 {
+    QStringList folders;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime;
-    // Without a runtime folder, a private folder per user in the temporary folder.
-    const QString folder = QDir::temp().filePath(QStringLiteral("lodorin-%1").arg(::getuid()));
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder;
+    if (!runtime.isEmpty())
+        folders << runtime;
+    folders << QDir::temp().filePath(QStringLiteral("lodorin-%1").arg(::getuid()));
+    return folders;
 }

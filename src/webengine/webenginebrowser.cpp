@@ -5,23 +5,55 @@
 #include <QJsonValue>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
-// A page that goes nowhere but the allowed host and answers dialogs itself.
+namespace {
+
+// An http(s) address of the origin's scheme, host and port.
+bool SameOrigin(const QUrl &url, const QUrl &origin)
+{
+    const QString scheme = url.scheme();
+    const int defaultPort = scheme == u"https" ? 443 : 80;
+    return (scheme == u"http" || scheme == u"https") && scheme == origin.scheme() && url.host() == origin.host()
+           && url.port(defaultPort) == origin.port(defaultPort);
+}
+
+// Refuses every request of its page that leaves the origin: frames, images,
+// scripts, fetches and navigations alike.
+class OriginGuard : public QWebEngineUrlRequestInterceptor
+{
+public:
+    OriginGuard(const QUrl &origin, QObject *parent)
+        : QWebEngineUrlRequestInterceptor(parent)
+        , origin(origin)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (!SameOrigin(info.requestUrl(), origin))
+            info.block(true);
+    }
+
+private:
+    const QUrl origin;
+};
+
+} // namespace
+
+// A page that requests nothing outside the origin and answers dialogs itself.
 class HiddenPage : public QWebEnginePage
 {
 public:
-    HiddenPage(QWebEngineProfile *profile, const QString &allowedHost, QObject *parent)
+    HiddenPage(QWebEngineProfile *profile, const QUrl &origin, QObject *parent)
         : QWebEnginePage(profile, parent)
-        , allowedHost(allowedHost)
+        , origin(origin)
     {
+        setUrlRequestInterceptor(new OriginGuard(origin, this));
     }
 
-    bool allows(const QUrl &url) const
-    {
-        const QString scheme = url.scheme();
-        return (scheme == u"http" || scheme == u"https") && url.host() == allowedHost;
-    }
+    bool allows(const QUrl &url) const { return SameOrigin(url, origin); }
 
     // The last main-frame address refused; Qt reports its end as an ordinary stop.
     QUrl refusedUrl;
@@ -43,7 +75,7 @@ protected:
     }
 
 private:
-    const QString allowedHost;
+    const QUrl origin;
 };
 
 namespace {
@@ -60,11 +92,10 @@ QString ScriptResultJson(const QVariant &value)
 
 } // namespace
 
-WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QString &allowedHost, QWidget *host,
-                                   QPoint position)
+WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origin, QWidget *host, QPoint position)
     : Browser(host)
     , view(new QWebEngineView(host))
-    , page(new HiddenPage(profile, allowedHost, view))
+    , page(new HiddenPage(profile, origin, view))
 {
     view->setPage(page);
     // Shown, but clipped away by its window: a page that is never shown runs its

@@ -17,9 +17,13 @@ class QWidget;
 //
 // Its view is a child of a shown window, placed outside it with no size: it has
 // no window of its own and never appears on screen, yet counts as shown, since
-// Chromium throttles the timers of a page it thinks hidden. It loads only http(s) addresses on the allowed host,
-// any port, and answers the page's alert, confirm (No) and prompt (cancel)
-// itself, so no dialog stops the walk.
+// Chromium throttles the timers of a page it thinks hidden. It requests nothing
+// outside the origin (scheme, host and port): no navigation, frame, image,
+// script or fetch of the page leaves it. (Two things pass a page's filter in
+// Qt WebEngine 6.4: a shared worker's requests, which belong to no page, and a
+// same-origin request's redirect, which is followed before the filter sees it.)
+// It answers the page's alert, confirm (No) and prompt (cancel) itself, so no
+// dialog stops the walk.
 //
 // navigationCompleted reports, for every completed top-level navigation:
 //   loaded                       0
@@ -39,8 +43,8 @@ public:
     static constexpr int BlockedAddressStatus = -20;
 
     // profile must outlive the browser; the view lives inside host at position,
-    // and the browser is a child of host too.
-    WebEngineBrowser(QWebEngineProfile *profile, const QString &allowedHost, QWidget *host, QPoint position);
+    // and the browser is a child of host too. origin: scheme, host and port.
+    WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origin, QWidget *host, QPoint position);
     ~WebEngineBrowser() override;
 
     void navigate(const QUrl &url) override;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+
 using Cells = QList<QPair<int, QString>>;
 
 namespace {
@@ -47,6 +49,17 @@ QStringList LabelRow(const QString &label, const QStringList &valueLines)
     return QStringList{"<tr>", "<th>" + label + "</th>"} + valueLines + QStringList{"</tr>"};
 }
 
+// before, the control character, after.
+QString WithControl(const QString &before, char16_t control, const QString &after)
+{
+    return before + QChar(control) + after;
+}
+
+bool HoldsControl(const QString &value)
+{
+    return std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
 } // namespace
 
 class TestDetailReaders : public QObject
@@ -60,6 +73,8 @@ private slots:
     void corporationPage_data();
     void corporationPage();
     void corporationFixture();
+    void controlCharactersBecomeSpaces_data();
+    void controlCharactersBecomeSpaces();
 };
 
 void TestDetailReaders::lawyerPage_data()
@@ -208,6 +223,63 @@ void TestDetailReaders::corporationFixture()
                            "北海道札幌市中央区北1条西1", "011-333-4444", "", Address},
     };
     QCOMPARE(ParseCorporationDetail(PageText(Fixture("corporation.html")), Address), expected);
+}
+
+void TestDetailReaders::controlCharactersBecomeSpaces_data()
+{
+    QTest::addColumn<QString>("pageText");
+    QTest::addColumn<bool>("corporation");
+    QTest::addColumn<int>("column"); // 1-based, of the first row
+    QTest::addColumn<QString>("value");
+
+    const auto lawyerCell = [](const QString &label, const QString &cell) {
+        return Page(LabelRow(label, {"<td>" + cell + "</td>"}));
+    };
+    QTest::newRow("NUL in a name") << lawyerCell("氏名", WithControl("山田", 0x00, "太郎")) << false << 5
+                                   << "山田 太郎";
+    QTest::newRow("U+001A in an office name") << lawyerCell("事務所名", WithControl("A&amp;B", 0x1A, "法律事務所"))
+                                              << false << 8 << "A&B 法律事務所";
+    QTest::newRow("bare CR in an address")
+        << lawyerCell("住所", "〒 100-0001<br> " + WithControl("東京都", 0x0D, "千代田区")) << false << 10
+        << "東京都 千代田区";
+    QTest::newRow("beside a space, one space as for a break")
+        << lawyerCell("事務所名", WithControl("A ", 0x01, "B")) << false << 8 << "A B";
+    QTest::newRow("U+007F at the end, trimmed") << lawyerCell("電話番号", WithControl("03-1234-5678", 0x7F, ""))
+                                                << false << 11 << "03-1234-5678";
+    QTest::newRow("tab") << lawyerCell("FAX番号", WithControl("03", 0x09, "1234")) << false << 12 << "03 1234";
+    QTest::newRow("line feed inside a quoted run")
+        << Page({"<tr>", "<th>事務所名</th>", "\"A", "B\"", "</tr>"}) << false << 8 << "A B";
+    QTest::newRow("update date")
+        << Page({"<p class=\"note\">", WithControl("情報の更新日は2023年10月", 0x1F, "1日です。"), "</p>"}) << false
+        << 13 << "2023年10月 1日。";
+
+    const QStringList tableEnd{"</tr>", "</tbody></table>"};
+    const auto office = [&tableEnd](const QString &headName, const QString &officeClass, const QString &phone) {
+        return Page(QStringList{"<dl>", "<dt>法人名</dt>", "<dd>" + headName + "</dd>", "</dl>",
+                                "<p class=\"titleSub\">" + officeClass + "</p>", "<table>", "<tbody>"}
+                    + LabelRow("電話番号", {"<td>" + phone + "</td>"}) + tableEnd);
+    };
+    QTest::newRow("NUL in a corporation name")
+        << office(WithControl("A法人", 0x00, "東京"), "主たる事務所", "03") << true << 2 << "A法人 東京";
+    QTest::newRow("U+001A in an office class")
+        << office("A法人", WithControl("主たる", 0x1A, "事務所"), "03") << true << 5 << "主たる 事務所";
+    QTest::newRow("bare CR in an office value")
+        << office("A法人", "主たる事務所", WithControl("03-1111", 0x0D, "2222")) << true << 9 << "03-1111 2222";
+}
+
+void TestDetailReaders::controlCharactersBecomeSpaces()
+{
+    QFETCH(QString, pageText);
+    QFETCH(bool, corporation);
+    QFETCH(int, column);
+    QFETCH(QString, value);
+
+    const QList<QStringList> rows = corporation ? ParseCorporationDetail(pageText, Address)
+                                                : QList<QStringList>{ParseLawyerDetail(pageText, Address)};
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.first().at(column - 1), value);
+    for (const QStringList &row : rows)
+        QVERIFY2(std::none_of(row.cbegin(), row.cend(), HoldsControl), qPrintable(row.join(u'|')));
 }
 
 QTEST_APPLESS_MAIN(TestDetailReaders)

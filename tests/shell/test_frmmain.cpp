@@ -1,4 +1,5 @@
 #include "shell/checklistbox.h"
+#include "shell/frmlogin.h"
 #include "fakebrowser.h"
 #include "filesizelimit.h"
 #include "mainwindowcontrols.h"
@@ -42,9 +43,17 @@ private slots:
     void refusedSaveIsReportedAndCloses();
     void browsersWaitForTheChecks();
     void failedSaveKeepsTheOldFile();
+    void unusableOriginStopsRunsAndAccessCheck_data();
+    void unusableOriginStopsRunsAndAccessCheck();
+    void usableOriginIsTheRunsAddress_data();
+    void usableOriginIsTheRunsAddress();
 
 private:
     void makeWindow();
+    // The window whose runs use list and detail and note the window that hosts them.
+    void makeWindowWithBrowsers(FakeBrowser &list, FakeBrowser &detail, QList<QWidget *> &hosts);
+    // Ticks a class and an area, answers the save dialog and presses the start button.
+    void startRun();
     void writeIni(const QByteArray &content);
     QByteArray readIni() const;
     static void userToggles(CheckListBox *list, int row);
@@ -331,11 +340,8 @@ void TestFrmMain::failedSaveKeepsTheOldFile()
              (QStringList{"bnx.ini", "bnx_data.db"}));
 }
 
-// The run's browsers come only when a run passes its checks, and live inside the window.
-void TestFrmMain::browsersWaitForTheChecks()
+void TestFrmMain::makeWindowWithBrowsers(FakeBrowser &list, FakeBrowser &detail, QList<QWidget *> &hosts)
 {
-    FakeBrowser list, detail;
-    QList<QWidget *> hosts;
     RunFactory makeRun = [&](RunWindow &runWindow, UserDialogs &runDialogs, QWidget *host, const QUrl &origin) {
         auto makeBrowsers = [&, host] {
             hosts << host;
@@ -348,6 +354,22 @@ void TestFrmMain::browsersWaitForTheChecks()
     QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
     window->show();
     QVERIFY(applied.wait(5000));
+}
+
+void TestFrmMain::startRun()
+{
+    ui->clstCtgr->setChecked(0, true);
+    ui->clstArea->setChecked(12, true);
+    dialogs->fileNames.enqueue(folder->filePath("out.csv"));
+    ui->btnAction->click();
+}
+
+// The run's browsers come only when a run passes its checks, and live inside the window.
+void TestFrmMain::browsersWaitForTheChecks()
+{
+    FakeBrowser list, detail;
+    QList<QWidget *> hosts;
+    makeWindowWithBrowsers(list, detail, hosts);
 
     ui->btnAction->click();
     QCOMPARE(dialogs->lastText(), "情報取得の弁護士・法人区分は1つ以上を指定してください。");
@@ -362,6 +384,75 @@ void TestFrmMain::browsersWaitForTheChecks()
     ui->btnAction->click();
     QCOMPARE(hosts, QList<QWidget *>{window.get()});
     QCOMPARE(list.navigations(), QStringList{"https://www.nichibenren.or.jp/general_search"});
+    window->closeConfirmed();
+}
+
+void TestFrmMain::unusableOriginStopsRunsAndAccessCheck_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("script address") << "javascript:alert(1)";
+    QTest::newRow("local file") << "file:///etc/passwd";
+    QTest::newRow("no scheme") << "www.nichibenren.or.jp";
+    QTest::newRow("other scheme") << "ftp://www.nichibenren.or.jp";
+    QTest::newRow("no host") << "https://";
+    QTest::newRow("garbage") << "%%% 弁護士";
+}
+
+// The value is said at start and at every start of a run or of the access
+// check, and nothing goes to the built-in address instead.
+void TestFrmMain::unusableOriginStopsRunsAndAccessCheck()
+{
+    QFETCH(QString, value);
+    writeIni("[Site]\r\nOrigin=" + value.toUtf8() + "\r\n");
+    const QString message = "db/bnx.ini の [Site] Origin の値が正しくありません。\n" + value
+                            + "\nhttp または https のアドレスを指定してください。";
+    FakeBrowser list, detail;
+    QList<QWidget *> hosts;
+    makeWindowWithBrowsers(list, detail, hosts);
+    QTRY_COMPARE(dialogs->shown.size(), 1);
+    QCOMPARE(dialogs->lastText(), message);
+    QCOMPARE(dialogs->shown.last().caption, "設定エラー");
+
+    startRun();
+    QCOMPARE(dialogs->shown.size(), 2);
+    QCOMPARE(dialogs->lastText(), message);
+    QCOMPARE(dialogs->fileNames.size(), 1); // no save dialog
+    QVERIFY(hosts.isEmpty());
+    QVERIFY(ui->btnAction->isEnabled());
+
+    window->WMSysCommand(TFrmMain::IDM_ACCESS_CHECK);
+    QCOMPARE(dialogs->shown.size(), 3);
+    QCOMPARE(dialogs->lastText(), message);
+    QVERIFY(!window->findChild<TFrmLogin *>());
+
+    QVERIFY(window->close());
+    QVERIFY(readIni().contains("Origin=" + value.toUtf8() + "\r\n"));
+}
+
+void TestFrmMain::usableOriginIsTheRunsAddress_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("searchPage"); // the run's first navigation
+    QTest::newRow("no Site section") << QByteArray("[Config]\r\nSort=0\r\n")
+                                     << "https://www.nichibenren.or.jp/general_search";
+    QTest::newRow("empty value") << QByteArray("[Site]\r\nOrigin=\r\n") << "https://www.nichibenren.or.jp/general_search";
+    QTest::newRow("http with port") << QByteArray("[Site]\r\nOrigin=http://127.0.0.1:8080\r\n")
+                                    << "http://127.0.0.1:8080/general_search";
+    QTest::newRow("path dropped") << QByteArray("[Site]\r\nOrigin=https://example.jp/some/page\r\n")
+                                  << "https://example.jp/general_search";
+}
+
+void TestFrmMain::usableOriginIsTheRunsAddress()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, searchPage);
+    writeIni(ini);
+    FakeBrowser list, detail;
+    QList<QWidget *> hosts;
+    makeWindowWithBrowsers(list, detail, hosts);
+    startRun();
+    QVERIFY(dialogs->shown.isEmpty());
+    QCOMPARE(list.navigations(), QStringList{searchPage});
     window->closeConfirmed();
 }
 

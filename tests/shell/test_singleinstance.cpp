@@ -1,11 +1,26 @@
-// Two real copies of the program against one runtime folder.
+// Real copies of the program against one runtime folder, and against places
+// where the lock file cannot be made.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// Makes a folder the lock file cannot be made in, even by root: read-only,
+// with a folder in the lock file's place.
+bool BlockLockFile(const QString &folder)
+{
+    return QDir().mkpath(folder + "/Lodorin_Search")
+           && QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+}
+
+} // namespace
 
 class TestSingleInstance : public QObject
 {
@@ -16,9 +31,11 @@ private slots:
     void secondStartEndsWithOne();
     void killedCopyDoesNotBlock();
     void conditionsSavedOnTerminate();
+    void lockPlaces_data();
+    void lockPlaces();
 
 private:
-    void start(QProcess &process);
+    void start(QProcess &process, const QProcessEnvironment &changes = {});
     QTemporaryDir *runtime = nullptr;
     QTemporaryDir *program = nullptr;
 };
@@ -39,11 +56,17 @@ void TestSingleInstance::cleanup()
     delete program;
 }
 
-void TestSingleInstance::start(QProcess &process)
+void TestSingleInstance::start(QProcess &process, const QProcessEnvironment &changes)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtime->path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QString &name : changes.keys()) {
+        if (changes.value(name).isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, changes.value(name));
+    }
     process.setProcessEnvironment(env);
     process.start(program->filePath("lodorin"), {});
     QVERIFY(process.waitForStarted());
@@ -59,6 +82,7 @@ void TestSingleInstance::secondStartEndsWithOne()
     start(second);
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitCode(), 1);
+    QCOMPARE(second.readAllStandardError(), QByteArray());
     QCOMPARE(first.state(), QProcess::Running);
 
     first.terminate();
@@ -100,6 +124,79 @@ void TestSingleInstance::conditionsSavedOnTerminate()
     QFile ini(program->filePath("db/bnx.ini"));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("Category=000\r\n"));
+}
+
+void TestSingleInstance::lockPlaces_data()
+{
+    QTest::addColumn<QString>("runtimeFolder"); // "missing", "cannot be made", "unwritable" or "unset"
+    QTest::addColumn<bool>("fallbackUnwritable");
+    QTest::addColumn<QString>("lockedIn"); // "runtime", "fallback"; empty: nowhere
+    QTest::newRow("runtime folder missing: made") << "missing" << false << "runtime";
+    QTest::newRow("runtime folder cannot be made") << "cannot be made" << false << "fallback";
+    QTest::newRow("runtime folder unwritable") << "unwritable" << false << "fallback";
+    QTest::newRow("runtime folder and fallback unwritable") << "unwritable" << true << "";
+    QTest::newRow("no runtime folder, fallback unwritable") << "unset" << true << "";
+}
+
+// Where the runtime folder cannot hold the lock, the private folder in the
+// temporary folder does, for every copy; where neither can, the user is told
+// why the program does not start.
+void TestSingleInstance::lockPlaces()
+{
+    QFETCH(QString, runtimeFolder);
+    QFETCH(bool, fallbackUnwritable);
+    QFETCH(QString, lockedIn);
+    QTemporaryDir places;
+    QString runtimePath = places.filePath("runtime");
+    const QString temp = places.filePath("tmp");
+    const QString fallback = temp + QStringLiteral("/lodorin-%1").arg(::getuid());
+    QVERIFY(QDir().mkpath(temp));
+    if (runtimeFolder == "unwritable")
+        QVERIFY(BlockLockFile(runtimePath));
+    if (runtimeFolder == "cannot be made") {
+        QFile file(places.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly)); // a file where a folder would have to be
+        runtimePath = places.filePath("file/runtime");
+    }
+    if (fallbackUnwritable)
+        QVERIFY(BlockLockFile(fallback));
+    QProcessEnvironment env;
+    env.insert("XDG_RUNTIME_DIR", runtimeFolder == "unset" ? QString() : runtimePath);
+    env.insert("TMPDIR", temp);
+
+    QProcess copy;
+    start(copy, env);
+    if (!lockedIn.isEmpty()) {
+        QVERIFY(!copy.waitForFinished(2000));
+        QVERIFY(QFileInfo(QDir(lockedIn == "runtime" ? runtimePath : fallback).filePath("Lodorin_Search")).isFile());
+        // A second copy finds the lock where the first holds it, and ends without a word.
+        QProcess second;
+        start(second, env);
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(second.readAllStandardError(), QByteArray());
+        copy.terminate();
+        QVERIFY(copy.waitForFinished(10000));
+        QCOMPARE(copy.exitCode(), 0);
+    } else {
+        const QStringList tried = runtimeFolder == "unset" ? QStringList{fallback} : QStringList{runtimePath, fallback};
+        const QByteArray message = ("起動に必要なロックファイルを作成できませんでした。\n" + tried.join('\n')).toUtf8();
+        QSignalSpy errorOutput(&copy, &QProcess::readyReadStandardError);
+        QByteArray said;
+        while (!said.contains(message) && errorOutput.wait(10000))
+            said += copy.readAllStandardError();
+        QVERIFY2(said.contains(message), said.constData());
+        // The message box is open until it is answered, or the program is told to end.
+        QTest::qWait(500);
+        QCOMPARE(copy.state(), QProcess::Running);
+        copy.terminate();
+        QVERIFY(copy.waitForFinished(10000));
+        QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy.exitCode(), 1);
+    }
+    // Writable again, so that the temporary folder can go.
+    for (const QString &folder : {runtimePath, fallback})
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -57,6 +57,9 @@ private slots:
         QTest::newRow("form without field") << QStringList{"--form-without-field"} << "/general_search" << 200 << "input inputWide";
         QTest::newRow("refuse at once") << QStringList{"--refuse-after", "0"} << "/general_search" << 0 << "";
         QTest::newRow("delay") << QStringList{"--delay-ms", "20"} << "/general_search" << 200 << "input inputL";
+        QTest::newRow("foreign origin") << QStringList{"--foreign-origin", "http://127.0.0.1:9"}
+                                        << "/general_search/detail/L00002?kubun=0" << 200
+                                        << "<iframe src=\"http://127.0.0.1:9/frame\"";
     }
     void faultSwitches()
     {

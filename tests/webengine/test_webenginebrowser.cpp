@@ -1,5 +1,7 @@
 #include "webengine/browserprofile.h"
 #include "webengine/webenginebrowser.h"
+#include "directorysite.h"
+#include "extraction/detailreaders.h"
 #include "extraction/pagetext.h"
 #include "extraction/texthelpers.h"
 
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -30,6 +33,38 @@ constexpr int NoReport = INT_MIN;
 const QString VisitArgument = QStringLiteral("--visit");
 
 using Completion = std::pair<bool, int>; // success, errorStatus
+
+// Another server on 127.0.0.1 that notes every connection and request line
+// reaching it and answers each request with a short page.
+class Recorder
+{
+public:
+    Recorder()
+    {
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->readAll();
+                    requestLines << head.left(head.indexOf('\r'));
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2\r\n"
+                                  "Connection: close\r\n\r\nok");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        server.listen(QHostAddress::LocalHost);
+    }
+
+    quint16 port() const { return server.serverPort(); }
+    bool reached() const { return connections > 0; }
+    QByteArrayList requestLines; // "GET /path HTTP/1.1", as they came
+
+private:
+    QTcpServer server;
+    int connections = 0;
+};
 
 // The pages the tests need, on 127.0.0.1.
 class TestSite
@@ -83,17 +118,23 @@ public:
         port = server.listen(QHostAddress::LocalHost);
     }
 
-    QString host() const { return QStringLiteral("127.0.0.1"); }
-    QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)); }
+    QUrl origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)); }
+    QUrl url(const QString &path) const { return QUrl(origin().toString() + path); }
     // The same server under another host name.
     QUrl otherHostUrl(const QString &path) const
     {
         return QUrl(QStringLiteral("http://localhost:%1%2").arg(port).arg(path));
     }
+    // The same host, another port: the recorder.
+    QUrl otherPortUrl(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(otherPort.port()).arg(path));
+    }
 
     std::vector<std::unique_ptr<QHttpServerResponder>> hanging; // requests never answered
     QByteArray cookieHeader;                                     // of the last /cookie/show
     QByteArrayList pageHosts;                                    // Host of every /page request
+    Recorder otherPort;
 
 private:
     QHttpServer server;
@@ -115,8 +156,12 @@ QString newProfileFolder()
 struct BrowserOnSite
 {
     explicit BrowserOnSite(const TestSite &site)
+        : BrowserOnSite(site.origin())
+    {
+    }
+    explicit BrowserOnSite(const QUrl &origin)
         : profile(newProfileFolder())
-        , browser(profile.profile(), site.host(), &window, QPoint(-10, -10))
+        , browser(profile.profile(), origin, &window, QPoint(-10, -10))
     {
         window.show();
     }
@@ -162,6 +207,11 @@ quint16 closedPort()
     return probe.serverPort(); // closed again when probe goes
 }
 
+QUrl originOf(const QUrl &address)
+{
+    return address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
 // A run of the program in short: one address visited with a profile on the
 // folder, then the end through the event loop. 0 when the page loaded.
 int visitAndQuit(const QString &folder, const QUrl &address)
@@ -169,7 +219,7 @@ int visitAndQuit(const QString &folder, const QUrl &address)
     BrowserProfile profile(folder);
     QWidget window;
     window.show();
-    WebEngineBrowser browser(profile.profile(), address.host(), &window, QPoint(-10, -10));
+    WebEngineBrowser browser(profile.profile(), originOf(address), &window, QPoint(-10, -10));
     return load(browser, address) == Completion(true, 0) ? 0 : 1;
 }
 
@@ -188,6 +238,8 @@ private slots:
     void pageDialogsDoNotBlock();
     void otherAddressesAreNotLoaded_data();
     void otherAddressesAreNotLoaded();
+    void pageRequestsNothingOutsideItsOrigin_data();
+    void pageRequestsNothingOutsideItsOrigin();
     void failedLoadsReportStatus_data();
     void failedLoadsReportStatus();
     void navigationReplacesPendingOne();
@@ -272,12 +324,15 @@ void TestWebEngineBrowser::otherAddressesAreNotLoaded_data()
     QTest::addColumn<QUrl>("address");
     QTest::addColumn<bool>("askedByPage");
     QTest::newRow("other host") << site.otherHostUrl("/page") << false;
+    QTest::newRow("same host, other port") << site.otherPortUrl("/page") << false;
+    QTest::newRow("other scheme") << QUrl(site.url("/page").toString().replace("http:", "https:")) << false;
     QTest::newRow("local file") << QUrl("file:///etc/hostname") << false;
     QTest::newRow("data") << QUrl("data:text/html,<p>x</p>") << false;
     QTest::newRow("about") << QUrl("about:blank") << false;
     QTest::newRow("javascript") << QUrl("javascript:document.title='x'") << false;
     QTest::newRow("redirect to other host") << site.url("/away") << false;
     QTest::newRow("page script to other host") << site.otherHostUrl("/page") << true;
+    QTest::newRow("page script to same host, other port") << site.otherPortUrl("/page") << true;
 }
 
 void TestWebEngineBrowser::otherAddressesAreNotLoaded()
@@ -295,10 +350,50 @@ void TestWebEngineBrowser::otherAddressesAreNotLoaded()
     QCOMPARE(takeCompletion(completions), Completion(false, WebEngineBrowser::BlockedAddressStatus));
     QCOMPARE(b.browser.locationUrl(), site.url("/page"));
     QVERIFY(!site.pageHosts.contains(site.otherHostUrl("/").authority().toUtf8()));
+    QVERIFY(!site.otherPort.reached());
     // After a refused navigation of the page's own, the engine sometimes leaves
     // the renderer on an empty document; only the browser's own refusals keep it.
     if (!askedByPage)
         QCOMPARE(run(b.browser, "document.title"), "\"名簿\"");
+}
+
+void TestWebEngineBrowser::pageRequestsNothingOutsideItsOrigin_data()
+{
+    QTest::addColumn<QString>("foreignHost");
+    QTest::newRow("same host, other port") << QStringLiteral("127.0.0.1");
+    QTest::newRow("other host") << QStringLiteral("localhost");
+}
+
+// A detail page that asks another origin for a frame, an image, a script and
+// data, and links to it: the page loads and reads, the other origin hears nothing.
+void TestWebEngineBrowser::pageRequestsNothingOutsideItsOrigin()
+{
+    QFETCH(QString, foreignHost);
+    Recorder foreign;
+    SiteOptions options;
+    options.lawyers = 5;
+    options.corporations = 1;
+    options.foreignOrigin = QStringLiteral("http://%1:%2").arg(foreignHost).arg(foreign.port());
+    DirectorySite directory(options);
+    QVERIFY(directory.listen());
+    BrowserOnSite b(directory.origin());
+
+    const Lawyer &lawyer = directory.data().lawyers().first();
+    const QUrl detail = directory.origin().resolved(QUrl(directory.detailPath(0, lawyer.id)));
+    QCOMPARE(load(b.browser, detail), Completion(true, 0));
+    const std::optional<QString> pageText =
+        DecodeScriptResult(run(b.browser, "encodeURI(document.documentElement.outerHTML)"));
+    QVERIFY(pageText && pageText->contains(options.foreignOrigin + "/banner.png"));
+    QCOMPARE(ParseLawyerDetail(*pageText, detail.toString()).at(4), lawyer.name);
+
+    QSignalSpy completions(&b.browser, &Browser::navigationCompleted);
+    b.browser.runScript("document.getElementById('foreignLink').click()");
+    QCOMPARE(takeCompletion(completions), Completion(false, WebEngineBrowser::BlockedAddressStatus));
+    QCOMPARE(b.browser.locationUrl(), detail);
+
+    QTest::qWait(QuietTime);
+    QCOMPARE(foreign.requestLines, QByteArrayList());
+    QVERIFY(!foreign.reached());
 }
 
 void TestWebEngineBrowser::failedLoadsReportStatus_data()
@@ -317,7 +412,7 @@ void TestWebEngineBrowser::failedLoadsReportStatus()
     QFETCH(QUrl, address);
     QFETCH(int, errorStatus);
     QFETCH(QString, shownText);
-    BrowserOnSite b(site);
+    BrowserOnSite b(originOf(address));
     QCOMPARE(load(b.browser, address), Completion(false, errorStatus));
     QCOMPARE(b.browser.locationUrl(), address);
     if (!shownText.isEmpty())
@@ -400,8 +495,8 @@ void TestWebEngineBrowser::cookiesAreShared()
     BrowserProfile profile(newProfileFolder());
     QWidget window;
     window.show();
-    WebEngineBrowser setting(profile.profile(), site.host(), &window, QPoint(-10, -10));
-    WebEngineBrowser showing(profile.profile(), site.host(), &window, QPoint(-15, -15));
+    WebEngineBrowser setting(profile.profile(), site.origin(), &window, QPoint(-10, -10));
+    WebEngineBrowser showing(profile.profile(), site.origin(), &window, QPoint(-15, -15));
     site.cookieHeader.clear();
     QCOMPARE(load(setting, site.url("/cookie/set")), Completion(true, 0));
     QCOMPARE(load(showing, site.url("/cookie/show")), Completion(true, 0));
@@ -422,7 +517,7 @@ void TestWebEngineBrowser::cookiesOutliveTheProgram()
     BrowserProfile profile(folder);
     QWidget window;
     window.show();
-    WebEngineBrowser browser(profile.profile(), site.host(), &window, QPoint(-10, -10));
+    WebEngineBrowser browser(profile.profile(), site.origin(), &window, QPoint(-10, -10));
     site.cookieHeader.clear();
     QCOMPARE(load(browser, site.url("/cookie/show")), Completion(true, 0));
     QCOMPARE(site.cookieHeader, "visit=passed");

@@ -34,6 +34,7 @@ struct SiteOptions
     bool filledPages = false;       // detail pages carry the real directory's bulk of scripts and menus
     int failingResultPage = 0;      // result page number (from 2) that answers HTTP 500 ...
     int resultPageFailures = -1;    // ... this many times, -1 for ever
+    QString foreignOrigin;          // detail pages also ask this origin for a frame, an image, a script and data, and link to it
 };
 
 // The imitation directory on 127.0.0.1. Everything runs on the caller's

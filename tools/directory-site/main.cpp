@@ -57,8 +57,11 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption failingPage("failing-result-page", QStringLiteral("HTTP 500 を返す検索結果のページ番号（2 以降）"), "N", "0");
     const QCommandLineOption pageFailures("result-page-failures", QStringLiteral("そのページが失敗する回数（-1 はずっと）"), "N", "-1");
     const QCommandLineOption filled("filled-pages", QStringLiteral("詳細ページに実サイト並みのスクリプトとメニューを入れる"));
+    const QCommandLineOption foreign("foreign-origin",
+                                     QStringLiteral("詳細ページがこのオリジンからフレーム・画像・スクリプト・データを読み込み、リンクする"),
+                                     "URL");
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
-                       refuse, withoutField, filled, failingPage, pageFailures, challengeAfter});
+                       refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign});
     parser.process(app);
 
     SiteOptions options;
@@ -78,6 +81,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.filledPages = parser.isSet(filled);
     options.failingResultPage = parser.value(failingPage).toInt();
     options.resultPageFailures = parser.value(pageFailures).toInt();
+    options.foreignOrigin = parser.value(foreign);
     return options;
 }
 

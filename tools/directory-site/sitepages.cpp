@@ -361,4 +361,18 @@ QString errorPage(int status)
                                               .arg(status).arg(text));
 }
 
+QString foreignRequests(const QString &origin)
+{
+    return QStringLiteral(R"(<div class="partnerArea">
+  <iframe src="%1/frame" title="提携先"></iframe>
+  <img src="%1/banner.png" alt="提携先">
+  <p><a id="foreignLink" href="%1/link">提携先のサイト</a></p>
+</div>
+<script src="%1/widget.js"></script>
+<script>
+  fetch('%1/data').catch(function () {});
+</script>
+)").arg(escaped(origin));
+}
+
 } // namespace SitePages

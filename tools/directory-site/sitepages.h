@@ -30,5 +30,8 @@ QString resultList(const SiteData &data, const ResultList &list);
 QString lawyerDetail(const Lawyer &lawyer, quint32 fillerSeed = 0);
 QString corporationDetail(const Corporation &corporation, quint32 fillerSeed = 0);
 QString errorPage(int status);
+// Markup that asks origin for a frame, an image, a script and data as the page
+// loads, and a link to it (id "foreignLink"), as a page with outside content has.
+QString foreignRequests(const QString &origin);
 
 } // namespace SitePages

@@ -128,13 +128,18 @@ std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id) c
     if (!id.isEmpty() && id == options.failingDetail)
         return htmlPage(SitePages::errorPage(500), 500);
     const quint32 fillerSeed = options.filledPages ? qHash(id, options.seed) | 1 : 0;
+    QString page;
     if (mode == 0) {
         if (const Lawyer *lawyer = siteData.lawyer(id))
-            return htmlPage(SitePages::lawyerDetail(*lawyer, fillerSeed));
+            page = SitePages::lawyerDetail(*lawyer, fillerSeed);
     } else if (const Corporation *corporation = siteData.corporation(id)) {
-        return htmlPage(SitePages::corporationDetail(*corporation, fillerSeed));
+        page = SitePages::corporationDetail(*corporation, fillerSeed);
     }
-    return htmlPage(SitePages::errorPage(404), 404);
+    if (page.isEmpty())
+        return htmlPage(SitePages::errorPage(404), 404);
+    if (!options.foreignOrigin.isEmpty())
+        page.replace(QStringLiteral("</body>"), SitePages::foreignRequests(options.foreignOrigin) + QStringLiteral("</body>"));
+    return htmlPage(page);
 }
 
 // Sets the cookie that lets the search forms through, for a year, and goes back to the form.

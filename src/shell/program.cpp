@@ -1,0 +1,53 @@
+#include "program.h"
+
+#include "frmmain.h"
+#include "lodorinapplication.h"
+#include "messageboxdialogs.h"
+#include "singleinstance.h"
+#include "unixsignals.h"
+#include "webengine/browserprofile.h"
+#include "webengineruns.h"
+
+#include <cstdio>
+#include <exception>
+
+int RunProgram(int &argc, char **argv, const std::function<void(TFrmMain &)> &shown)
+{
+    const SingleInstance instance;
+    if (instance.heldByAnother())
+        return 1;
+
+    // Qt WebEngine asks for this before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    LodorinApplication app(argc, argv);
+    MessageBoxDialogs dialogs;
+    UnixSignals signals_;
+    QObject::connect(&signals_, &UnixSignals::terminationRequested, [&dialogs] { dialogs.dismissAll(); });
+
+    if (!instance.acquired()) {
+        const QString text =
+            "起動に必要なロックファイルを作成できませんでした。\n" + instance.folders().join(u'\n');
+        // Also for a start from a terminal or a desktop's log.
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        dialogs.tell(text, "起動エラー");
+        return 1;
+    }
+
+    try {
+        // Made first and deleted last: every browser view of the program uses it.
+        BrowserProfile profile(BrowserProfile::defaultStoragePath());
+        TFrmMain frmMain(QCoreApplication::applicationDirPath(), dialogs, &profile, WebEngineRuns(profile));
+        dialogs.setOwner(&frmMain);
+        // After the dialogs are dismissed: the window closes as confirmed.
+        QObject::connect(&signals_, &UnixSignals::terminationRequested, &frmMain, &TFrmMain::closeConfirmed);
+        frmMain.show();
+        if (shown)
+            shown(frmMain);
+        app.exec();
+    } catch (const std::exception &e) {
+        LodorinApplication::reportError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        LodorinApplication::reportError(QString());
+    }
+    return 0;
+}

@@ -1,0 +1,88 @@
+// The real save dialog, driven as a user drives it: a name typed into it,
+// Enter pressed, the question before replacing a file answered.
+#include "shell/lodorinapplication.h"
+#include "shell/messageboxdialogs.h"
+#include "dialoguser.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMessageBoxDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void saveDialogAsksAboutTheFileWritten_data();
+    void saveDialogAsksAboutTheFileWritten();
+};
+
+void TestMessageBoxDialogs::saveDialogAsksAboutTheFileWritten_data()
+{
+    QTest::addColumn<QStringList>("present");  // files in the folder
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("askedAbout");   // the file the question names; empty: no question
+    QTest::addColumn<bool>("replace");         // the answer; No leaves the dialog, which is then cancelled
+    QTest::addColumn<QString>("chosen");       // the name returned; empty: cancelled
+
+    QTest::newRow("name without extension, replaced")
+        << QStringList{"名簿.csv"} << "名簿" << "名簿.csv" << true << "名簿.csv";
+    QTest::newRow("name without extension, kept")
+        << QStringList{"名簿.csv"} << "名簿" << "名簿.csv" << false << "";
+    QTest::newRow("name with another suffix") << QStringList{"2024.04.csv"} << "2024.04" << "2024.04.csv" << true
+                                              << "2024.04.csv";
+    QTest::newRow("name with extension") << QStringList{"名簿.csv"} << "名簿.csv" << "名簿.csv" << true << "名簿.csv";
+    QTest::newRow("extension in capitals") << QStringList{"名簿.CSV"} << "名簿.CSV" << "名簿.CSV" << true << "名簿.CSV";
+    QTest::newRow("only the typed name present: nothing to replace")
+        << QStringList{"名簿"} << "名簿" << "" << false << "名簿.csv";
+    QTest::newRow("new name") << QStringList{} << "新規" << "" << false << "新規.csv";
+}
+
+void TestMessageBoxDialogs::saveDialogAsksAboutTheFileWritten()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, typed);
+    QFETCH(QString, askedAbout);
+    QFETCH(bool, replace);
+    QFETCH(QString, chosen);
+
+    QTemporaryDir folder;
+    for (const QString &name : present) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    DialogUser user;
+    QString question;
+    user.then<QFileDialog>([&](QFileDialog *dialog) { TypeFileName(dialog, folder.filePath(typed)); });
+    if (!askedAbout.isEmpty()) {
+        user.then<QMessageBox>([&](QMessageBox *box) {
+            question = box->text();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+    }
+    if (chosen.isEmpty())
+        user.then<QFileDialog>([](QFileDialog *dialog) { dialog->reject(); });
+
+    MessageBoxDialogs dialogs;
+    const QString returned = dialogs.saveFileName("弁護士リスト.csv");
+    QCOMPARE(user.stepsLeft(), 0);
+    QCOMPARE(user.unexpected, QStringList());
+    QCOMPARE(returned, chosen.isEmpty() ? QString() : folder.filePath(chosen));
+    if (askedAbout.isEmpty())
+        QVERIFY(question.isEmpty());
+    else
+        QVERIFY2(question.startsWith(askedAbout + " "), qPrintable(question));
+}
+
+int main(int argc, char **argv)
+{
+    // Qt's file dialog keeps its state in the user's settings: these go to a folder of their own.
+    const QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+    LodorinApplication app(argc, argv);
+    TestMessageBoxDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_messageboxdialogs.moc"
