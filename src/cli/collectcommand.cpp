@@ -60,6 +60,8 @@ Ending EndingOf(RunOutcome outcome)
         return {ExitWriteFailed, QStringLiteral("書き込み失敗で中断")};
     case RunOutcome::Challenge:
         return {ExitChallenge, QStringLiteral("アクセス制限で中断")};
+    case RunOutcome::ListNotFollowed:
+        return {ExitListNotFollowed, QStringLiteral("一覧をたどれずに終了")};
     }
     return {ExitFailed, QString()};
 }

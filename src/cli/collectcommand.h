@@ -10,6 +10,7 @@ enum CollectExit {
     ExitNoResponse = 7,
     ExitWriteFailed = 8,
     ExitChallenge = 9,   // the directory's access check is up
+    ExitListNotFollowed = 10, // a result list led off the directory or back to itself
     ExitUsage = 64,      // the command line cannot be followed
     ExitNothingToContinue = 66,
 };

@@ -11,6 +11,10 @@ class Browser : public QObject
 public:
     using QObject::QObject;
 
+    // The errorStatus of an address the browser refused to load (Chromium's
+    // net::ERR_BLOCKED_BY_CLIENT): one off the directory's origin.
+    static constexpr int RefusedAddressStatus = -20;
+
     virtual void navigate(const QUrl &url) = 0;
     // The result arrives later through scriptResult, as JSON text;
     // scripts run in the page in the order issued.

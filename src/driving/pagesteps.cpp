@@ -30,6 +30,12 @@ QString SortSuffix(int sortIndex)
     return sortIndex > 0 && sortIndex < int(std::size(suffixes)) ? QString::fromLatin1(suffixes[sortIndex]) : QString();
 }
 
+bool SameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(a.scheme() == u"https" ? 443 : 80)
+           == b.port(b.scheme() == u"https" ? 443 : 80);
+}
+
 bool IsChallengePage(const QStringList &lines)
 {
     return std::any_of(lines.begin(), lines.end(), [](const QString &line) {
@@ -72,8 +78,9 @@ PageSteps::PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, 
     stepTimer.setInterval(60000);
     connect(&pauseTimer, &QTimer::timeout, this, [this] { arrive(Event::PauseEnded); });
     connect(&stepTimer, &QTimer::timeout, this, [this] { arrive(Event::StepTimedOut); });
-    connect(&webBrowser1, &Browser::navigationCompleted, this,
-            [this](bool success) { arrive(Event::ListPageLoaded, success); });
+    connect(&webBrowser1, &Browser::navigationCompleted, this, [this](bool success, int errorStatus) {
+        arrive(errorStatus == Browser::RefusedAddressStatus ? Event::ListPageRefused : Event::ListPageLoaded, success);
+    });
     connect(&webBrowser1, &Browser::scriptResult, this,
             [this](const QString &json) { arrive(Event::ListText, true, json); });
     connect(&webBrowser2, &Browser::navigationCompleted, this,
@@ -192,13 +199,17 @@ void PageSteps::arrive(Event event, bool success, const QString &json)
 
 bool PageSteps::awaits(Event event) const
 {
+    const bool pageLoad =
+        event == Event::ListPageLoaded || event == Event::ListPageRefused || event == Event::DetailPageLoaded;
     // A stopping run ends at the next page load it hears of, whichever it awaited.
-    if (run.stopState && (event == Event::ListPageLoaded || event == Event::DetailPageLoaded))
+    if (run.stopState && pageLoad)
         return true;
     if (!run.awaited)
         return false;
     if (event == Event::StepTimedOut)
         return *run.awaited != Event::PauseEnded;
+    if (event == Event::ListPageRefused)
+        return *run.awaited == Event::ListPageLoaded;
     return *run.awaited == event;
 }
 
@@ -207,6 +218,10 @@ PageSteps::Move PageSteps::take(Event event, bool success, const QString &json)
     switch (event) {
     case Event::ListPageLoaded:
         return success ? webBrowser1NavigationCompleted() : ListPageFailed();
+    case Event::ListPageRefused:
+        // The list led off the directory: nothing more of it can be read.
+        run.listNotFollowed = true;
+        return NextCombination();
     case Event::ListText:
         return run.runPhase == rpSearchForm ? FillSearchForm(json) : ReadResultList(json);
     case Event::DetailPageLoaded:
@@ -434,6 +449,23 @@ PageSteps::Move PageSteps::webBrowser2NavigationCompleted(bool success)
     return ReadDetailPage(QString(), run.detailList.at(run.detailPos));
 }
 
+// A page that answered but holds no detail table (a maintenance page, the
+// site's own error page) is loaded again like a failed one; given up, it is
+// counted unread and writes nothing, so no line pretends to be an entry.
+PageSteps::Move PageSteps::NotADetailPage()
+{
+    if (++run.failedLoads < pageLoadAttempts) {
+        Move retry{Move::Pause};
+        retry.afterPause = AfterPause::DetailPage;
+        return retry;
+    }
+    ++run.unreadPages;
+    ++run.detailCount;
+    ShowRunStatus();
+    run.progress.append(position());
+    return NextDetailPage();
+}
+
 PageSteps::Move PageSteps::webBrowser2ScriptResult(const QString &json)
 {
     if (json.isEmpty())
@@ -441,6 +473,10 @@ PageSteps::Move PageSteps::webBrowser2ScriptResult(const QString &json)
     const std::optional<QString> text = DecodeScriptResult(json);
     if (!text)
         return {Move::Stay};
+    const bool detailPage =
+        conditions.mode == CsvMode::Lawyer ? IsLawyerDetailPage(*text) : IsCorporationDetailPage(*text);
+    if (!detailPage)
+        return NotADetailPage();
     return ReadDetailPage(*text, webBrowser2.locationUrl().toString());
 }
 
@@ -475,9 +511,13 @@ PageSteps::Move PageSteps::NextDetailPage()
 
 PageSteps::Move PageSteps::FinishResultPage()
 {
-    // A paginator that leads back to a page already read would never end.
-    if (run.nextResultPage.isEmpty() || run.readResultPages.contains(run.nextResultPage))
+    if (run.nextResultPage.isEmpty())
         return NextCombination();
+    // A paginator that leads back to a page already read, or off the directory, would never end.
+    if (run.readResultPages.contains(run.nextResultPage) || !SameOrigin(run.nextResultPage, conditions.origin)) {
+        run.listNotFollowed = true;
+        return NextCombination();
+    }
     run.resultPageUrl = run.nextResultPage;
     beginStep();
     Move next{Move::Pause};
@@ -493,7 +533,9 @@ PageSteps::Move PageSteps::NextCombination()
         ++run.ctgrPos;
         run.areaPos = 0;
     } else {
-        return {Move::Finish};
+        Move end{Move::Finish};
+        end.outcome = run.listNotFollowed ? RunOutcome::ListNotFollowed : RunOutcome::Completed;
+        return end;
     }
     // A list that ended before the entry where an interrupted run stopped has changed.
     if (std::exchange(run.continueAfter, std::nullopt))

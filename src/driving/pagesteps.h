@@ -67,7 +67,7 @@ public:
 
 private:
     // The events a run waits for, one at a time; anything else is dropped.
-    enum class Event { ListPageLoaded, ListText, DetailPageLoaded, DetailText, PauseEnded, StepTimedOut };
+    enum class Event { ListPageLoaded, ListPageRefused, ListText, DetailPageLoaded, DetailText, PauseEnded, StepTimedOut };
     enum class AfterPause { DetailPage, ResultPage, ListPageAgain };
 
     // The next thing a run does, decided from what arrived.
@@ -101,6 +101,7 @@ private:
         int entriesListed = 0;     // entries of the combination's list on the pages taken so far
         std::optional<RunPosition> continueAfter; // until the page holding that entry is found
         bool listChanged = false;
+        bool listNotFollowed = false; // a result list that could not be followed to its end
         QList<RunPosition> progress; // to be told once the next step is under way
         int unreadPages = 0;
         std::optional<Event> awaited;
@@ -129,6 +130,7 @@ private:
     Move webBrowser2NavigationCompleted(bool success);
     Move webBrowser2ScriptResult(const QString &json);
     Move ReadDetailPage(const QString &text, const QString &address);
+    Move NotADetailPage();
     Move NextDetailPage();
     Move FinishResultPage();
     Move NextCombination();

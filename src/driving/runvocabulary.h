@@ -17,6 +17,7 @@ enum class RunOutcome {
     NoResponse = 7,
     WriteFailed = 8,
     Challenge = 9, // the directory put up its access check
+    ListNotFollowed = 10, // a result list led off the directory or back to itself
 };
 
 // The page step a run is in.

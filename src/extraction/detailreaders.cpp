@@ -2,6 +2,7 @@
 
 #include "extraction/texthelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -161,4 +162,17 @@ QList<QStringList> ParseCorporationDetail(const QString &pageText, const QString
         }
     }
     return rows;
+}
+
+bool IsLawyerDetailPage(const QString &pageText)
+{
+    const QStringList lines = SplitLines(pageText);
+    return std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+        return LineStartsWith(line, QStringLiteral("<th")) && FindLabel(LawyerLabels, LineText(line));
+    });
+}
+
+bool IsCorporationDetailPage(const QString &pageText)
+{
+    return !ParseCorporationDetail(pageText, QString()).isEmpty();
 }

@@ -234,6 +234,15 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
             dialogs.tell("該当する弁護士情報は見つかりませんでした。" + endNotes(), "検索終了");
         }
         break;
+    case RunOutcome::ListNotFollowed:
+        // Continuing cannot mend a list that leads astray: the run is over.
+        if (!progressPath.isEmpty())
+            QFile::remove(progressPath);
+        window.beep();
+        dialogs.tell("検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。" + endNotes()
+                         + "\n取得済みの情報はファイルに保存されています。",
+                     "Error");
+        break;
     case RunOutcome::Challenge:
         dialogs.tell("サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。", "Error");
         break;

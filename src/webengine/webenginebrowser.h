@@ -39,8 +39,7 @@ class WebEngineBrowser : public Browser
 {
     Q_OBJECT
 public:
-    // Chromium's net::ERR_BLOCKED_BY_CLIENT.
-    static constexpr int BlockedAddressStatus = -20;
+    static constexpr int BlockedAddressStatus = RefusedAddressStatus;
 
     // profile must outlive the browser; the view lives inside host at position,
     // and the browser is a child of host too. origin: scheme, host and port.

@@ -530,6 +530,37 @@ private slots:
         QCOMPARE(rig->sink.positions, expected);
     }
 
+    // A page that answers without a detail table is loaded again like a failed
+    // one, then counted unread; it writes no line.
+    void pageWithoutDetailTable_data()
+    {
+        QTest::addColumn<CsvMode>("mode");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("lawyer, empty body") << CsvMode::Lawyer << "<html><head></head><body></body></html>";
+        QTest::newRow("lawyer, maintenance page") << CsvMode::Lawyer
+                                                  << "<html lang=\"ja\">\n<h1>メンテナンス中です</h1>\n</html>";
+        QTest::newRow("corporation, head only") << CsvMode::Corporation
+                                                << "<html lang=\"ja\">\n<dl>\n<dt>法人名</dt>\n<dd>X</dd>\n</dl>\n</html>";
+    }
+    void pageWithoutDetailTable()
+    {
+        QFETCH(CsvMode, mode);
+        QFETCH(QString, page);
+        rig->steps.start(Conditions(mode));
+        searchAndList(resultList(2, {detail(1), detail(2)}, QString(), mode));
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            QVERIFY(detailRequested(attempt));
+            readDetail(page);
+        }
+        QVERIFY(detailRequested(4));
+        QCOMPARE(rig->detail.navigations(), (QStringList{detail(1), detail(1), detail(1), detail(2)}));
+        QVERIFY(rig->sink.rows.isEmpty());
+        QCOMPARE(rig->steps.unreadPages(), 1);
+        readDetail(mode == CsvMode::Lawyer ? lawyer(QStringLiteral("二")) : corporation());
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
+        QCOMPARE(rig->sink.rows.size(), mode == CsvMode::Lawyer ? 1 : 2);
+    }
+
     void resultListStartsFirstDetailAtOnce()
     {
         driveTo(AtDetailPage);
@@ -731,17 +762,49 @@ private slots:
         QCOMPARE(rig->sink.combinations, 0);
     }
 
-    void paginatorLeadingBackEndsTheList()
+    // A result list that leads back to a page read, off the directory, or to an
+    // address the browser refuses ends its area; the other areas are still read,
+    // and the run does not end as a normal completion.
+    void listThatCannotBeFollowed_data()
     {
-        rig->steps.start(Conditions());
-        searchAndList(resultList(2, {detail(1)}, QStringLiteral("?page=2")));
-        readDetail(lawyer(QStringLiteral("氏名")));
-        QTRY_COMPARE(rig->list.navigations().last(), resultUrl(2));
-        rig->list.completeNavigation();
-        rig->list.answerPage(resultList(2, {detail(2)}, QStringLiteral("?page=1")));
-        readDetail(lawyer(QStringLiteral("氏名")));
-        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
-        QCOMPARE(rig->list.navigations().size(), 2);
+        QTest::addColumn<QString>("pageTwo"); // the first page's link to its next
+        QTest::addColumn<bool>("pageTwoRefused");
+        QTest::addColumn<QString>("pageThree"); // the second page's link to its next
+        QTest::newRow("back to a page already read") << "?page=2" << false << "?page=1";
+        QTest::newRow("off the directory") << "https://elsewhere.test/general_search/result?page=2" << false << "";
+        QTest::newRow("other port of the directory's host") << "https://directory.test:8443/general_search/result?page=2"
+                                                            << false << "";
+        QTest::newRow("refused on the way") << "?page=2" << true << "";
+    }
+    void listThatCannotBeFollowed()
+    {
+        QFETCH(QString, pageTwo);
+        QFETCH(bool, pageTwoRefused);
+        QFETCH(QString, pageThree);
+        RunConditions conditions = Conditions();
+        conditions.areaList << QStringLiteral("大阪府");
+        rig->steps.start(conditions);
+        searchAndList(resultList(3, {detail(1)}, pageTwo));
+        readDetail(lawyer(QStringLiteral("一")));
+        if (pageTwo.startsWith(u'?')) {
+            QTRY_COMPARE(rig->list.navigations().last(), resultUrl(2));
+            if (pageTwoRefused) {
+                rig->list.completeNavigation(false, Browser::RefusedAddressStatus);
+            } else {
+                rig->list.completeNavigation();
+                rig->list.answerPage(resultList(3, {detail(2)}, pageThree));
+                readDetail(lawyer(QStringLiteral("二")));
+            }
+        }
+        // The next area, searched as usual.
+        QTRY_COMPARE(rig->list.navigations().last(), lawyerSearchForm);
+        QCOMPARE(rig->sink.combinations, 1);
+        searchAndList(resultList(0, {}));
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::ListNotFollowed});
+        for (const QString &address : rig->list.navigations())
+            QVERIFY2(address.startsWith(QStringLiteral("https://directory.test/")), qPrintable(address));
+        QCOMPARE(rig->list.navigations().count(resultUrl(1)), 0); // the link back is not followed
+        QVERIFY(rig->list.navigations().count(resultUrl(2)) <= 1);
     }
 
     void startPositionInSecondPage()

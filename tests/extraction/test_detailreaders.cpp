@@ -75,6 +75,8 @@ private slots:
     void corporationFixture();
     void controlCharactersBecomeSpaces_data();
     void controlCharactersBecomeSpaces();
+    void detailPagesAreRecognized_data();
+    void detailPagesAreRecognized();
 };
 
 void TestDetailReaders::lawyerPage_data()
@@ -280,6 +282,29 @@ void TestDetailReaders::controlCharactersBecomeSpaces()
     QCOMPARE(rows.first().at(column - 1), value);
     for (const QStringList &row : rows)
         QVERIFY2(std::none_of(row.cbegin(), row.cend(), HoldsControl), qPrintable(row.join(u'|')));
+}
+
+void TestDetailReaders::detailPagesAreRecognized_data()
+{
+    QTest::addColumn<QString>("pageText");
+    QTest::addColumn<bool>("lawyer");
+    QTest::addColumn<bool>("corporation");
+    QTest::newRow("lawyer fixture") << PageText(Fixture("lawyer.html")) << true << false;
+    // Its offices carry labels a lawyer page has too; the mode decides which reader asks.
+    QTest::newRow("corporation fixture") << PageText(Fixture("corporation.html")) << true << true;
+    QTest::newRow("one lawyer label") << Page(LabelRow("氏名", {"<td>山田</td>"})) << true << false;
+    QTest::newRow("a table of other labels") << Page(LabelRow("備考", {"<td>なし</td>"})) << false << false;
+    QTest::newRow("an error page") << Page({"<h1>エラー（500）</h1>", "<p>ただいまページを表示できません。</p>"}) << false << false;
+    QTest::newRow("nothing at all") << QString() << false << false;
+}
+
+void TestDetailReaders::detailPagesAreRecognized()
+{
+    QFETCH(QString, pageText);
+    QFETCH(bool, lawyer);
+    QFETCH(bool, corporation);
+    QCOMPARE(IsLawyerDetailPage(pageText), lawyer);
+    QCOMPARE(IsCorporationDetailPage(pageText), corporation);
 }
 
 QTEST_APPLESS_MAIN(TestDetailReaders)

@@ -15,6 +15,7 @@ inline char *toString(RunOutcome outcome)
     case RunOutcome::NoResponse: name = "NoResponse"; break;
     case RunOutcome::WriteFailed: name = "WriteFailed"; break;
     case RunOutcome::Challenge: name = "Challenge"; break;
+    case RunOutcome::ListNotFollowed: name = "ListNotFollowed"; break;
     }
     return qstrdup(name);
 }
