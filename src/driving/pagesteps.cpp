@@ -36,6 +36,18 @@ bool SameOrigin(const QUrl &a, const QUrl &b)
            == b.port(b.scheme() == u"https" ? 443 : 80);
 }
 
+// A result page's address as the directory means it: its query items in any
+// order, the first page with or without "page=1".
+QStringList ResultPageKey(const QUrl &address)
+{
+    QStringList items = address.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts);
+    if (!std::any_of(items.begin(), items.end(), [](const QString &item) { return item.startsWith(u"page="); }))
+        items.append(QStringLiteral("page=1"));
+    items.sort();
+    items.prepend(address.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
+    return items;
+}
+
 bool IsChallengePage(const QStringList &lines)
 {
     return std::any_of(lines.begin(), lines.end(), [](const QString &line) {
@@ -514,7 +526,10 @@ PageSteps::Move PageSteps::FinishResultPage()
     if (run.nextResultPage.isEmpty())
         return NextCombination();
     // A paginator that leads back to a page already read, or off the directory, would never end.
-    if (run.readResultPages.contains(run.nextResultPage) || !SameOrigin(run.nextResultPage, conditions.origin)) {
+    const QStringList nextKey = ResultPageKey(run.nextResultPage);
+    const bool readBefore = std::any_of(run.readResultPages.begin(), run.readResultPages.end(),
+                                        [&nextKey](const QUrl &page) { return ResultPageKey(page) == nextKey; });
+    if (readBefore || !SameOrigin(run.nextResultPage, conditions.origin)) {
         run.listNotFollowed = true;
         return NextCombination();
     }

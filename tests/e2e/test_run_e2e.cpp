@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -38,6 +39,9 @@ private slots:
     void closingWhileTheLastQuestionIsOpen();
     void detailPageThatNeverFinishes();
     void detailPageWithServerError();
+    void resultListThatLeadsAstray_data();
+    void resultListThatLeadsAstray();
+    void detailPageWithoutDetailTable();
     void resultPageWithServerError_data();
     void resultPageWithServerError();
     void writeFailureKeepsEarlierLines();
@@ -260,6 +264,70 @@ void TestRunEndToEnd::detailPageWithServerError()
     int tries = 0;
     for (const auto &request : run.site.requests())
         tries += request.path.endsWith("/" + failing) ? 1 : 0;
+    QCOMPARE(tries, 3);
+    QCOMPARE(run.dialogs.shown.last().text,
+             "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\n保存したファイルを開きますか？");
+}
+
+// Page 2's 次へ leads to another host or back to page 1: the area ends there, no
+// result page is read twice, the other host hears nothing, and the run does not
+// end as a normal completion.
+void TestRunEndToEnd::resultListThatLeadsAstray_data()
+{
+    QTest::addColumn<bool>("otherHost");
+    QTest::newRow("another host") << true;
+    QTest::newRow("back to page 1") << false;
+}
+
+void TestRunEndToEnd::resultListThatLeadsAstray()
+{
+    QFETCH(bool, otherHost);
+    QTcpServer elsewhere; // stands for another host and counts who calls
+    QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+    int calls = 0;
+    QObject::connect(&elsewhere, &QTcpServer::newConnection, [&] { ++calls; });
+    SiteOptions options = SmallSite(7);
+    if (otherHost)
+        options.strayNextLink = QString("http://localhost:%1/general_search/result?page=3").arg(elsewhere.serverPort());
+    else
+        options.nextLeadsBack = true;
+    RunFixture run(options);
+    run.choose(0, {0}, 0, {"大阪府", "宮城県"});
+    run.start();
+    QCOMPARE(run.waitForEnd(), RunOutcome::ListNotFollowed);
+    const QList<QStringList> osaka = run.expectedRows(0, {0}, {"大阪府"});
+    QVERIFY(osaka.size() > 10);
+    QCOMPARE(run.writtenRows(), run.expectedRows(0, {0}, {"宮城県"}) + osaka.mid(0, 10));
+    QCOMPARE(run.dialogs.shown.last().text,
+             "検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。\n取得済みの情報はファイルに保存されています。");
+    QCOMPARE(calls, 0);
+    QStringList resultPages;
+    for (const auto &request : run.site.requests()) {
+        if (request.path.startsWith("/general_search/result"))
+            resultPages << request.path + '?' + request.query;
+    }
+    QCOMPARE(resultPages.removeDuplicates(), 0);
+}
+
+// A detail page that answers 200 with no detail table is tried three times,
+// counted unread in the end message, and writes no line.
+void TestRunEndToEnd::detailPageWithoutDetailTable()
+{
+    SiteOptions options = SmallSite(7);
+    RunFixture probe(options);
+    const QString broken = probe.site.data().search(0, 0, "宮城県", "", "").at(1);
+    options.notDetailPage = broken;
+    RunFixture run(options);
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.dialogs.answers.enqueue(false);
+    run.start();
+    QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
+    QList<QStringList> expected = run.expectedRows(0, {0}, {"宮城県"});
+    expected.removeAt(1);
+    QCOMPARE(run.writtenRows(), expected);
+    int tries = 0;
+    for (const auto &request : run.site.requests())
+        tries += request.path.endsWith("/" + broken) ? 1 : 0;
     QCOMPARE(tries, 3);
     QCOMPARE(run.dialogs.shown.last().text,
              "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\n保存したファイルを開きますか？");

@@ -34,6 +34,9 @@ struct SiteOptions
     bool filledPages = false;       // detail pages carry the real directory's bulk of scripts and menus
     int failingResultPage = 0;      // result page number (from 2) that answers HTTP 500 ...
     int resultPageFailures = -1;    // ... this many times, -1 for ever
+    QString strayNextLink;          // the 次へ link of result page 2 leads there, another host say
+    bool nextLeadsBack = false;     // the 次へ link of result page 2 leads back to page 1
+    QString notDetailPage;          // id whose detail page answers 200 with a maintenance page
     QString foreignOrigin;          // detail pages also ask this origin for a frame, an image, a script and data, and link to it
 };
 

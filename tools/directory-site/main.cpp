@@ -56,12 +56,15 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption withoutField("form-without-field", QStringLiteral("検索画面に検索欄を置かない"));
     const QCommandLineOption failingPage("failing-result-page", QStringLiteral("HTTP 500 を返す検索結果のページ番号（2 以降）"), "N", "0");
     const QCommandLineOption pageFailures("result-page-failures", QStringLiteral("そのページが失敗する回数（-1 はずっと）"), "N", "-1");
+    const QCommandLineOption strayNext("stray-next-link", QStringLiteral("検索結果2ページ目の「次へ」の行き先"), "URL");
+    const QCommandLineOption nextBack("next-leads-back", QStringLiteral("検索結果2ページ目の「次へ」を1ページ目に戻す"));
+    const QCommandLineOption notDetail("not-detail-page", QStringLiteral("詳細表のないページを返す詳細ページのID"), "ID");
     const QCommandLineOption filled("filled-pages", QStringLiteral("詳細ページに実サイト並みのスクリプトとメニューを入れる"));
     const QCommandLineOption foreign("foreign-origin",
                                      QStringLiteral("詳細ページがこのオリジンからフレーム・画像・スクリプト・データを読み込み、リンクする"),
                                      "URL");
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
-                       refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign});
+                       refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail});
     parser.process(app);
 
     SiteOptions options;
@@ -82,6 +85,9 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.failingResultPage = parser.value(failingPage).toInt();
     options.resultPageFailures = parser.value(pageFailures).toInt();
     options.foreignOrigin = parser.value(foreign);
+    options.strayNextLink = parser.value(strayNext);
+    options.notDetailPage = parser.value(notDetail);
+    options.nextLeadsBack = parser.isSet(nextBack);
     return options;
 }
 

@@ -195,8 +195,14 @@ QString pager(const SitePages::ResultList &list, int pageCount)
         html += p == list.page ? QStringLiteral("      <li class=\"current\"><span>%1</span></li>\n").arg(p)
                                : QStringLiteral("      <li><a href=\"%1\">%2</a></li>\n").arg(pageLink(p), QString::number(p));
     }
-    if (list.page < pageCount)
-        html += QStringLiteral("      <li class=\"next\"><a href=\"%1\" rel=\"next\">次へ</a></li>\n").arg(pageLink(list.page + 1));
+    if (list.page < pageCount) {
+        QString next = pageLink(list.page + 1);
+        if (list.page == 2 && list.nextLeadsBack)
+            next = pageLink(1);
+        else if (list.page == 2 && !list.strayNextLink.isEmpty())
+            next = list.strayNextLink.toHtmlEscaped();
+        html += QStringLiteral("      <li class=\"next\"><a href=\"%1\" rel=\"next\">次へ</a></li>\n").arg(next);
+    }
     return html + QStringLiteral("    </ul>\n  </div>\n");
 }
 
@@ -351,6 +357,12 @@ QString corporationDetail(const Corporation &c, quint32 fillerSeed)
         main += QStringLiteral("    </tbody></table>\n</div>\n");
     }
     return page(QStringLiteral("弁護士法人情報"), main, fillerSeed);
+}
+
+QString maintenancePage()
+{
+    return page(QStringLiteral("メンテナンス"),
+                QStringLiteral("<h1 class=\"titleMain\">ただいまメンテナンス中です</h1>\n<p>しばらくしてから再度お試しください。</p>"));
 }
 
 QString errorPage(int status)

@@ -23,6 +23,8 @@ struct ResultList
     QString origin;         // "http://127.0.0.1:PORT", for the detail addresses
     QString path;           // the list's own path
     QStringList queryItems; // the list's query items, raw, without page
+    QString strayNextLink;  // not empty: the 次へ link of page 2 leads there instead
+    bool nextLeadsBack = false; // the 次へ link of page 2 leads back to page 1
 };
 QString resultList(const SiteData &data, const ResultList &list);
 
@@ -30,6 +32,8 @@ QString resultList(const SiteData &data, const ResultList &list);
 QString lawyerDetail(const Lawyer &lawyer, quint32 fillerSeed = 0);
 QString corporationDetail(const Corporation &corporation, quint32 fillerSeed = 0);
 QString errorPage(int status);
+// A page of the site's own that holds no detail table, answered with 200.
+QString maintenancePage();
 // Markup that asks origin for a frame, an image, a script and data as the page
 // loads, and a link to it (id "foreignLink"), as a page with outside content has.
 QString foreignRequests(const QString &origin);

@@ -113,6 +113,8 @@ HttpResponse DirectorySite::resultList(int mode, const HttpRequest &request)
         return htmlPage(SitePages::errorPage(500), 500);
     }
     list.perPage = options.perPage;
+    list.strayNextLink = options.strayNextLink;
+    list.nextLeadsBack = options.nextLeadsBack;
     list.origin = origin().toString();
     list.path = QString::fromUtf8(request.path);
     for (const QByteArray &raw : request.query.split('&'))
@@ -127,6 +129,8 @@ std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id) c
         return std::nullopt;
     if (!id.isEmpty() && id == options.failingDetail)
         return htmlPage(SitePages::errorPage(500), 500);
+    if (!id.isEmpty() && id == options.notDetailPage)
+        return htmlPage(SitePages::maintenancePage());
     const quint32 fillerSeed = options.filledPages ? qHash(id, options.seed) | 1 : 0;
     QString page;
     if (mode == 0) {
