@@ -80,19 +80,23 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         return ExitCompleted;
     }
     const QDir db(QDir(programFolder).filePath(QStringLiteral("db")));
-    const QString iniPath = db.filePath(QStringLiteral("bnx.ini"));
-    const QString recordPath = db.filePath(QStringLiteral("bnx_progress.json"));
+    const ConditionsFiles files = ConditionsFiles::of(programFolder);
+    const QString recordPath = files.progressRecord();
     AreaDatabase areaDb(db.filePath(QStringLiteral("bnx_data.db")));
     const auto areaNames = [&areaDb](int index) {
         return areaDb.exists() ? areaDb.areaNames(index) : std::nullopt;
     };
-    const auto read = ReadCollectOptions(arguments, ReadConditions(iniPath), areaNames);
+    const auto read = ReadCollectOptions(arguments, ReadConditions(files), areaNames);
     if (const auto *problem = std::get_if<OptionProblem>(&read)) {
         PrintLine(problem->message);
         return ExitUsage;
     }
     const CollectOptions &options = std::get<CollectOptions>(read);
-    const QUrl origin = ReadDirectoryOrigin(iniPath);
+    if (const std::optional<QString> unusable = UnusableDirectoryOrigin(files)) {
+        PrintLine(UnusableOriginMessage(*unusable).replace(u'\n', u' '));
+        return ExitFailed;
+    }
+    const QUrl origin = ReadDirectoryOrigin(files);
 
     if (options.continueRun) {
         const std::optional<ProgressRecord> record = ReadProgressRecord(recordPath);

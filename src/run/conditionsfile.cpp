@@ -2,13 +2,55 @@
 
 #include "inifile.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace {
+
 const QString config = QStringLiteral("Config");
+
+// The user's file over the shared one, key by key.
+class LayeredIni
+{
+public:
+    explicit LayeredIni(const ConditionsFiles &files)
+        : shared(files.shared)
+        , user(files.user)
+    {
+    }
+    bool exists() const { return shared.exists() || user.exists(); }
+    QString readString(const QString &section, const QString &key) const
+    {
+        return user.readString(section, key, shared.readString(section, key));
+    }
+    int readInteger(const QString &section, const QString &key, int fallback) const
+    {
+        return user.readInteger(section, key, shared.readInteger(section, key, fallback));
+    }
+
+private:
+    const IniFile shared;
+    const IniFile user;
+};
+
+} // namespace
+
+ConditionsFiles ConditionsFiles::of(const QString &programFolder)
+{
+    const QDir userFolder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    return {QDir(programFolder).filePath(QStringLiteral("db/bnx.ini")),
+            userFolder.filePath(QStringLiteral("lodorin/bnx.ini"))};
 }
 
-std::optional<Conditions> ReadConditions(const QString &iniPath)
+QString ConditionsFiles::progressRecord() const
 {
-    const IniFile ini(iniPath);
+    return QFileInfo(user).dir().filePath(QStringLiteral("bnx_progress.json"));
+}
+
+std::optional<Conditions> ReadConditions(const ConditionsFiles &files)
+{
+    const LayeredIni ini(files);
     if (!ini.exists())
         return std::nullopt;
     Conditions c;
@@ -22,9 +64,11 @@ std::optional<Conditions> ReadConditions(const QString &iniPath)
     return c;
 }
 
-bool WriteConditions(const QString &iniPath, const Conditions &c)
+bool WriteConditions(const ConditionsFiles &files, const Conditions &c)
 {
-    IniFile ini(iniPath);
+    if (!QDir().mkpath(QFileInfo(files.user).path()))
+        return false;
+    IniFile ini(files.user);
     ini.writeString(config, "CtgrSel", QString::number(c.ctgrSel));
     ini.writeString(config, "AreaSel", QString::number(c.areaSel));
     ini.writeString(config, "ChkCount", c.chkCount ? "1" : "0");
@@ -37,9 +81,9 @@ bool WriteConditions(const QString &iniPath, const Conditions &c)
 
 namespace {
 
-QString OriginValue(const QString &iniPath)
+QString OriginValue(const ConditionsFiles &files)
 {
-    return IniFile(iniPath).readString("Site", "Origin");
+    return LayeredIni(files).readString("Site", "Origin");
 }
 
 bool IsUsableOrigin(const QUrl &url)
@@ -49,9 +93,9 @@ bool IsUsableOrigin(const QUrl &url)
 
 } // namespace
 
-QUrl ReadDirectoryOrigin(const QString &iniPath)
+QUrl ReadDirectoryOrigin(const ConditionsFiles &files)
 {
-    const QUrl url(OriginValue(iniPath), QUrl::StrictMode);
+    const QUrl url(OriginValue(files), QUrl::StrictMode);
     if (!IsUsableOrigin(url))
         return QUrl(QString::fromLatin1(DefaultDirectoryOrigin));
     QUrl origin;
@@ -61,10 +105,16 @@ QUrl ReadDirectoryOrigin(const QString &iniPath)
     return origin;
 }
 
-std::optional<QString> UnusableDirectoryOrigin(const QString &iniPath)
+std::optional<QString> UnusableDirectoryOrigin(const ConditionsFiles &files)
 {
-    const QString value = OriginValue(iniPath);
+    const QString value = OriginValue(files);
     if (value.isEmpty() || IsUsableOrigin(QUrl(value, QUrl::StrictMode)))
         return std::nullopt;
     return value;
+}
+
+QString UnusableOriginMessage(const QString &value)
+{
+    return QStringLiteral("db/bnx.ini の [Site] Origin の値が正しくありません。\n") + value
+           + QStringLiteral("\nhttp または https のアドレスを指定してください。");
 }

@@ -5,7 +5,20 @@
 
 #include <optional>
 
-// The user's conditions as kept in db/bnx.ini, section Config.
+// Where the conditions live: the user's own bnx.ini, which the program saves,
+// over an optional bnx.ini in db/ beside the program, which it only reads and
+// which gives every user the starting conditions and the directory's address.
+struct ConditionsFiles
+{
+    QString shared; // db/bnx.ini beside the program
+    QString user;   // bnx.ini in $XDG_CONFIG_HOME/lodorin, by default ~/.config/lodorin
+
+    static ConditionsFiles of(const QString &programFolder);
+    // Beside the user's conditions: how far an interrupted run came.
+    QString progressRecord() const;
+};
+
+// The user's conditions as kept in bnx.ini, section Config.
 struct Conditions
 {
     int ctgrSel = 0;   // category: 0 lawyers, 1 legal corporations
@@ -17,15 +30,20 @@ struct Conditions
     QString area;      // the same for the area items
 };
 
-// No value when the file does not exist. Missing keys take their defaults.
-std::optional<Conditions> ReadConditions(const QString &iniPath);
-// False when the system refuses the write. Other keys of the file stay.
-bool WriteConditions(const QString &iniPath, const Conditions &conditions);
+// No value when neither file exists. A key of the user's file wins over the
+// shared one; keys missing from both take their defaults.
+std::optional<Conditions> ReadConditions(const ConditionsFiles &files);
+// Into the user's file, its folder made when needed. False when the system
+// refuses the write. Other keys of the file stay.
+bool WriteConditions(const ConditionsFiles &files, const Conditions &conditions);
 
-// The directory's scheme and host: section Site, key Origin, never written
-// by the program. Anything but an http(s) address with a host gives the default.
-QUrl ReadDirectoryOrigin(const QString &iniPath);
+// The directory's scheme and host: section Site, key Origin (the user's file
+// first), never written by the program. Anything but an http(s) address with
+// a host gives the default.
+QUrl ReadDirectoryOrigin(const ConditionsFiles &files);
 // The Origin value when it is there but no http(s) address with a host; no
 // value when it is usable, missing or empty.
-std::optional<QString> UnusableDirectoryOrigin(const QString &iniPath);
+std::optional<QString> UnusableDirectoryOrigin(const ConditionsFiles &files);
+// What the user is told of such a value.
+QString UnusableOriginMessage(const QString &value);
 inline const char *const DefaultDirectoryOrigin = "https://www.nichibenren.or.jp";

@@ -2,7 +2,9 @@
 
 #include "savewhole.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,5 +93,5 @@ bool WriteProgressRecord(const QString &path, const ProgressRecord &record)
         {QStringLiteral("lastAddress"), record.position.lastAddress},
         {QStringLiteral("fileLength"), double(record.fileLength)},
     };
-    return SaveWhole(path, QJsonDocument(json).toJson());
+    return QDir().mkpath(QFileInfo(path).path()) && SaveWhole(path, QJsonDocument(json).toJson());
 }

@@ -25,5 +25,5 @@ struct ProgressRecord
 
 // No value when there is none, or it is damaged or not a record of this program.
 std::optional<ProgressRecord> ReadProgressRecord(const QString &path);
-// Replaces the record whole or not at all.
+// Replaces the record whole or not at all; its folder is made when needed.
 bool WriteProgressRecord(const QString &path, const ProgressRecord &record);

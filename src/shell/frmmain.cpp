@@ -63,8 +63,9 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
     , programFolder(programFolder)
     , dialogs(dialogs)
     , areaDb(QDir(programFolder).filePath("db/bnx_data.db"))
-    , origin(ReadDirectoryOrigin(iniPath()))
-    , unusableOrigin(UnusableDirectoryOrigin(iniPath()))
+    , files(ConditionsFiles::of(programFolder))
+    , origin(ReadDirectoryOrigin(files))
+    , unusableOrigin(UnusableDirectoryOrigin(files))
     , profile(profile)
     , makeRun(std::move(makeRun))
 {
@@ -95,19 +96,14 @@ AcquisitionRun &TFrmMain::acquisitionRun()
 {
     if (!run) {
         run = makeRun(*this, dialogs, this, origin);
-        run->setProgressRecordPath(progressRecordPath());
+        run->setProgressRecordPath(files.progressRecord());
     }
     return *run;
 }
 
-QString TFrmMain::iniPath() const
+const ConditionsFiles &TFrmMain::conditionsFiles() const
 {
-    return QDir(programFolder).filePath("db/bnx.ini");
-}
-
-QString TFrmMain::progressRecordPath() const
-{
-    return QDir(programFolder).filePath("db/bnx_progress.json");
+    return files;
 }
 
 void TFrmMain::createControls()
@@ -267,9 +263,7 @@ bool TFrmMain::OriginUsable()
     if (!unusableOrigin)
         return true;
     // Said, not replaced by the built-in address: the user meant another directory.
-    dialogs.tell("db/bnx.ini の [Site] Origin の値が正しくありません。\n" + *unusableOrigin
-                     + "\nhttp または https のアドレスを指定してください。",
-                 "設定エラー");
+    dialogs.tell(UnusableOriginMessage(*unusableOrigin), "設定エラー");
     return false;
 }
 
@@ -548,7 +542,7 @@ static void applyFlags(const QString &flags, CheckListBox *list, QCheckBox *all)
 
 void TFrmMain::LoadConditions()
 {
-    const std::optional<Conditions> stored = ReadConditions(iniPath());
+    const std::optional<Conditions> stored = ReadConditions(files);
     if (!stored) {
         clstCtgr->selectRow(0);
         clstArea->selectRow(0);
@@ -575,8 +569,6 @@ void TFrmMain::LoadConditions()
 
 void TFrmMain::SaveConditions()
 {
-    if (!QDir(QDir(programFolder).filePath("db")).exists())
-        return;
     Conditions c;
     c.ctgrSel = cmbCtgr->currentIndex();
     c.areaSel = cmbArea->currentIndex();
@@ -585,6 +577,6 @@ void TFrmMain::SaveConditions()
     c.sort = qMax(0, checkedSort());
     c.category = clstCtgr->flags();
     c.area = clstArea->flags();
-    if (!WriteConditions(iniPath(), c))
+    if (!WriteConditions(files, c))
         dialogs.tell("検索条件を保存できませんでした。", "Error");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "areadatabase.h"
+#include "run/conditionsfile.h"
 #include "run/runwindow.h"
 #include "taskbarprogress.h"
 
@@ -53,9 +54,8 @@ public:
     void WMSysCommand(int command);
     TFrmLogin *frmLogin();
 
-    QString iniPath() const;
-    // Beside the conditions: how far an interrupted run came.
-    QString progressRecordPath() const;
+    // Where the window reads and saves the conditions.
+    const ConditionsFiles &conditionsFiles() const;
     // The run, made when first needed; its browsers only when a run first passes its checks.
     AcquisitionRun &acquisitionRun();
 
@@ -133,6 +133,7 @@ private:
     bool endingWithoutSave = false;
     bool useTaskbar = false;
     bool cursorSet = false;
+    ConditionsFiles files;
     QUrl origin;
     std::optional<QString> unusableOrigin; // the [Site] Origin value that is no http(s) address
     BrowserProfile *profile;

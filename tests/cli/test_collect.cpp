@@ -46,6 +46,7 @@ public:
             env.insert("QT_QPA_PLATFORM", "offscreen"); // the window, on no display
         env.insert("XDG_RUNTIME_DIR", folder.filePath("runtime"));
         env.insert("XDG_DATA_HOME", folder.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", folder.filePath("config"));
         process.setProcessEnvironment(env);
         process.start(folder.filePath("lodorin"), arguments);
     }
@@ -184,7 +185,7 @@ void TestCollect::badOptions()
     QCOMPARE(result.lines.size(), 1);
     QVERIFY2(result.lines.first().startsWith(message), qPrintable(result.lines.first()));
     QVERIFY(!QFile::exists(program.path("out.csv")));
-    QVERIFY(!QFile::exists(program.path("db/bnx_progress.json")));
+    QVERIFY(!QFile::exists(program.path("config/lodorin/bnx_progress.json")));
 }
 
 void TestCollect::signalsStopTheRun_data()

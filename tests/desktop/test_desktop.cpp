@@ -223,6 +223,8 @@ void TestDesktop::initTestCase()
     QVERIFY(site.listen());
     QVERIFY(programFolder.isValid() && outputFolder.isValid() && runtimeFolder.isValid());
     QFile::setPermissions(runtimeFolder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The twin window reads conditions too: from a folder of this test's own.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(runtimeFolder.filePath("twin-config")));
 
     // The program finds db/ beside its executable, so it runs from a copy of its own.
     QVERIFY(QFile::copy(LODORIN_PROGRAM, programFolder.filePath("lodorin")));

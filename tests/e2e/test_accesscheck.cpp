@@ -245,7 +245,7 @@ void TestAccessCheck::terminationWhileOpenEndsTheProgram()
     QCOMPARE(seen.counts, QList<int>{1});
     QVERIFY(!run.window->isVisible());
     QVERIFY(run.dialogs.shown.isEmpty());
-    QFile ini(run.folder.filePath("db/bnx.ini"));
+    QFile ini(run.userIni());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("[Config]")); // the conditions were saved on the way out
 }

@@ -192,7 +192,7 @@ void TestRunEndToEnd::closingDuringRun()
     QCOMPARE(run.waitForEnd(1000), RunOutcome::Closing);
     const auto rows = run.writtenRows();
     QCOMPARE(rows, run.expectedRows(0, {0}, {"宮城県"}).mid(0, rows.size()));
-    QFile ini(run.folder.filePath("db/bnx.ini"));
+    QFile ini(run.userIni());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("Category=100\r\n"));
 }
@@ -208,7 +208,7 @@ void TestRunEndToEnd::terminationDuringRun()
     QCOMPARE(run.waitForEnd(1000), RunOutcome::Closing);
     QCOMPARE(run.dialogs.shown.size(), asked);
     QVERIFY(!run.window->isVisible());
-    QFile ini(run.folder.filePath("db/bnx.ini"));
+    QFile ini(run.userIni());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("[Config]"));
 }
@@ -226,7 +226,7 @@ void TestRunEndToEnd::closingWhileTheLastQuestionIsOpen()
     QVERIFY(closed);
     QCOMPARE(run.dialogs.shown.size(), 1);
     QCOMPARE(run.dialogs.shown.last().text, completed);
-    QFile ini(run.folder.filePath("db/bnx.ini"));
+    QFile ini(run.userIni());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("[Config]"));
 }

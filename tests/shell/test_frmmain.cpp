@@ -43,6 +43,7 @@ private slots:
     void refusedSaveIsReportedAndCloses();
     void browsersWaitForTheChecks();
     void failedSaveKeepsTheOldFile();
+    void sharedConditionsUnderTheUsers();
     void unusableOriginStopsRunsAndAccessCheck_data();
     void unusableOriginStopsRunsAndAccessCheck();
     void usableOriginIsTheRunsAddress_data();
@@ -56,6 +57,7 @@ private:
     void startRun();
     void writeIni(const QByteArray &content);
     QByteArray readIni() const;
+    QString userIni() const;
     static void userToggles(CheckListBox *list, int row);
     static void userChooses(QComboBox *box, int index);
 
@@ -70,6 +72,8 @@ void TestFrmMain::init()
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir(folder->path()).mkdir("db"));
     QVERIFY(QFile::copy(LODORIN_AREA_DB, folder->filePath("db/bnx_data.db")));
+    // The user's configuration folder, one of each test's own.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder->filePath("config")));
     dialogs = std::make_unique<ScriptedDialogs>();
 }
 
@@ -90,16 +94,23 @@ void TestFrmMain::makeWindow()
     QVERIFY(applied.wait(5000));
 }
 
+QString TestFrmMain::userIni() const
+{
+    return folder->filePath("config/lodorin/bnx.ini");
+}
+
+// The user's conditions file, as the user or an earlier start left it.
 void TestFrmMain::writeIni(const QByteArray &content)
 {
-    QFile file(folder->filePath("db/bnx.ini"));
+    QVERIFY(QDir().mkpath(QFileInfo(userIni()).path()));
+    QFile file(userIni());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
 
 QByteArray TestFrmMain::readIni() const
 {
-    QFile file(folder->filePath("db/bnx.ini"));
+    QFile file(userIni());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -310,13 +321,13 @@ void TestFrmMain::missingDatabaseEndsWithoutSaving()
     QCOMPARE(dialogs->lastText(), "DBファイルの設定が正しくありません。\n管理者に確認してください。");
     QCOMPARE(dialogs->shown.last().caption, "設定エラー");
     window->close();
-    QVERIFY(!QFile::exists(folder->filePath("db/bnx.ini")));
+    QVERIFY(!QFile::exists(userIni()));
 }
 
 void TestFrmMain::refusedSaveIsReportedAndCloses()
 {
     // A folder in place of the file: the system refuses the write even to root.
-    QVERIFY(QDir(folder->path()).mkdir("db/bnx.ini"));
+    QVERIFY(QDir().mkpath(userIni()));
     makeWindow();
     QVERIFY(window->close());
     QCOMPARE(dialogs->lastText(), "検索条件を保存できませんでした。");
@@ -336,8 +347,7 @@ void TestFrmMain::failedSaveKeepsTheOldFile()
     }
     QCOMPARE(dialogs->lastText(), "検索条件を保存できませんでした。");
     QCOMPARE(readIni(), old);
-    QCOMPARE(QDir(folder->filePath("db")).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{"bnx.ini", "bnx_data.db"}));
+    QCOMPARE(QDir(QFileInfo(userIni()).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bnx.ini"});
 }
 
 void TestFrmMain::makeWindowWithBrowsers(FakeBrowser &list, FakeBrowser &detail, QList<QWidget *> &hosts)
@@ -362,6 +372,38 @@ void TestFrmMain::startRun()
     ui->clstArea->setChecked(12, true);
     dialogs->fileNames.enqueue(folder->filePath("out.csv"));
     ui->btnAction->click();
+}
+
+// db/bnx.ini beside the program gives every user the starting conditions and
+// is never written; the user's own file wins key by key and takes the saves.
+void TestFrmMain::sharedConditionsUnderTheUsers()
+{
+    const QByteArray shared = "[Config]\r\nCtgrSel=1\r\nSort=3\r\nCategory=011\r\n[Site]\r\nOrigin=http://127.0.0.1:9/\r\n";
+    QFile file(folder->filePath("db/bnx.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(shared);
+    file.close();
+    QVERIFY(QFile::setPermissions(folder->filePath("db"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    makeWindow();
+    QCOMPARE(ui->cmbCtgr->currentIndex(), 1);
+    QVERIFY(ui->rdSort[3]->isChecked());
+    QCOMPARE(ui->clstCtgr->flags(), "011");
+    QVERIFY(window->close());
+    QVERIFY(dialogs->shown.isEmpty()); // no refused save, though db/ cannot be written
+    QCOMPARE(window->conditionsFiles().user, userIni());
+
+    writeIni("[Config]\r\nSort=5\r\n");
+    makeWindow();
+    QVERIFY(ui->rdSort[5]->isChecked());      // the user's key
+    QCOMPARE(ui->cmbCtgr->currentIndex(), 1); // the shared one
+    userToggles(ui->clstCtgr, 0);
+    QVERIFY(window->close());
+    QVERIFY(QFile::setPermissions(folder->filePath("db"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                    | QFileDevice::ExeOwner));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), shared);
+    QVERIFY(readIni().contains("Sort=5\r\n"));
+    QVERIFY(readIni().contains("Category=111\r\n"));
 }
 
 // The run's browsers come only when a run passes its checks, and live inside the window.

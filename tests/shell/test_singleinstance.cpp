@@ -60,6 +60,7 @@ void TestSingleInstance::start(QProcess &process, const QProcessEnvironment &cha
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtime->path());
+    env.insert("XDG_CONFIG_HOME", runtime->filePath("config"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     for (const QString &name : changes.keys()) {
         if (changes.value(name).isEmpty())
@@ -121,9 +122,10 @@ void TestSingleInstance::conditionsSavedOnTerminate()
     QTest::qWait(1000);
     ::kill(pid_t(copy.processId()), SIGINT);
     QVERIFY(copy.waitForFinished(10000));
-    QFile ini(program->filePath("db/bnx.ini"));
+    QFile ini(runtime->filePath("config/lodorin/bnx.ini"));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("Category=000\r\n"));
+    QVERIFY(!QFile::exists(program->filePath("db/bnx.ini"))); // beside the program nothing is written
 }
 
 void TestSingleInstance::lockPlaces_data()

@@ -22,7 +22,7 @@ void TestTermination::endsWhateverDialogIsOpen_data()
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<bool>("filePresent"); // the output file is there before
     QTest::addColumn<QString>("dialogText"); // the start of the open dialog's text or title
-    QTest::addColumn<QByteArray>("category"); // as saved in db/bnx.ini
+    QTest::addColumn<QByteArray>("category"); // as saved in the user's bnx.ini
     QTest::newRow("refusal notice") << "notice" << false << "情報取得の弁護士・法人区分は1つ以上" << QByteArray("000");
     QTest::newRow("save dialog") << "save-dialog" << false << "取得情報の保存先を指定してください" << QByteArray("100");
     QTest::newRow("question before replacing") << "replace-question" << true << "out.csv" << QByteArray("100");
@@ -82,8 +82,9 @@ void TestTermination::endsWhateverDialogIsOpen()
     QVERIFY(finished.wait(10000));
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);
-    QVERIFY(ini.open(QIODevice::ReadOnly));
-    QVERIFY(ini.readAll().contains("Category=" + category + "\r\n"));
+    QFile saved(home.filePath("config/lodorin/bnx.ini"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().contains("Category=" + category + "\r\n"));
     // A file the run wrote is closed as at a confirmed close: whole lines only.
     QFile written(csv);
     if (QStringList{"cancel-question", "close-question", "end-question"}.contains(scenario)) {

@@ -32,6 +32,8 @@ RunFixture::RunFixture(const SiteOptions &options)
     QVERIFY(site.listen());
     QDir(folder.path()).mkdir("db");
     QVERIFY(QFile::copy(LODORIN_AREA_DB, folder.filePath("db/bnx_data.db")));
+    // The user's conditions, in a folder of this run's own.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath("config")));
     QFile ini(folder.filePath("db/bnx.ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Site]\r\nOrigin=" + site.origin().toString().toUtf8() + "\r\n");

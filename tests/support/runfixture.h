@@ -34,6 +34,9 @@ public:
     std::unique_ptr<TFrmMain> window;
     std::unique_ptr<MainWindowControls> ui;
 
+    // The user's conditions file, where the window saves them.
+    QString userIni() const { return folder.filePath("config/lodorin/bnx.ini"); }
+
     // The program started again on the same folders, as after an interruption.
     void reopenWindow();
 
