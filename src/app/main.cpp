@@ -27,6 +27,11 @@ int Collect(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Before the lock and any window: asking the version disturbs nothing that runs.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("lodorin " LODORIN_VERSION);
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "collect") == 0)
         return Collect(argc, argv);
     return RunProgram(argc, argv);

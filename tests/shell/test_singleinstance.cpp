@@ -30,6 +30,7 @@ private slots:
     void cleanup();
     void secondStartEndsWithOne();
     void killedCopyDoesNotBlock();
+    void versionTakesNoLock();
     void conditionsSavedOnTerminate();
     void lockPlaces_data();
     void lockPlaces();
@@ -97,6 +98,22 @@ void TestSingleInstance::secondStartEndsWithOne()
     QVERIFY(!third.waitForFinished(2000));
     third.terminate();
     QVERIFY(third.waitForFinished(10000));
+}
+
+// --version answers even while another copy runs, and opens nothing.
+void TestSingleInstance::versionTakesNoLock()
+{
+    QProcess first;
+    start(first);
+    QTRY_VERIFY(QFile::exists(runtime->filePath("Lodorin_Search")));
+    QProcess version;
+    version.start(program->filePath("lodorin"), {"--version"});
+    QVERIFY(version.waitForFinished(10000));
+    QCOMPARE(version.exitCode(), 0);
+    QCOMPARE(version.readAllStandardOutput(), QByteArray("lodorin " LODORIN_VERSION "\n"));
+    QCOMPARE(first.state(), QProcess::Running);
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
 }
 
 void TestSingleInstance::killedCopyDoesNotBlock()
