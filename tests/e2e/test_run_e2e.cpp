@@ -38,10 +38,10 @@ private slots:
     void terminationDuringRun();
     void closingWhileTheLastQuestionIsOpen();
     void detailPageThatNeverFinishes();
-    void detailPageWithServerError();
+    void unreadableDetailPage_data();
+    void unreadableDetailPage();
     void resultListThatLeadsAstray_data();
     void resultListThatLeadsAstray();
-    void detailPageWithoutDetailTable();
     void resultPageWithServerError_data();
     void resultPageWithServerError();
     void writeFailureKeepsEarlierLines();
@@ -245,30 +245,6 @@ void TestRunEndToEnd::detailPageThatNeverFinishes()
     QCOMPARE(run.writtenRows(), run.expectedRows(0, {0}, {"宮城県"}).mid(0, 2));
 }
 
-void TestRunEndToEnd::detailPageWithServerError()
-{
-    SiteOptions options = SmallSite(7);
-    RunFixture probe(options);
-    const QString failing = probe.site.data().search(0, 0, "宮城県", "", "").at(1);
-    options.failingDetail = failing;
-    RunFixture run(options);
-    run.choose(0, {0}, 0, {"宮城県"});
-    run.dialogs.answers.enqueue(false);
-    run.start();
-    QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
-    QList<QStringList> expected = run.expectedRows(0, {0}, {"宮城県"});
-    // The page that could not be read keeps its line: its address and nothing else.
-    const QString address = expected[1].last();
-    expected[1] = QStringList(13, QString()) << address;
-    QCOMPARE(run.writtenRows(), expected);
-    int tries = 0;
-    for (const auto &request : run.site.requests())
-        tries += request.path.endsWith("/" + failing) ? 1 : 0;
-    QCOMPARE(tries, 3);
-    QCOMPARE(run.dialogs.shown.last().text,
-             "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\n保存したファイルを開きますか？");
-}
-
 // Page 2's 次へ leads to another host or back to page 1: the area ends there, no
 // result page is read twice, the other host hears nothing, and the run does not
 // end as a normal completion.
@@ -309,21 +285,33 @@ void TestRunEndToEnd::resultListThatLeadsAstray()
     QCOMPARE(resultPages.removeDuplicates(), 0);
 }
 
-// A detail page that answers 200 with no detail table is tried three times,
-// counted unread in the end message, and writes no line.
-void TestRunEndToEnd::detailPageWithoutDetailTable()
+// A detail page that cannot be read is tried three times and counted in the
+// end message. One that failed to load keeps its line, its address alone; one
+// that answered without a detail table writes no line.
+void TestRunEndToEnd::unreadableDetailPage_data()
 {
+    QTest::addColumn<bool>("serverError");
+    QTest::newRow("HTTP 500") << true;
+    QTest::newRow("no detail table") << false;
+}
+
+void TestRunEndToEnd::unreadableDetailPage()
+{
+    QFETCH(bool, serverError);
     SiteOptions options = SmallSite(7);
     RunFixture probe(options);
     const QString broken = probe.site.data().search(0, 0, "宮城県", "", "").at(1);
-    options.notDetailPage = broken;
+    (serverError ? options.failingDetail : options.notDetailPage) = broken;
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
     run.dialogs.answers.enqueue(false);
     run.start();
     QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     QList<QStringList> expected = run.expectedRows(0, {0}, {"宮城県"});
-    expected.removeAt(1);
+    if (serverError)
+        expected[1] = QStringList(13, QString()) << expected[1].last();
+    else
+        expected.removeAt(1);
     QCOMPARE(run.writtenRows(), expected);
     int tries = 0;
     for (const auto &request : run.site.requests())
