@@ -4,6 +4,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList sortNames = {"登録・届出番号 昇順", "登録・届出番号 降順", "氏名・法人かな 昇順",
