@@ -51,29 +51,28 @@ Menu contextMenu()
     return {menu.sizeHint(), menu.actionGeometry(accessCheck).center()};
 }
 
-MessageBox endMessage(const QString &text, const QString &yes, const QString &no)
+MessageBox messageBox(const MessageBoxLook &look)
 {
-    // Made as MessageBoxDialogs::ask makes it, with a default No.
-    QMessageBox box(QMessageBox::Question, QStringLiteral("処理確認"), text, QMessageBox::Yes | QMessageBox::No);
+    // Made as MessageBoxDialogs and QMessageBox::warning make their boxes.
+    QMessageBox box(look.icon, look.caption, look.text, look.buttons);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setDefaultButton(QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(yes);
-    box.button(QMessageBox::No)->setText(no);
+    box.setDefaultButton(look.defaultButton);
+    for (auto it = look.buttonTexts.cbegin(); it != look.buttonTexts.cend(); ++it)
+        box.button(it.key())->setText(it.value());
     box.setAttribute(Qt::WA_DontShowOnScreen);
     box.show();
     MessageBox result;
     result.image = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QAbstractButton *noButton = box.button(QMessageBox::No);
-    result.noButton = QRect(noButton->mapTo(&box, QPoint(0, 0)), noButton->size());
+    for (QAbstractButton *button : box.buttons())
+        result.buttons[box.standardButton(button)] = QRect(button->mapTo(&box, QPoint(0, 0)), button->size());
 
     // Each button's icon is the smallest rectangle holding what changes when it is drawn empty.
-    QPixmap empty(noButton->iconSize());
+    QPixmap empty(box.buttons().constFirst()->iconSize());
     empty.fill(Qt::transparent);
     for (QAbstractButton *button : box.buttons())
         button->setIcon(QIcon(empty));
     const QImage withoutIcons = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    for (const QAbstractButton *button : box.buttons()) {
-        const QRect area(button->mapTo(&box, QPoint(0, 0)), button->size());
+    for (const QRect &area : std::as_const(result.buttons)) {
         QRect icon;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QMap>
+#include <QMessageBox>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -31,14 +33,26 @@ struct Menu
 };
 Menu contextMenu();
 
-// The end-of-run message as the program shows it, with the given button texts.
+// A message box as the program or Qt shows it. The caption counts: Qt widens a box to fit it.
+struct MessageBoxLook
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Every button's text, so that a box with Qt's English texts can be made as well.
+    QMap<QMessageBox::StandardButton, QString> buttonTexts;
+};
+
+// Such a box made in this process, and where its buttons sit.
 struct MessageBox
 {
     QImage image;
-    QRect noButton;
+    QMap<QMessageBox::StandardButton, QRect> buttons;
     // The buttons' icons: Qt draws the focused button's icon in another mode, so they do not count.
     QRegion icons;
 };
-MessageBox endMessage(const QString &text, const QString &yes, const QString &no);
+MessageBox messageBox(const MessageBoxLook &look);
 
 } // namespace Layouts

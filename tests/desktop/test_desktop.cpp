@@ -1,170 +1,34 @@
 // The real program on a real X display with a window manager, driven from
-// outside by mouse and keyboard: one run into a file, then the access-check
-// window. The X server tells which windows the user sees and what they show.
+// outside by mouse and keyboard: one run into a file, the faults a user meets
+// (desktopfaults.cpp), then the access-check window.
 //
 // With LODORIN_PICTURES=FOLDER the test also writes the pictures of the README there.
-#include "desktopsession.h"
-#include "directorysite.h"
-#include "layouts.h"
-#include "mainwindowcontrols.h"
-#include "scripteddialogs.h"
+#include "testdesktop.h"
+
 #include "shell/checklistbox.h"
-#include "shell/frmmain.h"
 #include "shell/lodorinapplication.h"
 #include "sitecsv.h"
-#include "xdisplay.h"
 #include "xinput.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPainter>
-#include <QPushButton>
-#include <QProcess>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 
 namespace {
 
-const QString mainCaption = "Lodorin";
-const QString saveCaption = "取得情報の保存先を指定してください";
-const QString endCaption = "処理確認";
-const QString accessCaption = "アクセス認証の設定";
-const QStringList allCaptions = {mainCaption, saveCaption, endCaption, accessCaption};
-const QString endText = "弁護士情報の取得処理が完了しました。\n保存したファイルを開きますか？";
+const QStringList allCaptions = {mainCaption, saveCaption, endCaption, errorCaption, accessCaption};
 // The size the hidden browsers had as windows of their own.
 const QSize browserWindowSize(1280, 900);
 
-using Windows = QList<XWindow>;
-
-QStringList captions(const Windows &windows)
-{
-    QStringList list;
-    for (const XWindow &window : windows) {
-        if (!window.popup)
-            list.append(window.caption);
-    }
-    list.sort();
-    return list;
-}
-
-QStringList sorted(QStringList list)
-{
-    list.sort();
-    return list;
-}
-
-XWindow named(const Windows &windows, const QString &caption)
-{
-    for (const XWindow &window : windows) {
-        if (!window.popup && window.caption == caption)
-            return window;
-    }
-    return {};
-}
-
-int popups(const Windows &windows)
-{
-    return int(std::count_if(windows.begin(), windows.end(), [](const XWindow &w) { return w.popup; }));
-}
-
-QImage screenshot(const QRect &rect)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-bool isPlain(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != image.pixel(0, 0))
-                return false;
-    return true;
-}
-
-// Pixels that differ outside the region left out.
-int differingPixels(const QImage &a, const QImage &b, const QRegion &leftOut = {})
-{
-    if (a.size() != b.size())
-        return a.width() * a.height() + 1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y) && !leftOut.contains(QPoint(x, y));
-    return count;
-}
-
-// The pictures in a row on a plain ground.
-QImage inRow(const QList<QImage> &pictures)
-{
-    const int margin = 16;
-    int width = margin, height = 0;
-    for (const QImage &picture : pictures) {
-        width += picture.width() + margin;
-        height = std::max(height, picture.height());
-    }
-    QImage canvas(width, height + 2 * margin, QImage::Format_RGB32);
-    canvas.fill(QColor(0xd8, 0xdc, 0xe2));
-    QPainter painter(&canvas);
-    int left = margin;
-    for (const QImage &picture : pictures) {
-        painter.drawImage(left, margin, picture);
-        left += picture.width() + margin;
-    }
-    return canvas;
-}
-
 } // namespace
 
-class TestDesktop : public QObject
+Layouts::MessageBoxLook endQuestion(const QString &text, const QString &yes, const QString &no)
 {
-    Q_OBJECT
-public:
-    explicit TestDesktop(DesktopSession &session) : session(session), x(session.display()) {}
-
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void runDrivenByMouseAndKeyboard();
-    void accessCheckFromContextMenu();
-
-private:
-    Windows look();
-    bool waitFor(const std::function<bool(const Windows &)> &done, Windows *seen, int timeoutMs = 60000);
-    bool waitForCaptions(const QStringList &expected, Windows *seen, int timeoutMs = 60000);
-    QPoint onMainWindow(const QPoint &local) { return named(look(), mainCaption).client.topLeft() + local; }
-    // A dialog opens over the main window, wherever the user put that.
-    bool overMainWindow(const XWindow &dialog)
-    {
-        const QRect main = named(look(), mainCaption).frame;
-        if (main.contains(dialog.frame.center()))
-            return true;
-        qWarning() << dialog.caption << dialog.frame << "is not over the main window at" << main;
-        return false;
-    }
-    QString choosePrefecture();
-
-    DesktopSession &session;
-    XDisplay x;
-    DirectorySite site{SiteOptions{.lawyers = 300, .corporations = 50}};
-    QTemporaryDir programFolder;
-    QTemporaryDir outputFolder;
-    QTemporaryDir runtimeFolder;
-    QProcess program;
-    ScriptedDialogs layoutDialogs;
-    std::unique_ptr<TFrmMain> layout; // the main window's twin, for where its controls sit
-    std::unique_ptr<MainWindowControls> ui;
-    XWindow mainWindow;               // as the user left it, once it is watched
-    QStringList faults;               // what any look at the display found wrong
-    QMap<QString, QImage> pictures;   // for the README, by file name
-};
+    return {QMessageBox::Question, endCaption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+            {{QMessageBox::Yes, yes}, {QMessageBox::No, no}}};
+}
 
 // Every look at the display checks what must hold at all times.
 Windows TestDesktop::look()
@@ -217,10 +81,39 @@ bool TestDesktop::waitForCaptions(const QStringList &expected, Windows *seen, in
     return false;
 }
 
+// Clicks and keys go to a window only once it has the focus.
+bool TestDesktop::waitForFocus(const XWindow &window)
+{
+    Windows seen;
+    if (waitFor([this, &window](const Windows &) { return x.activeWindow() == window.id; }, &seen))
+        return true;
+    qWarning() << window.caption << "did not get the focus";
+    return false;
+}
+
+// A dialog opens over the main window, wherever the user put that.
+bool TestDesktop::overMainWindow(const XWindow &dialog)
+{
+    const QRect main = named(look(), mainCaption).frame;
+    if (main.contains(dialog.frame.center()))
+        return true;
+    qWarning() << dialog.caption << dialog.frame << "is not over the main window at" << main;
+    return false;
+}
+
+bool TestDesktop::serve(const SiteOptions &options)
+{
+    SiteOptions onSamePort = options;
+    onSamePort.port = site ? site->port() : 0;
+    site.reset();
+    site = std::make_unique<DirectorySite>(onSamePort);
+    return site->listen();
+}
+
 void TestDesktop::initTestCase()
 {
     QVERIFY(x.isOpen());
-    QVERIFY(site.listen());
+    QVERIFY(serve(smallDirectory));
     QVERIFY(programFolder.isValid() && outputFolder.isValid() && runtimeFolder.isValid());
     QFile::setPermissions(runtimeFolder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The twin window reads conditions too: from a folder of this test's own.
@@ -232,7 +125,7 @@ void TestDesktop::initTestCase()
     QVERIFY(QFile::copy(LODORIN_AREA_DB, programFolder.filePath("db/bnx_data.db")));
     QFile ini(programFolder.filePath("db/bnx.ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[Site]\r\nOrigin=" + site.origin().toString().toUtf8() + "\r\n");
+    ini.write("[Site]\r\nOrigin=" + site->origin().toString().toUtf8() + "\r\n");
     ini.close();
 
     layout = std::make_unique<TFrmMain>(programFolder.path(), layoutDialogs, nullptr, RunFactory());
@@ -255,9 +148,7 @@ void TestDesktop::initTestCase()
 
     Windows seen;
     QVERIFY(waitForCaptions({mainCaption}, &seen));
-    // Clicks go to the window only once it has the focus.
-    const unsigned long id = named(seen, mainCaption).id;
-    QVERIFY(waitFor([this, id](const Windows &) { return x.activeWindow() == id; }, &seen));
+    QVERIFY(waitForFocus(named(seen, mainCaption)));
 }
 
 void TestDesktop::cleanupTestCase()
@@ -275,9 +166,7 @@ void TestDesktop::cleanupTestCase()
                     .save(QDir(folder).filePath("windows.png")));
 }
 
-// Among the prefectures the list shows without scrolling, the one with the
-// fewest lawyers but more than one, so that the run is short.
-QString TestDesktop::choosePrefecture()
+QString TestDesktop::choosePrefecture(qsizetype atLeast)
 {
     QString chosen;
     qsizetype fewest = 0;
@@ -285,13 +174,102 @@ QString TestDesktop::choosePrefecture()
         if (!Layouts::rowVisible(ui->clstArea, row))
             continue;
         const QString prefecture = ui->clstArea->item(row)->text();
-        const qsizetype count = site.data().search(0, 0, prefecture, "", "").size();
-        if (count > 1 && (chosen.isEmpty() || count < fewest)) {
+        const qsizetype count = site->data().search(0, 0, prefecture, "", "").size();
+        if (count >= atLeast && (chosen.isEmpty() || count < fewest)) {
             chosen = prefecture;
             fewest = count;
         }
     }
     return chosen;
+}
+
+bool TestDesktop::tickOnly(const QString &prefecture)
+{
+    auto tick = [this](const CheckListBox *list, int row) {
+        return XInput::click(onMainWindow(Layouts::checkBoxOfRow(list, row)));
+    };
+    if (tickedPrefecture.isEmpty() && !tick(ui->clstCtgr, 0))
+        return false;
+    if (prefecture == tickedPrefecture)
+        return true;
+    if (!tickedPrefecture.isEmpty() && !tick(ui->clstArea, int(TFrmMain::prefectures.indexOf(tickedPrefecture))))
+        return false;
+    tickedPrefecture = prefecture;
+    return tick(ui->clstArea, int(TFrmMain::prefectures.indexOf(prefecture)));
+}
+
+bool TestDesktop::openSaveDialog(XWindow *save)
+{
+    Windows seen;
+    if (!XInput::click(onMainWindow(ui->btnAction->geometry().center()))
+        || !waitForCaptions({mainCaption, saveCaption}, &seen, 10000))
+        return false;
+    *save = named(seen, saveCaption);
+    return overMainWindow(*save) && waitForFocus(*save);
+}
+
+bool TestDesktop::saveAs(const XWindow &save, const QString &path)
+{
+    Windows seen;
+    // The completion list closes once nothing matches; a click while it is open only closes it.
+    return XInput::key("ctrl+a") && XInput::type(path) && waitForCaptions({mainCaption, saveCaption}, &seen, 10000)
+           && XInput::click(save.client.topLeft() + Layouts::saveButton(save.client.size()))
+           && XInput::moveMouse(QPoint(1, 1));
+}
+
+bool TestDesktop::waitForEndBox(const QString &caption, XWindow *box, QList<QImage> *duringRun)
+{
+    // The run: the main window alone until the box comes.
+    Windows seen;
+    const QStringList wanted = sorted({mainCaption, caption});
+    const bool ended = waitFor(
+        [&](const Windows &w) {
+            if (duringRun && captions(w) == QStringList{mainCaption})
+                duringRun->append(screenshot(named(w, mainCaption).frame));
+            return captions(w) == wanted;
+        },
+        &seen, 120000);
+    if (!ended) {
+        qWarning() << "expected" << wanted << "saw" << captions(seen);
+        return false;
+    }
+    *box = named(seen, caption);
+    return overMainWindow(*box) && waitForFocus(*box);
+}
+
+bool TestDesktop::showsTwin(const XWindow &box, const Layouts::MessageBox &twin, const Layouts::MessageBox &nearMiss)
+{
+    const QRegion icons = twin.icons + nearMiss.icons;
+    if (differingPixels(twin.image, nearMiss.image, icons) == 0) {
+        qWarning() << "the twin and its near miss look the same";
+        return false;
+    }
+    QImage shown;
+    Windows seen;
+    if (waitFor(
+            [&](const Windows &) {
+                shown = screenshot(box.client);
+                return differingPixels(shown, twin.image, icons) == 0;
+            },
+            &seen, 10000))
+        return true;
+    const QString name = QString(box.caption).replace(' ', '-');
+    shown.save(QDir::current().filePath(name + "-shown.png"));
+    twin.image.save(QDir::current().filePath(name + "-expected.png"));
+    qWarning().noquote() << QString("%1 pixels of \"%2\" differ from the twin, %3 from the near miss; see %4")
+                                .arg(differingPixels(shown, twin.image, icons))
+                                .arg(box.caption)
+                                .arg(differingPixels(shown, nearMiss.image, icons))
+                                .arg(QDir::currentPath());
+    return false;
+}
+
+QList<QStringList> TestDesktop::writtenRows(const QString &csvPath)
+{
+    QFile file(csvPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ReadCsvRows(file.readAll());
 }
 
 void TestDesktop::runDrivenByMouseAndKeyboard()
@@ -308,74 +286,33 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
     QVERIFY(waitFor([&](const Windows &w) { return named(w, mainCaption).frame.topLeft() == moved; }, &seen, 10000));
     mainWindow = named(seen, mainCaption);
 
-    // One member class and one prefecture, ticked with the mouse.
-    const QString prefecture = choosePrefecture();
+    // One member class and one prefecture, ticked with the mouse; Qt's own save
+    // dialog, in Japanese, with the path typed over the proposed name.
+    const QString prefecture = choosePrefecture(2);
     QVERIFY(!prefecture.isEmpty());
-    const int prefectureRow = int(TFrmMain::prefectures.indexOf(prefecture));
-    QVERIFY(XInput::click(onMainWindow(Layouts::checkBoxOfRow(ui->clstCtgr, 0))));
-    QVERIFY(XInput::click(onMainWindow(Layouts::checkBoxOfRow(ui->clstArea, prefectureRow))));
-    QVERIFY(XInput::click(onMainWindow(ui->btnAction->geometry().center())));
-
-    // Qt's own save dialog, in Japanese: the path typed over the proposed name.
-    QVERIFY(waitForCaptions({mainCaption, saveCaption}, &seen));
-    const XWindow save = named(seen, saveCaption);
-    QVERIFY(overMainWindow(save));
-    QVERIFY(waitFor([&](const Windows &) { return x.activeWindow() == save.id; }, &seen));
+    QVERIFY(tickOnly(prefecture));
+    XWindow save;
+    QVERIFY(openSaveDialog(&save));
     const QString csvPath = QDir(outputFolder.path()).filePath("lawyers.csv");
-    QVERIFY(XInput::key("ctrl+a"));
-    QVERIFY(XInput::type(csvPath));
-    // The completion list closes once nothing matches; a click while it is open only closes it.
-    QVERIFY(waitForCaptions({mainCaption, saveCaption}, &seen, 10000));
-    QVERIFY(XInput::click(save.client.topLeft() + Layouts::saveButton(save.client.size())));
-    QVERIFY(XInput::moveMouse(QPoint(1, 1)));
+    QVERIFY(saveAs(save, csvPath));
 
-    // The run: the main window alone until the end message comes.
     QList<QImage> duringRun;
-    QVERIFY(waitFor(
-        [&](const Windows &w) {
-            if (captions(w) == QStringList{mainCaption})
-                duringRun.append(screenshot(named(w, mainCaption).frame));
-            return captions(w) == sorted({mainCaption, endCaption});
-        },
-        &seen, 120000));
+    XWindow end;
+    QVERIFY(waitForEndBox(endCaption, &end, &duringRun));
     QVERIFY(!duringRun.isEmpty());
     pictures["main-window.png"] = duringRun[duringRun.size() / 2];
 
-    // The end message, compared pixel for pixel with the same box made here
-    // with Japanese and with English buttons.
-    const XWindow end = named(seen, endCaption);
-    QVERIFY(overMainWindow(end));
-    QVERIFY(waitFor([&](const Windows &) { return x.activeWindow() == end.id; }, &seen));
-    const Layouts::MessageBox japanese = Layouts::endMessage(endText, "はい(&Y)", "いいえ(&N)");
-    const Layouts::MessageBox english = Layouts::endMessage(endText, "&Yes", "&No");
-    const QRegion icons = japanese.icons + english.icons;
-    QVERIFY(differingPixels(japanese.image, english.image, icons) > 0);
-    QImage shown;
-    const bool matches = waitFor(
-        [&](const Windows &) {
-            shown = screenshot(end.client);
-            return differingPixels(shown, japanese.image, icons) == 0;
-        },
-        &seen, 10000);
-    if (!matches) {
-        shown.save(QDir::current().filePath("end-message-shown.png"));
-        japanese.image.save(QDir::current().filePath("end-message-expected.png"));
-    }
-    QVERIFY2(matches, qPrintable(QString("%1 pixels differ from はい / いいえ, %2 from Yes / No; see %3")
-                                     .arg(differingPixels(shown, japanese.image, icons))
-                                     .arg(differingPixels(shown, english.image, icons))
-                                     .arg(QDir::currentPath())));
+    // The end message, with Japanese buttons rather than English ones.
+    const Layouts::MessageBox japanese = Layouts::messageBox(endQuestion(endText));
+    QVERIFY(showsTwin(end, japanese, Layouts::messageBox(endQuestion(endText, "&Yes", "&No"))));
     pictures["end-message.png"] = screenshot(mainWindow.frame.united(end.frame));
 
-    QVERIFY(XInput::click(end.client.topLeft() + japanese.noButton.center()));
+    QVERIFY(XInput::click(end.client.topLeft() + japanese.buttons[QMessageBox::No].center()));
     QVERIFY(waitForCaptions({mainCaption}, &seen));
 
-    const QList<QStringList> expected = ExpectedCsvRows(site, 0, {0}, {prefecture});
-    QFile file(csvPath);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QStringList> written = ReadCsvRows(file.readAll());
+    const QList<QStringList> expected = ExpectedCsvRows(*site, 0, {0}, {prefecture});
     QVERIFY(!expected.isEmpty());
-    QCOMPARE(written, expected);
+    QCOMPARE(writtenRows(csvPath), expected);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }
 
@@ -427,5 +364,3 @@ int main(int argc, char **argv)
     TestDesktop test(session);
     return QTest::qExec(&test, argc, argv);
 }
-
-#include "test_desktop.moc"

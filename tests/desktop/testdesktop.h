@@ -1,0 +1,93 @@
+#pragma once
+
+#include "desktopsession.h"
+#include "directorysite.h"
+#include "layouts.h"
+#include "mainwindowcontrols.h"
+#include "screenreading.h"
+#include "scripteddialogs.h"
+#include "shell/frmmain.h"
+#include "xdisplay.h"
+
+#include <QMap>
+#include <QObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+// The captions of the windows the user may meet.
+inline const QString mainCaption = "Lodorin";
+inline const QString saveCaption = "取得情報の保存先を指定してください";
+inline const QString endCaption = "処理確認";
+inline const QString errorCaption = "Error";
+inline const QString accessCaption = "アクセス認証の設定";
+inline const QString endText = "弁護士情報の取得処理が完了しました。\n保存したファイルを開きますか？";
+// A directory small enough for runs of a few seconds.
+inline const SiteOptions smallDirectory{.lawyers = 300, .corporations = 50};
+
+// The program's question at the end of a completed run, with these button texts.
+Layouts::MessageBoxLook endQuestion(const QString &text, const QString &yes = "はい(&Y)",
+                                    const QString &no = "いいえ(&N)");
+
+// The real program on a real X display with a window manager, driven from
+// outside by mouse and keyboard. The X server tells which windows the user
+// sees and what they show. One program runs through all the cases in turn.
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestDesktop(DesktopSession &session) : session(session), x(session.display()) {}
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void runDrivenByMouseAndKeyboard();
+    void resultListThatLeadsAstray_data();
+    void resultListThatLeadsAstray();
+    void detailPageThatIsNoDetailPage();
+    void askBeforeReplacing();
+    void accessCheckFromContextMenu();
+
+private:
+    Windows look();
+    bool waitFor(const std::function<bool(const Windows &)> &done, Windows *seen, int timeoutMs = 60000);
+    bool waitForCaptions(const QStringList &expected, Windows *seen, int timeoutMs = 60000);
+    bool waitForFocus(const XWindow &window);
+    QPoint onMainWindow(const QPoint &local) { return named(look(), mainCaption).client.topLeft() + local; }
+    bool overMainWindow(const XWindow &dialog);
+
+    // The site the program reads from now, on the port its settings name.
+    bool serve(const SiteOptions &options);
+    // Among the prefectures the list shows without scrolling, the one with the
+    // fewest lawyers of the first class that still has enough of them.
+    QString choosePrefecture(qsizetype atLeast);
+    // The first member class and this prefecture ticked with the mouse, and no other.
+    bool tickOnly(const QString &prefecture);
+    // Presses 取得 and waits for the save dialog to have the focus.
+    bool openSaveDialog(XWindow *save);
+    // Types the path over the proposed name and clicks 保存.
+    bool saveAs(const XWindow &save, const QString &path);
+    // Waits for the run to end with the box of this caption over the main window, and its focus.
+    bool waitForEndBox(const QString &caption, XWindow *box, QList<QImage> *duringRun = nullptr);
+    // Whether the box shows the twin made here pixel for pixel; the near miss,
+    // a twin with other words, shows that the comparison would see a difference.
+    bool showsTwin(const XWindow &box, const Layouts::MessageBox &twin, const Layouts::MessageBox &nearMiss);
+    QList<QStringList> writtenRows(const QString &csvPath);
+
+    DesktopSession &session;
+    XDisplay x;
+    std::unique_ptr<DirectorySite> site;
+    QTemporaryDir programFolder;
+    QTemporaryDir outputFolder;
+    QTemporaryDir runtimeFolder;
+    QProcess program;
+    ScriptedDialogs layoutDialogs;
+    std::unique_ptr<TFrmMain> layout; // the main window's twin, for where its controls sit
+    std::unique_ptr<MainWindowControls> ui;
+    XWindow mainWindow;               // as the user left it, once it is watched
+    QString tickedPrefecture;         // with the first member class, once a run was started
+    QStringList faults;               // what any look at the display found wrong
+    QMap<QString, QImage> pictures;   // for the README, by file name
+};
