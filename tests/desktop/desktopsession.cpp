@@ -58,7 +58,10 @@ bool DesktopSession::start()
     while (!windowManagerRunning() && !deadline.hasExpired() && openbox.state() != QProcess::NotRunning)
         QThread::msleep(100);
     if (!windowManagerRunning()) {
-        std::fprintf(stderr, "openbox did not start on %s\n", displayName.constData());
+        if (openbox.state() == QProcess::NotRunning)
+            std::fprintf(stderr, "openbox ended on %s with exit code %d\n", displayName.constData(), openbox.exitCode());
+        else
+            std::fprintf(stderr, "openbox did not start on %s within 30 seconds\n", displayName.constData());
         return false;
     }
     return true;

@@ -66,7 +66,11 @@ bool TestDesktop::waitFor(const std::function<bool(const Windows &)> &done, Wind
         *seen = look();
         if (done(*seen))
             return true;
-        if (deadline.hasExpired() || program.state() == QProcess::NotRunning)
+        if (program.state() == QProcess::NotRunning) {
+            qWarning() << "the program ended:" << program.exitStatus() << "exit code" << program.exitCode();
+            return false;
+        }
+        if (deadline.hasExpired())
             return false;
         QTest::qWait(100);
     }
@@ -164,6 +168,16 @@ void TestDesktop::cleanupTestCase()
     if (pictures.size() == 3)
         QVERIFY(inRow({pictures["main-window.png"], pictures["end-message.png"], pictures["access-check.png"]})
                     .save(QDir(folder).filePath("windows.png")));
+}
+
+// A failed case may leave a box open: Escape closes it, so that the next case
+// starts from the idle window and reports its own faults.
+void TestDesktop::cleanup()
+{
+    Windows seen;
+    for (int tries = 0; QTest::currentTestFailed() && tries < 3 && !waitForCaptions({mainCaption}, &seen, 5000);
+         ++tries)
+        XInput::key("Escape");
 }
 
 QString TestDesktop::choosePrefecture(qsizetype atLeast)

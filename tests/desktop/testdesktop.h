@@ -43,6 +43,7 @@ public:
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void runDrivenByMouseAndKeyboard();
     void resultListThatLeadsAstray_data();
     void resultListThatLeadsAstray();
