@@ -64,12 +64,6 @@ void TerminalProgress::showStatus(const RunStatus &status)
         print(line, false);
 }
 
-void TerminalProgress::showProgress(int value, int maximum)
-{
-    combination = value;
-    combinations = maximum;
-}
-
 void TerminalProgress::print(const QString &line, bool inPlace)
 {
     if (inPlace) {

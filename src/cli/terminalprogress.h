@@ -22,7 +22,7 @@ public:
     void restoreCursor() override {}
     void showIdle() override {}
     void showStatus(const RunStatus &status) override;
-    void showProgress(int value, int maximum) override;
+    void showProgress(int, int) override {} // the status line says where the run is
     void beep() override {}
     void flash() override {}
     void openFile(const QString &) override {}
@@ -39,6 +39,4 @@ private:
     QElapsedTimer clock;
     int entriesRead = 0;    // by this process, for the rate
     RunStatus last;
-    int combination = 0;
-    int combinations = 0;
 };

@@ -300,6 +300,14 @@ void PageSteps::perform(const Move &move)
     }
 }
 
+// The pause before a further page, as the site is promised.
+PageSteps::Move PageSteps::PauseThen(AfterPause next)
+{
+    Move pause{Move::Pause};
+    pause.afterPause = next;
+    return pause;
+}
+
 PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
 {
     switch (run.runPhase) {
@@ -333,9 +341,7 @@ PageSteps::Move PageSteps::ListPageFailed()
     }
     if (run.runPhase == rpSearchSent)
         run.runPhase = rpSearchForm;
-    Move retry{Move::Pause};
-    retry.afterPause = AfterPause::ListPageAgain;
-    return retry;
+    return PauseThen(AfterPause::ListPageAgain);
 }
 
 // The first result page of a combination, in the chosen order.
@@ -452,9 +458,7 @@ PageSteps::Move PageSteps::webBrowser2NavigationCompleted(bool success)
     if (success)
         return {Move::DetailText};
     if (++run.failedLoads < pageLoadAttempts) {
-        Move retry{Move::Pause};
-        retry.afterPause = AfterPause::DetailPage;
-        return retry;
+        return PauseThen(AfterPause::DetailPage);
     }
     // Given up: the page yields what the reader makes of a page without labels.
     ++run.unreadPages;
@@ -467,9 +471,7 @@ PageSteps::Move PageSteps::webBrowser2NavigationCompleted(bool success)
 PageSteps::Move PageSteps::NotADetailPage()
 {
     if (++run.failedLoads < pageLoadAttempts) {
-        Move retry{Move::Pause};
-        retry.afterPause = AfterPause::DetailPage;
-        return retry;
+        return PauseThen(AfterPause::DetailPage);
     }
     ++run.unreadPages;
     ++run.detailCount;
@@ -514,9 +516,7 @@ PageSteps::Move PageSteps::NextDetailPage()
     ++run.detailPos;
     if (run.detailPos < run.detailList.size()) {
         beginStep();
-        Move next{Move::Pause};
-        next.afterPause = AfterPause::DetailPage;
-        return next;
+        return PauseThen(AfterPause::DetailPage);
     }
     return FinishResultPage();
 }
@@ -535,9 +535,7 @@ PageSteps::Move PageSteps::FinishResultPage()
     }
     run.resultPageUrl = run.nextResultPage;
     beginStep();
-    Move next{Move::Pause};
-    next.afterPause = AfterPause::ResultPage;
-    return next;
+    return PauseThen(AfterPause::ResultPage);
 }
 
 PageSteps::Move PageSteps::NextCombination()

@@ -117,6 +117,7 @@ private:
     Move take(Event event, bool success, const QString &json);
     void perform(const Move &move);
 
+    static Move PauseThen(AfterPause next);
     Move webBrowser1NavigationCompleted();
     Move ListPageFailed();
     Move ResultsShown();

@@ -117,7 +117,7 @@ WebEngineBrowser::~WebEngineBrowser()
 void WebEngineBrowser::navigate(const QUrl &url)
 {
     if (!page->allows(url)) {
-        deliverLater(generation, [this] { emit navigationCompleted(false, BlockedAddressStatus); });
+        deliverLater(generation, [this] { emit navigationCompleted(false, RefusedAddressStatus); });
         return;
     }
     page->load(url);
@@ -160,7 +160,7 @@ int WebEngineBrowser::errorStatus(const QWebEngineLoadingInfo &info) const
         return 0;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         if (info.url() == page->refusedUrl)
-            return BlockedAddressStatus;
+            return RefusedAddressStatus;
         break;
     default:
         break;

@@ -29,7 +29,7 @@ class QWidget;
 //   loaded                       0
 //   HTTP status 400 or more      that status; the page shows the body the server sent
 //   network failure              Chromium's negative error (-102 connection refused, ...)
-//   address refused              BlockedAddressStatus, whether navigate() or the page asked
+//   address refused              RefusedAddressStatus, whether navigate() or the page asked
 // A failed load shows the failed address (with the server's body or Chromium's
 // error page); a refused or stopped one leaves the page shown as it was. A
 // navigation that replaces a pending one gets the only report of the two.
@@ -39,7 +39,6 @@ class WebEngineBrowser : public Browser
 {
     Q_OBJECT
 public:
-    static constexpr int BlockedAddressStatus = RefusedAddressStatus;
 
     // profile must outlive the browser; the view lives inside host at position,
     // and the browser is a child of host too. origin: scheme, host and port.

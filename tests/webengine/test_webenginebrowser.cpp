@@ -347,7 +347,7 @@ void TestWebEngineBrowser::otherAddressesAreNotLoaded()
         b.browser.runScript(QStringLiteral("location.href = '%1'").arg(address.toString()));
     else
         b.browser.navigate(address);
-    QCOMPARE(takeCompletion(completions), Completion(false, WebEngineBrowser::BlockedAddressStatus));
+    QCOMPARE(takeCompletion(completions), Completion(false, Browser::RefusedAddressStatus));
     QCOMPARE(b.browser.locationUrl(), site.url("/page"));
     QVERIFY(!site.pageHosts.contains(site.otherHostUrl("/").authority().toUtf8()));
     QVERIFY(!site.otherPort.reached());
@@ -388,7 +388,7 @@ void TestWebEngineBrowser::pageRequestsNothingOutsideItsOrigin()
 
     QSignalSpy completions(&b.browser, &Browser::navigationCompleted);
     b.browser.runScript("document.getElementById('foreignLink').click()");
-    QCOMPARE(takeCompletion(completions), Completion(false, WebEngineBrowser::BlockedAddressStatus));
+    QCOMPARE(takeCompletion(completions), Completion(false, Browser::RefusedAddressStatus));
     QCOMPARE(b.browser.locationUrl(), detail);
 
     QTest::qWait(QuietTime);
