@@ -234,6 +234,7 @@ private slots:
     void scriptResultJson_data();
     void scriptResultJson();
     void hiddenPageCountsAsVisible();
+    void pageTimersRunWhileTheWindowIsAway();
     void scriptSubmittedFormReportsCompletion();
     void pageDialogsDoNotBlock();
     void otherAddressesAreNotLoaded_data();
@@ -298,6 +299,20 @@ void TestWebEngineBrowser::hiddenPageCountsAsVisible()
     BrowserOnSite b(site);
     QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
     QCOMPARE(run(b.browser, "document.visibilityState"), "\"visible\"");
+}
+
+// A long run goes on behind a minimized or hidden window, where Chromium would
+// run the page's timers about once a second.
+void TestWebEngineBrowser::pageTimersRunWhileTheWindowIsAway()
+{
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
+    b.window.hide();
+    QTRY_COMPARE_WITH_TIMEOUT(run(b.browser, "document.visibilityState"), "\"hidden\"", ReportTimeout);
+
+    run(b.browser, "window.timersRun = 0;"
+                   "(function tick() { if (++window.timersRun < 100) setTimeout(tick, 0); })()");
+    QTRY_COMPARE_WITH_TIMEOUT(run(b.browser, "window.timersRun"), "100", 10000);
 }
 
 void TestWebEngineBrowser::scriptSubmittedFormReportsCompletion()
