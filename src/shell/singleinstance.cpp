@@ -6,7 +6,21 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A folder of the user's own that nobody else may write: whoever could would
+// hold the lock, or put something else in its place.
+bool IsPrivateFolder(const QString &folder)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+           && info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(const QStringList &folders)
 {
@@ -17,8 +31,10 @@ SingleInstance::SingleInstance(const QStringList &folders)
         // lock elsewhere than the copies after. One that is there stays as it is.
         if (!QDir(folder).exists() && QDir().mkpath(folder))
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!IsPrivateFolder(folder))
+            continue;
         const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("Lodorin_Search")));
-        const int handle = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int handle = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (handle < 0)
             continue;
         if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {

@@ -5,7 +5,8 @@
 
 // One running copy per logon: an exclusive lock on a file named Lodorin_Search
 // in the user's runtime folder (made when missing), or where the file cannot be
-// made there, in a private folder of the user in the temporary folder. The system drops the lock with
+// made there, in a private folder of the user in the temporary folder. A folder
+// that is not the user's alone is passed over. The system drops the lock with
 // the process, so a copy that crashed or was killed never blocks the next start.
 class SingleInstance
 {

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -148,13 +149,15 @@ void TestSingleInstance::conditionsSavedOnTerminate()
 void TestSingleInstance::lockPlaces_data()
 {
     QTest::addColumn<QString>("runtimeFolder"); // "missing", "cannot be made", "unwritable" or "unset"
-    QTest::addColumn<bool>("fallbackUnwritable");
+    QTest::addColumn<QString>("fallbackFolder"); // "missing", "unwritable" or "open to others"
     QTest::addColumn<QString>("lockedIn"); // "runtime", "fallback"; empty: nowhere
-    QTest::newRow("runtime folder missing: made") << "missing" << false << "runtime";
-    QTest::newRow("runtime folder cannot be made") << "cannot be made" << false << "fallback";
-    QTest::newRow("runtime folder unwritable") << "unwritable" << false << "fallback";
-    QTest::newRow("runtime folder and fallback unwritable") << "unwritable" << true << "";
-    QTest::newRow("no runtime folder, fallback unwritable") << "unset" << true << "";
+    QTest::newRow("runtime folder missing: made") << "missing" << "missing" << "runtime";
+    QTest::newRow("runtime folder cannot be made") << "cannot be made" << "missing" << "fallback";
+    QTest::newRow("runtime folder unwritable") << "unwritable" << "missing" << "fallback";
+    QTest::newRow("runtime folder and fallback unwritable") << "unwritable" << "unwritable" << "";
+    QTest::newRow("no runtime folder, fallback unwritable") << "unset" << "unwritable" << "";
+    // Made beforehand by someone else, say: anyone may put a lock there.
+    QTest::newRow("no runtime folder, fallback open to others") << "unset" << "open to others" << "";
 }
 
 // Where the runtime folder cannot hold the lock, the private folder in the
@@ -163,7 +166,7 @@ void TestSingleInstance::lockPlaces_data()
 void TestSingleInstance::lockPlaces()
 {
     QFETCH(QString, runtimeFolder);
-    QFETCH(bool, fallbackUnwritable);
+    QFETCH(QString, fallbackFolder);
     QFETCH(QString, lockedIn);
     QTemporaryDir places;
     QString runtimePath = places.filePath("runtime");
@@ -177,8 +180,10 @@ void TestSingleInstance::lockPlaces()
         QVERIFY(file.open(QIODevice::WriteOnly)); // a file where a folder would have to be
         runtimePath = places.filePath("file/runtime");
     }
-    if (fallbackUnwritable)
+    if (fallbackFolder == "unwritable")
         QVERIFY(BlockLockFile(fallback));
+    if (fallbackFolder == "open to others")
+        QVERIFY(QDir().mkpath(fallback) && ::chmod(QFile::encodeName(fallback).constData(), 0777) == 0);
     QProcessEnvironment env;
     env.insert("XDG_RUNTIME_DIR", runtimeFolder == "unset" ? QString() : runtimePath);
     env.insert("TMPDIR", temp);
