@@ -6,7 +6,7 @@
 // With a display (a desktop, or xvfb-run with a window manager) it measures
 // there; without one, on the offscreen platform.
 #include "directorysite.h"
-#include "driving/pagesteps.h"
+#include "driving/directorypages.h"
 #include "webengine/browserprofile.h"
 #include "webengine/webenginebrowser.h"
 

@@ -1,6 +1,7 @@
 #include "driving/pagesteps.h"
 
 #include "driving/browser.h"
+#include "driving/directorypages.h"
 #include "extraction/detailreaders.h"
 #include "extraction/resultlist.h"
 #include "extraction/texthelpers.h"
@@ -16,65 +17,7 @@ const QString pageTextScript = QStringLiteral("encodeURI(document.documentElemen
 // counts as unread, a search or result page ends the run for want of a response.
 constexpr int pageLoadAttempts = 3;
 
-// Order 0 is the order the search shows; the others ask for the list again with a suffix.
-QString SortSuffix(int sortIndex)
-{
-    static const char *const suffixes[] = {
-        "",
-        "&sort=number&direction=desc",
-        "&sort=name&direction=asc",
-        "&sort=name&direction=desc",
-        "&sort=bar&direction=asc",
-        "&sort=bar&direction=desc",
-    };
-    return sortIndex > 0 && sortIndex < int(std::size(suffixes)) ? QString::fromLatin1(suffixes[sortIndex]) : QString();
-}
-
-bool SameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(a.scheme() == u"https" ? 443 : 80)
-           == b.port(b.scheme() == u"https" ? 443 : 80);
-}
-
-// A result page's address as the directory means it: its query items in any
-// order, the first page with or without "page=1".
-QStringList ResultPageKey(const QUrl &address)
-{
-    QStringList items = address.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts);
-    if (!std::any_of(items.begin(), items.end(), [](const QString &item) { return item.startsWith(u"page="); }))
-        items.append(QStringLiteral("page=1"));
-    items.sort();
-    items.prepend(address.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
-    return items;
-}
-
-bool IsChallengePage(const QStringList &lines)
-{
-    return std::any_of(lines.begin(), lines.end(), [](const QString &line) {
-        return Trim(line).startsWith(QStringLiteral("<div ")) && LineContains(line, QStringLiteral("g-recaptcha\""));
-    });
-}
-
-// The search form opens with the first class ticked: another class unticks it first.
-QStringList SearchFormScripts(int entry, const QString &area)
-{
-    QStringList scripts;
-    if (entry != 0) {
-        scripts << QStringLiteral("document.getElementsByClassName('checkboxLabel')[0].click()")
-                << QStringLiteral("document.getElementsByClassName('checkboxLabel')[%1].click()").arg(entry);
-    }
-    scripts << PageSteps::searchFieldScript(area) << QStringLiteral("document.getElementById('buttonSearch').click()");
-    return scripts;
-}
-
 } // namespace
-
-QUrl SearchFormUrl(const QUrl &origin, CsvMode mode)
-{
-    const QString path = mode == CsvMode::Lawyer ? QStringLiteral("/general_search")
-                                                 : QStringLiteral("/general_search/corporate_top");
-    return origin.resolved(QUrl(path));
-}
 
 PageSteps::PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, QObject *parent)
     : QObject(parent)
@@ -168,22 +111,6 @@ void PageSteps::setPauseMs(int ms)
 void PageSteps::setStepTimeoutMs(int ms)
 {
     stepTimer.setInterval(ms);
-}
-
-QString PageSteps::searchFieldScript(const QString &area)
-{
-    // A JavaScript string literal that holds the area text and nothing else.
-    QString literal;
-    for (const QChar c : area) {
-        const char16_t u = c.unicode();
-        if (u == u'\\' || u == u'\'' || u == u'"')
-            literal += QLatin1Char('\\') + c;
-        else if (u < 0x20 || u == u'<' || u == 0x2028 || u == 0x2029)
-            literal += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
-        else
-            literal += c;
-    }
-    return QStringLiteral("document.getElementsByClassName('input inputL')[0].value='") + literal + QLatin1Char('\'');
 }
 
 void PageSteps::arrive(Event event, bool success, const QString &json)

@@ -11,9 +11,6 @@
 
 class Browser;
 
-// The directory's search form of a mode.
-QUrl SearchFormUrl(const QUrl &origin, CsvMode mode);
-
 // What the page steps report to whoever owns the run.
 class RunSink
 {
@@ -60,10 +57,6 @@ public:
     void setPauseMs(int ms);
     // How long a page step may wait for its browser before it is tried again.
     void setStepTimeoutMs(int ms);
-
-    // Writes area into the search field as a JavaScript string literal,
-    // so no area text can change what the script does.
-    static QString searchFieldScript(const QString &area);
 
 private:
     // The events a run waits for, one at a time; anything else is dropped.

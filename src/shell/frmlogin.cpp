@@ -1,7 +1,7 @@
 #include "frmlogin.h"
 
 #include "deferredshow.h"
-#include "driving/pagesteps.h"
+#include "driving/directorypages.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineView>

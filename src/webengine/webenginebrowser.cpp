@@ -1,5 +1,7 @@
 #include "webengine/webenginebrowser.h"
 
+#include "driving/directorypages.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -9,15 +11,6 @@
 #include <QWebEngineView>
 
 namespace {
-
-// An http(s) address of the origin's scheme, host and port.
-bool SameOrigin(const QUrl &url, const QUrl &origin)
-{
-    const QString scheme = url.scheme();
-    const int defaultPort = scheme == u"https" ? 443 : 80;
-    return (scheme == u"http" || scheme == u"https") && scheme == origin.scheme() && url.host() == origin.host()
-           && url.port(defaultPort) == origin.port(defaultPort);
-}
 
 // Refuses every request of its page that leaves the origin: frames, images,
 // scripts, fetches and navigations alike.

@@ -1,3 +1,4 @@
+#include "driving/directorypages.h"
 #include "driving/pagesteps.h"
 #include "fakebrowser.h"
 #include "pagemarkup.h"
@@ -241,7 +242,7 @@ private slots:
     {
         QTest::addColumn<int>("entry");
         QTest::addColumn<QStringList>("scripts");
-        const QString area = PageSteps::searchFieldScript(QStringLiteral("東京都"));
+        const QString area = SearchFieldScript(QStringLiteral("東京都"));
         const QString button = QStringLiteral("document.getElementById('buttonSearch').click()");
         const QString firstLabel = QStringLiteral("document.getElementsByClassName('checkboxLabel')[0].click()");
         QTest::newRow("class 0") << 0 << QStringList{area, button};
@@ -494,7 +495,7 @@ private slots:
         rig->steps.start(conditions);
         rig->list.completeNavigation();
         rig->list.answerPage(searchForm());
-        QVERIFY(rig->list.scripts().contains(PageSteps::searchFieldScript(QStringLiteral("大阪府"))));
+        QVERIFY(rig->list.scripts().contains(SearchFieldScript(QStringLiteral("大阪府"))));
         rig->list.arriveAt(QUrl(resultUrl()));
         rig->list.answerPage(resultList(20, {detail(1), detail(2), detail(3), detail(4), detail(5)}, "?page=2"));
         QTRY_COMPARE(rig->list.navigations().last(), resultUrl(2));
@@ -700,7 +701,7 @@ private slots:
             searched << QStringLiteral("%1 scripts, %2").arg(scripts.size()).arg(scripts.at(scripts.size() - 2));
         }
         const auto search = [](int scripts, const QString &area) {
-            return QStringLiteral("%1 scripts, %2").arg(scripts).arg(PageSteps::searchFieldScript(area));
+            return QStringLiteral("%1 scripts, %2").arg(scripts).arg(SearchFieldScript(area));
         };
         QCOMPARE(searched, (QStringList{search(2, "東京都"), search(2, "大阪府"), search(4, "東京都"), search(4, "大阪府")}));
         QCOMPARE(combinationsSeen, (QList<int>{0, 1, 2, 3}));
@@ -1088,7 +1089,7 @@ private slots:
     {
         QFETCH(QString, area);
         QFETCH(QString, literal);
-        QCOMPARE(PageSteps::searchFieldScript(area),
+        QCOMPARE(SearchFieldScript(area),
                  "document.getElementsByClassName('input inputL')[0].value='" + literal + "'");
     }
 };

@@ -1,4 +1,5 @@
 #include "run/acquisitionrun.h"
+#include "driving/directorypages.h"
 #include "extraction/detailreaders.h"
 #include "extraction/pagetext.h"
 #include "run/progressrecord.h"
@@ -426,7 +427,7 @@ private slots:
 
         QStringList expected;
         for (const QString &area : areas)
-            expected << PageSteps::searchFieldScript(area);
+            expected << SearchFieldScript(area);
         QStringList searched;
         for (const QString &script : rig->list.scripts()) {
             if (script.startsWith(QStringLiteral("document.getElementsByClassName('input inputL')")))

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "extraction/csvoutput.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// The directory's pages as the page steps know them: where its search forms
+// are, how its result pages are ordered and told apart, the scripts that fill
+// a search form, and its access-check page.
+
+QUrl SearchFormUrl(const QUrl &origin, CsvMode mode);
+
+// An http(s) address on the origin's scheme, host and port.
+bool SameOrigin(const QUrl &url, const QUrl &origin);
+
+// What the first result page's address is given to show the list in another
+// order (0 to 5, the order of the window's choices; 0 adds nothing).
+QString SortSuffix(int sortIndex);
+
+// A result page's address as the directory means it: its query items in any
+// order, the first page with or without "page=1".
+QStringList ResultPageKey(const QUrl &address);
+
+// The access check put up in place of a search form.
+bool IsChallengePage(const QStringList &lines);
+
+// The scripts that tick the member class at index entry of the form, write the
+// area and submit.
+QStringList SearchFormScripts(int entry, const QString &area);
+
+// Writes area into the search field as a JavaScript string literal,
+// so no area text can change what the script does.
+QString SearchFieldScript(const QString &area);
