@@ -12,7 +12,6 @@
 #include "webengine/browserprofile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -79,10 +78,9 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         std::fputs(CollectHelp().toLocal8Bit().constData(), stdout);
         return ExitCompleted;
     }
-    const QDir db(QDir(programFolder).filePath(QStringLiteral("db")));
     const ConditionsFiles files = ConditionsFiles::of(programFolder);
     const QString recordPath = files.progressRecord();
-    AreaDatabase areaDb(db.filePath(QStringLiteral("bnx_data.db")));
+    AreaDatabase areaDb(AreaDatabase::besideProgram(programFolder));
     const auto areaNames = [&areaDb](int index) {
         return areaDb.exists() ? areaDb.areaNames(index) : std::nullopt;
     };
@@ -118,7 +116,7 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         return ExitFailed;
     }
     if (!instance.acquired()) {
-        PrintLine("起動に必要なロックファイルを作成できませんでした。" + instance.folders().join(u' '));
+        PrintLine(instance.failureText().replace(u'\n', u' '));
         return ExitFailed;
     }
 

@@ -1,6 +1,6 @@
 #include "collectoptions.h"
 
-#include "run/memberclasses.h"
+#include "run/choices.h"
 
 #include <QCommandLineParser>
 
@@ -8,8 +8,7 @@
 
 namespace {
 
-const QStringList sortNames = {"登録・届出番号 昇順", "登録・届出番号 降順", "氏名・法人かな 昇順",
-                               "氏名・法人かな 降順", "所属弁護士会 昇順", "所属弁護士会 降順"};
+const QString unreadableDatabase = QStringLiteral("DBファイルの設定が正しくありません。管理者に確認してください。");
 
 struct Parser
 {
@@ -20,7 +19,7 @@ struct Parser
     const QCommandLineOption prefecture{"prefecture", "この都道府県の市区町村を --area で指定する。", "NAME"};
     const QCommandLineOption area{"area", "地域（都道府県、--prefecture があればその市区町村）。繰り返して複数指定できる。",
                                   "NAME"};
-    const QCommandLineOption sort{"sort", "出力順序 1〜6（" + sortNames.join("、") + "）。", "N"};
+    const QCommandLineOption sort{"sort", "出力順序 1〜6（" + SortOrderNames().join("、") + "）。", "N"};
     const QCommandLineOption start{"start", "開始位置（この件目付近から）。", "N"};
     const QCommandLineOption output{"output", "保存先の CSV ファイル（必須）。", "FILE"};
     const QCommandLineOption continueRun{"continue", "この条件で中断した取得の続きから取得する。"};
@@ -111,7 +110,7 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
 
     const std::optional<QStringList> prefectures = areaNames(0);
     if (!prefectures)
-        return Problem("DBファイルの設定が正しくありません。管理者に確認してください。");
+        return Problem(unreadableDatabase);
     int areaScope = defaults.areaSel >= 0 && defaults.areaSel <= prefectures->size() ? defaults.areaSel : 0;
     if (p.parser.isSet(p.prefecture)) {
         const QString name = p.parser.value(p.prefecture).trimmed();
@@ -123,7 +122,7 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
     }
     const std::optional<QStringList> areas = areaScope == 0 ? prefectures : areaNames(areaScope);
     if (!areas)
-        return Problem("DBファイルの設定が正しくありません。管理者に確認してください。");
+        return Problem(unreadableDatabase);
     if (areaScope > 0)
         request.areaPrefix = prefectures->at(areaScope - 1);
     if (p.parser.isSet(p.area)) {
@@ -148,7 +147,7 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
         const std::optional<int> sort = Number(p.parser.value(p.sort), 1, 6);
         if (!sort)
             return Problem("--sort の値「" + p.parser.value(p.sort) + "」は使えません。1〜6 の数で指定してください（"
-                           + sortNames.join("、") + "）。");
+                           + SortOrderNames().join("、") + "）。");
         request.sortIndex = *sort - 1;
     }
     if (p.parser.isSet(p.start)) {

@@ -50,11 +50,12 @@ void TerminalProgress::showRunning(const QString &status)
 
 void TerminalProgress::showStatus(const RunStatus &status)
 {
-    const bool sameList = status.text.section(QStringLiteral(" : "), 0, 0) == last.text.section(QStringLiteral(" : "), 0, 0);
+    const bool sameList = combination == lastCombination;
     if (sameList && status.entriesDone == last.entriesDone + 1)
         ++entriesRead;
     const bool newPage = !sameList || status.resultPage != last.resultPage;
     last = status;
+    lastCombination = combination;
     const double minutes = double(clock.elapsed()) / 60000.0;
     const double rate = minutes > 0 && entriesRead > 0 ? entriesRead / minutes : 0;
     const QString line = progressLine(status, rate);

@@ -22,7 +22,8 @@ public:
     void restoreCursor() override {}
     void showIdle() override {}
     void showStatus(const RunStatus &status) override;
-    void showProgress(int, int) override {} // the status line says where the run is
+    // The status line says where the run is; the number tells the combination.
+    void showProgress(int combination, int) override { this->combination = combination; }
     void beep() override {}
     void flash() override {}
     void openFile(const QString &) override {}
@@ -38,5 +39,7 @@ private:
     bool lineOpen = false;
     QElapsedTimer clock;
     int entriesRead = 0;    // by this process, for the rate
+    int combination = 0;
+    int lastCombination = -1; // of the last status shown
     RunStatus last;
 };

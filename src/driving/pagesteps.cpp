@@ -235,6 +235,13 @@ PageSteps::Move PageSteps::PauseThen(AfterPause next)
     return pause;
 }
 
+PageSteps::Move PageSteps::FinishWith(RunOutcome outcome)
+{
+    Move end{Move::Finish};
+    end.outcome = outcome;
+    return end;
+}
+
 PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
 {
     switch (run.runPhase) {
@@ -261,11 +268,8 @@ PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
 // pause; a failed search is sent again from its form.
 PageSteps::Move PageSteps::ListPageFailed()
 {
-    if (++run.failedLoads >= pageLoadAttempts) {
-        Move end{Move::Finish};
-        end.outcome = RunOutcome::NoResponse;
-        return end;
-    }
+    if (++run.failedLoads >= pageLoadAttempts)
+        return FinishWith(RunOutcome::NoResponse);
     if (run.runPhase == rpSearchSent)
         run.runPhase = rpSearchForm;
     return PauseThen(AfterPause::ListPageAgain);
@@ -473,9 +477,7 @@ PageSteps::Move PageSteps::NextCombination()
         ++run.ctgrPos;
         run.areaPos = 0;
     } else {
-        Move end{Move::Finish};
-        end.outcome = run.listNotFollowed ? RunOutcome::ListNotFollowed : RunOutcome::Completed;
-        return end;
+        return FinishWith(run.listNotFollowed ? RunOutcome::ListNotFollowed : RunOutcome::Completed);
     }
     // A list that ended before the entry where an interrupted run stopped has changed.
     if (std::exchange(run.continueAfter, std::nullopt))
@@ -497,11 +499,8 @@ PageSteps::Move PageSteps::NextCombination()
 // A step whose event did not come is tried once more from its start.
 PageSteps::Move PageSteps::StepTimedOut()
 {
-    if (run.stepRetried) {
-        Move end{Move::Finish};
-        end.outcome = RunOutcome::NoResponse;
-        return end;
-    }
+    if (run.stepRetried)
+        return FinishWith(RunOutcome::NoResponse);
     run.stepRetried = true;
     if (*run.awaited == Event::DetailPageLoaded || *run.awaited == Event::DetailText) {
         webBrowser2.stop();

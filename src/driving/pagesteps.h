@@ -111,6 +111,7 @@ private:
     void perform(const Move &move);
 
     static Move PauseThen(AfterPause next);
+    static Move FinishWith(RunOutcome outcome);
     Move webBrowser1NavigationCompleted();
     Move ListPageFailed();
     Move ResultsShown();

@@ -68,17 +68,11 @@ CsvWriter::CsvWriter(QIODevice *device)
 {
 }
 
-void CsvWriter::setDevice(QIODevice *newDevice)
-{
-    device = newDevice;
-    error.clear();
-}
-
 bool CsvWriter::writeRow(const QStringList &values)
 {
-    if (device && WriteCsvLine(*device, CsvLine(values)))
+    if (WriteCsvLine(*device, CsvLine(values)))
         return true;
-    error = device ? device->errorString() : QStringLiteral("No device");
+    error = device->errorString();
     return false;
 }
 
@@ -150,9 +144,4 @@ void CsvFile::sync()
 {
     if (file.isOpen() && file.flush())
         ::fdatasync(file.handle());
-}
-
-QString CsvFile::errorString() const
-{
-    return file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
 }

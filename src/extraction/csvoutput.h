@@ -29,8 +29,7 @@ QString CompleteCsvExtension(const QString &path);
 class CsvWriter
 {
 public:
-    explicit CsvWriter(QIODevice *device = nullptr);
-    void setDevice(QIODevice *device);
+    explicit CsvWriter(QIODevice *device);
     // False when the device refuses the line; errorString() then says why.
     bool writeRow(const QStringList &values);
     QString errorString() const;
@@ -61,8 +60,6 @@ public:
     qint64 size() const;
     // Hands what was written to the disk itself, so a record of it outlives a power cut.
     void sync();
-    // Why the last open or write failed.
-    QString errorString() const;
 
 private:
     QFile file;

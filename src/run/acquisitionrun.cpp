@@ -200,12 +200,18 @@ void AcquisitionRun::runFinished(RunOutcome outcome)
 QString AcquisitionRun::endNotes() const
 {
     QString notes;
-    const int unread = steps ? steps->unreadPages() : 0;
+    const int unread = unreadPages();
     if (unread > 0)
         notes += QString("\n読み込めなかったページが%1件あります。").arg(unread);
     if (steps && steps->listChangedSinceInterruption())
         notes += "\n中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません。";
     return notes;
+}
+
+void AcquisitionRun::removeProgressRecord()
+{
+    if (!progressPath.isEmpty())
+        QFile::remove(progressPath);
 }
 
 void AcquisitionRun::FinishRun(RunOutcome outcome)
@@ -218,8 +224,7 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
 
     switch (outcome) {
     case RunOutcome::Completed:
-        if (!progressPath.isEmpty())
-            QFile::remove(progressPath); // nothing left to continue
+        removeProgressRecord(); // nothing left to continue
         window.beep();
         if (rowWritten) {
             window.flash();
@@ -236,8 +241,7 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
         break;
     case RunOutcome::ListNotFollowed:
         // Continuing cannot mend a list that leads astray: the run is over.
-        if (!progressPath.isEmpty())
-            QFile::remove(progressPath);
+        removeProgressRecord();
         window.beep();
         dialogs.tell("検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。" + endNotes()
                          + "\n取得済みの情報はファイルに保存されています。",

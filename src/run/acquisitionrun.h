@@ -77,6 +77,7 @@ private:
     void runFinished(RunOutcome outcome) override;
     void FinishRun(RunOutcome outcome);
     QString endNotes() const;
+    void removeProgressRecord();
 
     PageSteps &pageStepsMade();
 

@@ -1,5 +1,6 @@
 #include "areadatabase.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -9,6 +10,11 @@ AreaDatabase::AreaDatabase(const QString &path)
     , connectionName(QStringLiteral("area-%1").arg(quintptr(this)))
     , dbExists(QFileInfo(path).isFile())
 {
+}
+
+QString AreaDatabase::besideProgram(const QString &programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("db/bnx_data.db"));
 }
 
 AreaDatabase::~AreaDatabase()

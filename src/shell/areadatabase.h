@@ -11,6 +11,8 @@ class AreaDatabase
 {
 public:
     explicit AreaDatabase(const QString &path);
+    // db/bnx_data.db beside the program.
+    static QString besideProgram(const QString &programFolder);
     ~AreaDatabase();
 
     bool exists() const { return dbExists; }

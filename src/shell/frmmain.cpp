@@ -7,7 +7,7 @@
 #include "extraction/texthelpers.h"
 #include "run/acquisitionrun.h"
 #include "run/conditionsfile.h"
-#include "run/memberclasses.h"
+#include "run/choices.h"
 #include "run/userdialogs.h"
 
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,7 +61,7 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
     : QWidget(parent)
     , programFolder(programFolder)
     , dialogs(dialogs)
-    , areaDb(QDir(programFolder).filePath("db/bnx_data.db"))
+    , areaDb(AreaDatabase::besideProgram(programFolder))
     , files(ConditionsFiles::of(programFolder))
     , origin(ReadDirectoryOrigin(files))
     , unusableOrigin(UnusableDirectoryOrigin(files))
@@ -123,10 +122,8 @@ void TFrmMain::createControls()
     clstCtgr->setItems(MemberClassNames(CsvMode::Lawyer));
 
     grp01 = place(new QGroupBox(" 出力順序 ", this), "grp01", 8, 94, 165, 139);
-    const QStringList sortCaptions = {"登録・届出番号 昇順", "登録・届出番号 降順", "氏名・法人かな 昇順",
-                                      "氏名・法人かな 降順", "所属弁護士会 昇順", "所属弁護士会 降順"};
     for (int n = 0; n < 6; ++n)
-        rdSort[n] = place(new QRadioButton(sortCaptions[n], grp01), QStringLiteral("rdSort%1").arg(n + 1), 12,
+        rdSort[n] = place(new QRadioButton(SortOrderNames().at(n), grp01), QStringLiteral("rdSort%1").arg(n + 1), 12,
                           18 + 19 * n, 135, 17);
     rdSort[0]->setChecked(true);
 

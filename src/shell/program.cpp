@@ -25,8 +25,7 @@ int RunProgram(int &argc, char **argv, const std::function<void(TFrmMain &)> &sh
     QObject::connect(&signals_, &UnixSignals::terminationRequested, [&dialogs] { dialogs.dismissAll(); });
 
     if (!instance.acquired()) {
-        const QString text =
-            "起動に必要なロックファイルを作成できませんでした。\n" + instance.folders().join(u'\n');
+        const QString text = instance.failureText();
         // Also for a start from a terminal or a desktop's log.
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
         dialogs.tell(text, "起動エラー");

@@ -58,6 +58,11 @@ SingleInstance::~SingleInstance()
     }
 }
 
+QString SingleInstance::failureText() const
+{
+    return QStringLiteral("起動に必要なロックファイルを作成できませんでした。\n") + tried.join(u'\n');
+}
+
 QStringList SingleInstance::defaultFolders()
 {
     QStringList folders;

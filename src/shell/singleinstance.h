@@ -22,6 +22,8 @@ public:
     bool heldByAnother() const { return held; }
     // Where the lock file was tried, in order.
     QStringList folders() const { return tried; }
+    // What the user is told when the lock could be taken nowhere.
+    QString failureText() const;
 
     // $XDG_RUNTIME_DIR when set, then the private folder in the temporary folder.
     static QStringList defaultFolders();
