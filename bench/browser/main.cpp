@@ -7,6 +7,7 @@
 // there; without one, on the offscreen platform.
 #include "directorysite.h"
 #include "driving/directorypages.h"
+#include "driving/requestgate.h"
 #include "webengine/browserprofile.h"
 #include "webengine/webenginebrowser.h"
 
@@ -127,11 +128,13 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     {
         BrowserProfile profile(folder.path());
+        RequestGate gate; // measures the browser, not the pause
+        gate.setPauseMs(0);
 
         QWidget window;
         window.resize(400, 300);
         window.show();
-        WebEngineBrowser asRunPlacesIt(profile.profile(), site.origin(), &window, QPoint(-10, -10));
+        WebEngineBrowser asRunPlacesIt(profile.profile(), site.origin(), gate, &window, QPoint(-10, -10));
         measure("inside a shown window (as a run)", asRunPlacesIt, page);
 
         // A long run goes on while the user has the window minimized.
@@ -140,7 +143,7 @@ int main(int argc, char **argv)
         measure("inside a minimized window", asRunPlacesIt, page);
 
         QWidget neverShown;
-        WebEngineBrowser inHiddenWindow(profile.profile(), site.origin(), &neverShown, QPoint(-10, -10));
+        WebEngineBrowser inHiddenWindow(profile.profile(), site.origin(), gate, &neverShown, QPoint(-10, -10));
         measure("inside a window never shown", inHiddenWindow, page);
     }
     return 0;

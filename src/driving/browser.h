@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // What a run needs of a browser: one page at a time, driven by its events.
+// Every request it sends, its own and its page's, passes the run's RequestGate.
 class Browser : public QObject
 {
     Q_OBJECT
@@ -14,14 +16,22 @@ public:
     // The errorStatus of an address the browser refused to load (Chromium's
     // net::ERR_BLOCKED_BY_CLIENT): one off the directory's origin.
     static constexpr int RefusedAddressStatus = -20;
+    // The errorStatus of a page whose redirects, or its own navigations, went
+    // on beyond a few hops (Chromium's net::ERR_TOO_MANY_REDIRECTS).
+    static constexpr int TooManyHopsStatus = -310;
 
+    // Goes to url once the gate lets it.
     virtual void navigate(const QUrl &url) = 0;
+    // Runs scripts that send the page's form once the gate lets it: the
+    // request they cause is the one the gate let out.
+    virtual void submit(const QStringList &scripts) = 0;
     // The result arrives later through scriptResult, as JSON text;
     // scripts run in the page in the order issued.
     virtual void runScript(const QString &script) = 0;
     virtual QUrl locationUrl() const = 0;
-    // Ends a pending load. Results and completions of anything issued
-    // before the stop are never delivered afterwards.
+    // Ends a pending load, or drops one still waiting at the gate. Results
+    // and completions of anything issued before the stop are never delivered
+    // afterwards.
     virtual void stop() = 0;
 
 signals:

@@ -13,9 +13,15 @@ namespace {
 
 const QString pageTextScript = QStringLiteral("encodeURI(document.documentElement.outerHTML)");
 
-// A page whose load fails is loaded this often in all: a detail page then
-// counts as unread, a search or result page ends the run for want of a response.
-constexpr int pageLoadAttempts = 3;
+// Each page of the walk is tried this often in all, failed loads and time-outs
+// alike: a detail page then counts as unread, the search of a combination or
+// a result page ends the run for want of a response. The search form, the
+// search and the first result page are one page here: going back through the
+// form to reach the result page spends its attempts, it does not renew them.
+constexpr int pageAttempts = 3;
+
+// A run in which no page is read for this many step time-outs ends.
+constexpr int watchdogSteps = 10;
 
 } // namespace
 
@@ -25,14 +31,14 @@ PageSteps::PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, 
     , webBrowser2(webBrowser2)
     , sink(sink)
 {
-    pauseTimer.setSingleShot(true);
-    // A coarse timer may fire 5 % early; the site is promised a full second.
-    pauseTimer.setTimerType(Qt::PreciseTimer);
-    pauseTimer.setInterval(1000);
     stepTimer.setSingleShot(true);
-    stepTimer.setInterval(60000);
-    connect(&pauseTimer, &QTimer::timeout, this, [this] { arrive(Event::PauseEnded); });
+    watchdog.setSingleShot(true);
+    setStepTimeoutMs(60000);
     connect(&stepTimer, &QTimer::timeout, this, [this] { arrive(Event::StepTimedOut); });
+    connect(&watchdog, &QTimer::timeout, this, [this] {
+        if (running)
+            FinishRun(RunOutcome::NoResponse);
+    });
     connect(&webBrowser1, &Browser::navigationCompleted, this, [this](bool success, int errorStatus) {
         arrive(errorStatus == Browser::RefusedAddressStatus ? Event::ListPageRefused : Event::ListPageLoaded, success);
     });
@@ -46,7 +52,6 @@ PageSteps::PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, 
 
 void PageSteps::start(const RunConditions &runConditions)
 {
-    pauseTimer.stop();
     stepTimer.stop();
     conditions = runConditions;
     run = Run{};
@@ -61,13 +66,19 @@ void PageSteps::start(const RunConditions &runConditions)
             run.continueAfter = done;
     }
     running = true;
+    watchdog.start();
     perform({Move::SearchForm});
 }
 
 void PageSteps::requestStop(RunOutcome outcome)
 {
-    if (running)
-        run.stopState = outcome;
+    if (!running)
+        return;
+    run.stopState = outcome;
+    // A page not yet come holds nothing to keep: the run ends without it, and
+    // sends no further request. A page text under way is read first.
+    if (awaitsPageLoad())
+        FinishRun(outcome);
 }
 
 void PageSteps::forceStop(RunOutcome outcome)
@@ -103,14 +114,10 @@ bool PageSteps::listChangedSinceInterruption() const
     return run.listChanged;
 }
 
-void PageSteps::setPauseMs(int ms)
-{
-    pauseTimer.setInterval(ms);
-}
-
 void PageSteps::setStepTimeoutMs(int ms)
 {
     stepTimer.setInterval(ms);
+    watchdog.setInterval(watchdogSteps * ms);
 }
 
 void PageSteps::arrive(Event event, bool success, const QString &json)
@@ -123,8 +130,9 @@ void PageSteps::arrive(Event event, bool success, const QString &json)
     if (readsPage)
         next = take(event, success, json);
     if (!running)
-        return; // the page itself ended the run
-    if (run.stopState) {
+        return;
+    // A stop asked for ends the run here, unless the page just read ended it otherwise.
+    if (run.stopState && next.kind != Move::Finish) {
         FinishRun(*run.stopState);
         return;
     }
@@ -146,7 +154,7 @@ bool PageSteps::awaits(Event event) const
     if (!run.awaited)
         return false;
     if (event == Event::StepTimedOut)
-        return *run.awaited != Event::PauseEnded;
+        return true;
     if (event == Event::ListPageRefused)
         return *run.awaited == Event::ListPageLoaded;
     return *run.awaited == event;
@@ -167,16 +175,6 @@ PageSteps::Move PageSteps::take(Event event, bool success, const QString &json)
         return webBrowser2NavigationCompleted(success);
     case Event::DetailText:
         return webBrowser2ScriptResult(json);
-    case Event::PauseEnded:
-        switch (run.afterPause) {
-        case AfterPause::DetailPage:
-            return {Move::LoadDetail};
-        case AfterPause::ResultPage:
-            return {Move::LoadList, run.resultPageUrl};
-        case AfterPause::ListPageAgain:
-            return run.runPhase == rpSearchForm ? Move{Move::SearchForm} : Move{Move::LoadList, run.listPageUrl};
-        }
-        break;
     case Event::StepTimedOut:
         return StepTimedOut();
     }
@@ -195,23 +193,16 @@ void PageSteps::perform(const Move &move)
         runPageText(webBrowser2, Event::DetailText);
         break;
     case Move::SubmitSearch:
-        for (const QString &script : move.scripts)
-            webBrowser1.runScript(script);
+        webBrowser1.submit(move.scripts);
         await(Event::ListPageLoaded);
         break;
     case Move::LoadList:
-        run.listPageUrl = move.url;
         webBrowser1.navigate(move.url);
         await(Event::ListPageLoaded);
         break;
     case Move::LoadDetail:
         webBrowser2.navigate(QUrl(run.detailList.at(run.detailPos)));
         await(Event::DetailPageLoaded);
-        break;
-    case Move::Pause:
-        run.afterPause = move.afterPause;
-        await(Event::PauseEnded);
-        pauseTimer.start();
         break;
     case Move::SearchForm:
         if (move.nextCombination) {
@@ -225,14 +216,6 @@ void PageSteps::perform(const Move &move)
         FinishRun(move.outcome);
         break;
     }
-}
-
-// The pause before a further page, as the site is promised.
-PageSteps::Move PageSteps::PauseThen(AfterPause next)
-{
-    Move pause{Move::Pause};
-    pause.afterPause = next;
-    return pause;
 }
 
 PageSteps::Move PageSteps::FinishWith(RunOutcome outcome)
@@ -250,7 +233,6 @@ PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
     case rpSearchSent:
         if (conditions.sortIndex != 0) {
             run.runPhase = rpSortSent;
-            beginStep();
             return {Move::LoadList, QUrl(webBrowser1.locationUrl().toString() + SortSuffix(conditions.sortIndex))};
         }
         return ResultsShown();
@@ -264,15 +246,22 @@ PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
     return {};
 }
 
-// A search form or result page that fails to load is loaded again after the
-// pause; a failed search is sent again from its form.
+// A search form or result page that fails is loaded again; the gate keeps
+// the pause before it.
 PageSteps::Move PageSteps::ListPageFailed()
 {
-    if (++run.failedLoads >= pageLoadAttempts)
+    if (!attemptLeft())
         return FinishWith(RunOutcome::NoResponse);
-    if (run.runPhase == rpSearchSent)
-        run.runPhase = rpSearchForm;
-    return PauseThen(AfterPause::ListPageAgain);
+    return ListPageAgain();
+}
+
+// A result page is loaded again; the search, sorted or not, is sent again from its form.
+PageSteps::Move PageSteps::ListPageAgain()
+{
+    if (run.runPhase == rpResults && !run.readResultPages.isEmpty())
+        return {Move::LoadList, run.resultPageUrl};
+    run.runPhase = rpSearchForm;
+    return {Move::SearchForm};
 }
 
 // The first result page of a combination, in the chosen order.
@@ -280,7 +269,6 @@ PageSteps::Move PageSteps::ResultsShown()
 {
     run.runPhase = rpResults;
     run.resultPageUrl = webBrowser1.locationUrl();
-    beginStep();
     return {Move::ListText};
 }
 
@@ -292,11 +280,9 @@ PageSteps::Move PageSteps::FillSearchForm(const QString &json)
         return {Move::Stay};
     if (IsChallengePage(SplitLines(*text))) {
         run.stopState = RunOutcome::Challenge;
-        FinishRun(RunOutcome::Challenge);
-        return {};
+        return FinishWith(RunOutcome::Challenge);
     }
     run.runPhase = rpSearchSent;
-    beginStep();
     Move submit{Move::SubmitSearch};
     submit.scripts = SearchFormScripts(conditions.ctgrList.value(run.ctgrPos), conditions.areaList.value(run.areaPos));
     return submit;
@@ -311,21 +297,41 @@ PageSteps::Move PageSteps::ReadResultList(const QString &json)
             return {Move::Stay};
         lines = SplitLines(*text);
     }
-    TakeResultPage(lines);
+    watchdog.start();
+    beginPage();
+    if (!TakeResultPage(lines)) {
+        run.listNotFollowed = true;
+        return NextCombination();
+    }
     if (SkipToStartEntry())
         return FinishResultPage();
     return BeginDetailPages();
 }
 
-void PageSteps::TakeResultPage(const QStringList &lines)
+// False for a page that shows a list astray: after the first, nothing not
+// listed before, or more entries in all than the hit count.
+bool PageSteps::TakeResultPage(const QStringList &lines)
 {
     const ResultPage page = ReadResultPage(lines, run.hitCount, webBrowser1.locationUrl());
+    const bool firstPage = run.readResultPages.isEmpty();
     run.hitCount = page.hitCount;
-    run.detailList = page.detailAddresses;
+    run.detailList.clear();
+    for (const QString &address : page.detailAddresses) {
+        if (!run.listedDetails.contains(address)) {
+            run.listedDetails.insert(address);
+            run.detailList.append(address);
+        } else if (run.continueAfter) {
+            run.listChanged = true; // entries moved between pages while the run was away
+        }
+    }
     run.nextResultPage = page.nextPage;
     run.readResultPages.append(webBrowser1.locationUrl());
     run.entriesBeforePage = run.entriesListed;
     run.entriesListed += int(run.detailList.size());
+    run.entriesShown += int(page.detailAddresses.size());
+    const bool nothingNew = !firstPage && run.detailList.isEmpty();
+    const bool beyondHitCount = run.hitCount > 0 && run.entriesShown > run.hitCount;
+    return !nothingNew && !beyondHitCount;
 }
 
 // True for a page wholly before the start position: its entries are counted, their pages not opened.
@@ -380,7 +386,6 @@ PageSteps::Move PageSteps::BeginDetailPages()
         return FinishResultPage();
     }
     run.detailPos = 0;
-    beginStep();
     return {Move::LoadDetail};
 }
 
@@ -388,22 +393,17 @@ PageSteps::Move PageSteps::webBrowser2NavigationCompleted(bool success)
 {
     if (success)
         return {Move::DetailText};
-    if (++run.failedLoads < pageLoadAttempts) {
-        return PauseThen(AfterPause::DetailPage);
-    }
-    // Given up: the page yields what the reader makes of a page without labels.
-    ++run.unreadPages;
-    return ReadDetailPage(QString(), run.detailList.at(run.detailPos));
+    return DetailPageFailed();
 }
 
-// A page that answered but holds no detail table (a maintenance page, the
-// site's own error page) is loaded again like a failed one; given up, it is
-// counted unread and writes nothing, so no line pretends to be an entry.
-PageSteps::Move PageSteps::NotADetailPage()
+// A detail page that failed to load, did not come in time, or answered
+// without a detail table (a maintenance page, the site's own error page) is
+// loaded again; given up, it is counted unread and writes nothing, so no line
+// pretends to be an entry, and the walk goes on.
+PageSteps::Move PageSteps::DetailPageFailed()
 {
-    if (++run.failedLoads < pageLoadAttempts) {
-        return PauseThen(AfterPause::DetailPage);
-    }
+    if (attemptLeft())
+        return {Move::LoadDetail};
     ++run.unreadPages;
     ++run.detailCount;
     ShowRunStatus();
@@ -421,7 +421,8 @@ PageSteps::Move PageSteps::webBrowser2ScriptResult(const QString &json)
     const bool detailPage =
         conditions.mode == CsvMode::Lawyer ? IsLawyerDetailPage(*text) : IsCorporationDetailPage(*text);
     if (!detailPage)
-        return NotADetailPage();
+        return DetailPageFailed();
+    watchdog.start();
     return ReadDetailPage(*text, webBrowser2.locationUrl().toString());
 }
 
@@ -433,10 +434,8 @@ PageSteps::Move PageSteps::ReadDetailPage(const QString &text, const QString &ad
                                         ? QList<QStringList>{ParseLawyerDetail(text, address)}
                                         : ParseCorporationDetail(text, address);
     for (const QStringList &row : rows) {
-        if (!sink.writeRow(row)) {
-            FinishRun(RunOutcome::WriteFailed);
-            return {};
-        }
+        if (!sink.writeRow(row))
+            return FinishWith(RunOutcome::WriteFailed);
     }
     run.progress.append(position());
     return NextDetailPage();
@@ -446,8 +445,8 @@ PageSteps::Move PageSteps::NextDetailPage()
 {
     ++run.detailPos;
     if (run.detailPos < run.detailList.size()) {
-        beginStep();
-        return PauseThen(AfterPause::DetailPage);
+        beginPage();
+        return {Move::LoadDetail};
     }
     return FinishResultPage();
 }
@@ -465,8 +464,8 @@ PageSteps::Move PageSteps::FinishResultPage()
         return NextCombination();
     }
     run.resultPageUrl = run.nextResultPage;
-    beginStep();
-    return PauseThen(AfterPause::ResultPage);
+    beginPage();
+    return {Move::LoadList, run.resultPageUrl};
 }
 
 PageSteps::Move PageSteps::NextCombination()
@@ -487,30 +486,26 @@ PageSteps::Move PageSteps::NextCombination()
     run.skipUntilEntry = 0;
     run.entriesBeforePage = 0;
     run.entriesListed = 0;
+    run.entriesShown = 0;
     run.detailList.clear();
     run.readResultPages.clear();
+    run.listedDetails.clear();
     run.runPhase = rpSearchForm;
-    beginStep();
+    beginPage();
     Move next{Move::SearchForm};
     next.nextCombination = true;
     return next;
 }
 
-// A step whose event did not come is tried once more from its start.
+// A step whose event did not come counts as a failed attempt of its page.
 PageSteps::Move PageSteps::StepTimedOut()
 {
-    if (run.stepRetried)
-        return FinishWith(RunOutcome::NoResponse);
-    run.stepRetried = true;
     if (*run.awaited == Event::DetailPageLoaded || *run.awaited == Event::DetailText) {
         webBrowser2.stop();
-        return {Move::LoadDetail};
+        return DetailPageFailed();
     }
     webBrowser1.stop();
-    if (run.runPhase == rpResults)
-        return {Move::LoadList, run.resultPageUrl};
-    run.runPhase = rpSearchForm;
-    return {Move::SearchForm};
+    return ListPageFailed();
 }
 
 void PageSteps::ShowRunStatus()
@@ -532,8 +527,8 @@ void PageSteps::FinishRun(RunOutcome outcome)
         return;
     running = false;
     run.awaited.reset();
-    pauseTimer.stop();
     stepTimer.stop();
+    watchdog.stop();
     webBrowser1.stop();
     webBrowser2.stop();
     sink.runFinished(outcome);
@@ -545,18 +540,24 @@ void PageSteps::runPageText(Browser &browser, Event result)
     await(result);
 }
 
-// Every awaited browser event restarts the step timer; a pause stops it.
+// Every awaited browser event restarts the step timer.
 void PageSteps::await(Event event)
 {
     run.awaited = event;
-    if (event == Event::PauseEnded)
-        stepTimer.stop();
-    else
-        stepTimer.start();
+    stepTimer.start();
 }
 
-void PageSteps::beginStep()
+bool PageSteps::awaitsPageLoad() const
 {
-    run.stepRetried = false;
-    run.failedLoads = 0;
+    return run.awaited == Event::ListPageLoaded || run.awaited == Event::DetailPageLoaded;
+}
+
+void PageSteps::beginPage()
+{
+    run.failedAttempts = 0;
+}
+
+bool PageSteps::attemptLeft()
+{
+    return ++run.failedAttempts < pageAttempts;
 }

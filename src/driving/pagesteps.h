@@ -3,6 +3,7 @@
 #include "driving/runvocabulary.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -53,24 +54,22 @@ public:
     // A continued run found its last entry elsewhere in the result list, or not at all.
     bool listChangedSinceInterruption() const;
 
-    // Politeness pause before each further detail page and result page.
-    void setPauseMs(int ms);
-    // How long a page step may wait for its browser before it is tried again.
+    // How long a page step may wait for its browser before the page counts
+    // as failed; a run in which no page is read for ten times as long ends
+    // for want of a response, whatever keeps it busy.
     void setStepTimeoutMs(int ms);
 
 private:
     // The events a run waits for, one at a time; anything else is dropped.
-    enum class Event { ListPageLoaded, ListPageRefused, ListText, DetailPageLoaded, DetailText, PauseEnded, StepTimedOut };
-    enum class AfterPause { DetailPage, ResultPage, ListPageAgain };
+    enum class Event { ListPageLoaded, ListPageRefused, ListText, DetailPageLoaded, DetailText, StepTimedOut };
 
     // The next thing a run does, decided from what arrived.
     struct Move
     {
-        enum Kind { Stay, ListText, DetailText, SubmitSearch, LoadList, LoadDetail, Pause, SearchForm, Finish };
+        enum Kind { Stay, ListText, DetailText, SubmitSearch, LoadList, LoadDetail, SearchForm, Finish };
         Kind kind = Stay;
         QUrl url;                 // LoadList
         QStringList scripts;      // SubmitSearch
-        AfterPause afterPause = AfterPause::DetailPage;
         bool nextCombination = false; // SearchForm
         RunOutcome outcome = RunOutcome::Completed;
     };
@@ -86,21 +85,20 @@ private:
         QStringList detailList;
         int detailPos = 0;
         QUrl resultPageUrl;      // the result page being read, for a retry
-        QUrl listPageUrl;        // the last address the list browser was sent to
         QUrl nextResultPage;     // empty on the last result page
         QList<QUrl> readResultPages; // of this combination: a link back to one of them ends the list
+        QSet<QString> listedDetails; // of this combination: each is read once
         int skipUntilEntry = 0;  // > 0 while result pages before the start position are passed
         int entriesBeforePage = 0; // entries of the combination's list on the pages before this one
         int entriesListed = 0;     // entries of the combination's list on the pages taken so far
+        int entriesShown = 0;      // entries the result pages showed, listed before or not
         std::optional<RunPosition> continueAfter; // until the page holding that entry is found
         bool listChanged = false;
         bool listNotFollowed = false; // a result list that could not be followed to its end
         QList<RunPosition> progress; // to be told once the next step is under way
         int unreadPages = 0;
         std::optional<Event> awaited;
-        bool stepRetried = false;
-        int failedLoads = 0;     // of the current page
-        AfterPause afterPause = AfterPause::DetailPage;
+        int failedAttempts = 0;  // of the page the walk is at: failed loads and time-outs
     };
 
     // The one door: every event enters here, is dropped unless awaited, and
@@ -110,22 +108,22 @@ private:
     Move take(Event event, bool success, const QString &json);
     void perform(const Move &move);
 
-    static Move PauseThen(AfterPause next);
     static Move FinishWith(RunOutcome outcome);
     Move webBrowser1NavigationCompleted();
     Move ListPageFailed();
+    Move ListPageAgain();
     Move ResultsShown();
     Move FillSearchForm(const QString &json);
     Move ReadResultList(const QString &json);
-    void TakeResultPage(const QStringList &lines);
+    bool TakeResultPage(const QStringList &lines);
     bool SkipToStartEntry();
     bool SkipEntriesDone();
     RunPosition position() const;
     Move BeginDetailPages();
     Move webBrowser2NavigationCompleted(bool success);
+    Move DetailPageFailed();
     Move webBrowser2ScriptResult(const QString &json);
     Move ReadDetailPage(const QString &text, const QString &address);
-    Move NotADetailPage();
     Move NextDetailPage();
     Move FinishResultPage();
     Move NextCombination();
@@ -135,7 +133,11 @@ private:
 
     void runPageText(Browser &browser, Event result);
     void await(Event event);
-    void beginStep();
+    bool awaitsPageLoad() const;
+    // The page the walk is at changes: its attempts begin.
+    void beginPage();
+    // One more attempt of the page failed; false when it has none left.
+    bool attemptLeft();
 
     Browser &webBrowser1;
     Browser &webBrowser2;
@@ -143,6 +145,6 @@ private:
     RunConditions conditions;
     Run run;
     bool running = false;
-    QTimer pauseTimer;
     QTimer stepTimer;
+    QTimer watchdog; // restarted by every page read
 };

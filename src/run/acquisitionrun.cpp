@@ -31,9 +31,7 @@ int AcquisitionRun::unreadPages() const
 
 void AcquisitionRun::setPauseMs(int ms)
 {
-    pauseMs = ms;
-    if (steps)
-        steps->setPauseMs(ms);
+    gate.setPauseMs(ms);
 }
 
 void AcquisitionRun::setStepTimeoutMs(int ms)
@@ -47,9 +45,8 @@ void AcquisitionRun::setStepTimeoutMs(int ms)
 PageSteps &AcquisitionRun::pageStepsMade()
 {
     if (!steps) {
-        const auto [list, detail] = makeBrowsers();
+        const auto [list, detail] = makeBrowsers(gate);
         steps = std::make_unique<PageSteps>(*list, *detail, static_cast<RunSink &>(*this));
-        steps->setPauseMs(pauseMs);
         steps->setStepTimeoutMs(stepTimeoutMs);
     }
     return *steps;

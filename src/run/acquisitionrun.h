@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driving/pagesteps.h"
+#include "driving/requestgate.h"
 #include "run/progressrecord.h"
 #include "extraction/csvoutput.h"
 
@@ -32,9 +33,10 @@ struct RunRequest
 // The conditions a run takes from a request.
 RunConditions ConditionsOf(const RunRequest &request, const QUrl &origin);
 
-// The run's list and detail browsers, made when a run first passes its checks.
-// Whoever makes them owns them; they outlive the run.
-using BrowserMaker = std::function<std::pair<Browser *, Browser *>()>;
+// The run's list and detail browsers, made when a run first passes its checks,
+// both sending through the gate given. Whoever makes them owns them; they
+// outlive the run.
+using BrowserMaker = std::function<std::pair<Browser *, Browser *>(RequestGate &gate)>;
 
 // One acquisition run at a time: its start, cancel and finish, and the
 // output file. The page steps carry the run in between.
@@ -58,7 +60,8 @@ public:
     // Where the run records its progress after every detail page, so an
     // interrupted run can be continued; empty: nowhere.
     void setProgressRecordPath(const QString &recordPath);
-    // Politeness pause and step time-out of the page steps, for this and later runs.
+    // The pause between the starts of two requests to the directory, and the
+    // step time-out of the page steps, for this and later runs.
     void setPauseMs(int ms);
     void setStepTimeoutMs(int ms);
     // The page steps once the browsers exist, else null.
@@ -82,8 +85,8 @@ private:
     PageSteps &pageStepsMade();
 
     BrowserMaker makeBrowsers;
+    RequestGate gate;
     std::unique_ptr<PageSteps> steps;
-    int pauseMs = 1000;
     int stepTimeoutMs = 60000;
     RunWindow &window;
     UserDialogs &dialogs;

@@ -1,10 +1,13 @@
 #include "webengine/webenginebrowser.h"
 
 #include "driving/directorypages.h"
+#include "driving/requestgate.h"
 
+#include <QAuthenticator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
@@ -35,7 +38,8 @@ private:
 
 } // namespace
 
-// A page that requests nothing outside the origin and answers dialogs itself.
+// A page that requests nothing outside the origin, lets out only the
+// main-frame request the gate admitted, and answers dialogs itself.
 class HiddenPage : public QWebEnginePage
 {
 public:
@@ -50,13 +54,23 @@ public:
 
     // The last main-frame address refused; Qt reports its end as an ordinary stop.
     QUrl refusedUrl;
+    // The next main-frame request is the one the gate let out.
+    bool admitted = false;
+    // Told of a main-frame request on the origin that was not admitted.
+    std::function<void(const QUrl &)> furtherRequest;
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
     {
-        if (!isMainFrame || allows(url))
+        if (!isMainFrame)
             return true;
-        refusedUrl = url;
+        if (!allows(url)) {
+            refusedUrl = url;
+            return false;
+        }
+        if (std::exchange(admitted, false))
+            return true;
+        furtherRequest(url);
         return false;
     }
 
@@ -85,8 +99,10 @@ QString ScriptResultJson(const QVariant &value)
 
 } // namespace
 
-WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origin, QWidget *host, QPoint position)
+WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origin, RequestGate &gate, QWidget *host,
+                                   QPoint position)
     : Browser(host)
+    , gate(gate)
     , view(new QWebEngineView(host))
     , page(new HiddenPage(profile, origin, view))
 {
@@ -98,10 +114,20 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origi
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->show();
     connect(page, &QWebEnginePage::loadingChanged, this, &WebEngineBrowser::loadingChanged);
+    page->furtherRequest = [this](const QUrl &url) { hop(url); };
+    // The engine asks again and again for a login it is refused; cancelled, the
+    // load ends with the server's 401 or 407 page.
+    connect(page, &QWebEnginePage::authenticationRequired, this,
+            [](const QUrl &, QAuthenticator *login) { *login = QAuthenticator(); });
+    connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [](const QUrl &, QAuthenticator *login, const QString &) { *login = QAuthenticator(); });
+    connect(page, &QWebEnginePage::certificateError, this,
+            [](QWebEngineCertificateError error) { error.rejectCertificate(); });
 }
 
 WebEngineBrowser::~WebEngineBrowser()
 {
+    gate.drop(this);
     // The page hands its pending script callbacks an empty value as it goes.
     ++generation;
     delete view;
@@ -113,7 +139,36 @@ void WebEngineBrowser::navigate(const QUrl &url)
         deliverLater(generation, [this] { emit navigationCompleted(false, RefusedAddressStatus); });
         return;
     }
-    page->load(url);
+    hops = 0;
+    send(url);
+}
+
+void WebEngineBrowser::submit(const QStringList &scripts)
+{
+    hops = 0;
+    gate.pass(this, [this, scripts] {
+        page->admitted = true;
+        for (const QString &script : scripts)
+            page->runJavaScript(script);
+    });
+}
+
+void WebEngineBrowser::send(const QUrl &url)
+{
+    gate.pass(this, [this, url] {
+        page->admitted = true;
+        page->load(url);
+    });
+}
+
+// A redirect or a page's own navigation, refused where the engine would have
+// followed it at once: sent again from the gate, a few times a page.
+void WebEngineBrowser::hop(const QUrl &url)
+{
+    if (++hops > MaxHops)
+        return; // its stop is reported as too many hops
+    ++endsOfRefusedHops;
+    send(url);
 }
 
 void WebEngineBrowser::runScript(const QString &script)
@@ -130,6 +185,9 @@ QUrl WebEngineBrowser::locationUrl() const
 
 void WebEngineBrowser::stop()
 {
+    gate.drop(this);
+    page->admitted = false;
+    endsOfRefusedHops = 0;
     ++generation;
     // The stop queues the report of the load it ends at once, behind the
     // reports of loads that ended before. Every load report queued before the
@@ -143,6 +201,10 @@ void WebEngineBrowser::loadingChanged(const QWebEngineLoadingInfo &info)
 {
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || stopMarkersPending > 0)
         return;
+    if (endsOfRefusedHops > 0) {
+        --endsOfRefusedHops;
+        return;
+    }
     emit navigationCompleted(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus, errorStatus(info));
 }
 
@@ -154,6 +216,8 @@ int WebEngineBrowser::errorStatus(const QWebEngineLoadingInfo &info) const
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         if (info.url() == page->refusedUrl)
             return RefusedAddressStatus;
+        if (hops > MaxHops)
+            return TooManyHopsStatus;
         break;
     default:
         break;

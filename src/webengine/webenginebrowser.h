@@ -8,6 +8,7 @@
 #include <functional>
 
 class HiddenPage;
+class RequestGate;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -25,11 +26,19 @@ class QWidget;
 // It answers the page's alert, confirm (No) and prompt (cancel) itself, so no
 // dialog stops the walk.
 //
+// Every main-frame request leaves through the gate: its own loads, the form
+// a submit sends, and each further hop of a page (a server's redirect, the
+// page's own navigation), which is refused where the engine would follow it
+// at once and sent again from the gate; a few hops a page, then the load
+// fails. What the engine would repeat on its own fails at once: a request for
+// a login (no dialog, no login) or a certificate error.
+//
 // navigationCompleted reports, for every completed top-level navigation:
 //   loaded                       0
 //   HTTP status 400 or more      that status; the page shows the body the server sent
 //   network failure              Chromium's negative error (-102 connection refused, ...)
 //   address refused              RefusedAddressStatus, whether navigate() or the page asked
+//   too many hops                TooManyHopsStatus
 // A failed load shows the failed address (with the server's body or Chromium's
 // error page); a refused or stopped one leaves the page shown as it was. A
 // navigation that replaces a pending one gets the only report of the two.
@@ -40,26 +49,36 @@ class WebEngineBrowser : public Browser
     Q_OBJECT
 public:
 
-    // profile must outlive the browser; the view lives inside host at position,
-    // and the browser is a child of host too. origin: scheme, host and port.
-    WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origin, QWidget *host, QPoint position);
+    // profile and gate must outlive the browser; the view lives inside host at
+    // position, and the browser is a child of host too. origin: scheme, host and port.
+    WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origin, RequestGate &gate, QWidget *host,
+                     QPoint position);
     ~WebEngineBrowser() override;
 
     void navigate(const QUrl &url) override;
+    void submit(const QStringList &scripts) override;
     // A string result arrives as a JSON string literal, undefined or an
     // exception thrown as null, anything else as its JSON text.
     void runScript(const QString &script) override;
     QUrl locationUrl() const override;
     void stop() override;
 
+    // Hops a page may make after the request that brought it.
+    static constexpr int MaxHops = 5;
+
 private:
+    void send(const QUrl &url);
+    void hop(const QUrl &url);
     void loadingChanged(const QWebEngineLoadingInfo &info);
     int errorStatus(const QWebEngineLoadingInfo &info) const;
     // Emits from the event loop, unless stop() was called since generation "issued".
     void deliverLater(quint64 issued, std::function<void()> emitSignal);
 
+    RequestGate &gate;
     QPointer<QWebEngineView> view;
     HiddenPage *page = nullptr;
     quint64 generation = 0;    // counts the calls of stop()
     int stopMarkersPending = 0; // load reports queued before a stop's marker are stale
+    int hops = 0;               // since the last request of the run
+    int endsOfRefusedHops = 0;  // load reports of hops refused, to be passed over
 };

@@ -4,6 +4,7 @@
 #include "pagemarkup.h"
 #include "runoutcomeprinting.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -83,8 +84,8 @@ enum Stage {
     AtResultsText,      // result page text requested
     AtDetailPage,       // first of two detail pages requested
     AtDetailText,       // its page text requested
-    AtDetailPause,      // pause before the second detail page
-    AtResultPagePause,  // pause before the second result page
+    AtNextDetailPage,   // the first read, the second detail page requested
+    AtNextResultPage,   // the only detail read, the second result page requested
 };
 
 enum Event { ListNavigation, ListScript, DetailNavigation, DetailScript };
@@ -132,7 +133,7 @@ private:
         rig->list.arriveAt(QUrl(resultUrl()));
         if (stage == AtSortSent || stage == AtResultsText)
             return;
-        if (stage == AtResultPagePause)
+        if (stage == AtNextResultPage)
             rig->list.answerPage(resultList(7, {detail(1)}, QStringLiteral("?page=2")));
         else
             rig->list.answerPage(resultList(7, {detail(1), detail(2)}));
@@ -189,11 +190,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        rig = std::make_unique<Rig>();
-        rig->steps.setPauseMs(1);
-    }
+    void init() { rig = std::make_unique<Rig>(); }
     void cleanup() { rig.reset(); }
 
     void startOpensSearchForm_data()
@@ -344,10 +341,8 @@ private slots:
         QTest::newRow("search sent, detail script") << AtSearchSent << DetailScript;
         QTest::newRow("detail loading, detail script") << AtDetailPage << DetailScript;
         QTest::newRow("detail text awaited, list script") << AtDetailText << ListScript;
-        QTest::newRow("detail pause, detail navigation") << AtDetailPause << DetailNavigation;
-        QTest::newRow("detail pause, detail script") << AtDetailPause << DetailScript;
-        QTest::newRow("result page pause, list navigation") << AtResultPagePause << ListNavigation;
-        QTest::newRow("result page pause, list script") << AtResultPagePause << ListScript;
+        QTest::newRow("next detail page, list script") << AtNextDetailPage << ListScript;
+        QTest::newRow("next result page, detail navigation") << AtNextResultPage << DetailNavigation;
     }
     void ignoredEvents()
     {
@@ -360,38 +355,45 @@ private slots:
         QVERIFY(rig->steps.isRunning());
     }
 
-    void stopEndsRunAtNavigation_data()
+    // A stop asked for while a page is awaited ends the run at once, and one
+    // asked for while a page text is awaited at the next page load heard of.
+    void stopEndsRunBeforeAnyFurtherStep_data()
     {
         QTest::addColumn<Stage>("stage");
         QTest::addColumn<Event>("event");
         QTest::addColumn<RunOutcome>("state");
-        QTest::newRow("search form") << AtSearchForm << ListNavigation << RunOutcome::Cancelled;
-        QTest::newRow("search form, second load") << AtSearchFormText << ListNavigation << RunOutcome::Cancelled;
-        QTest::newRow("search sent") << AtSearchSent << ListNavigation << RunOutcome::Cancelled;
-        QTest::newRow("sort sent") << AtSortSent << ListNavigation << RunOutcome::Cancelled;
-        QTest::newRow("results, list") << AtResultsText << ListNavigation << RunOutcome::Cancelled;
-        QTest::newRow("results, detail") << AtDetailPage << DetailNavigation << RunOutcome::Cancelled;
-        QTest::newRow("search sent, detail") << AtSearchSent << DetailNavigation << RunOutcome::Cancelled;
-        QTest::newRow("closing") << AtDetailPage << DetailNavigation << RunOutcome::Closing;
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("search form") << AtSearchForm << ListNavigation << RunOutcome::Cancelled << true;
+        QTest::newRow("search form text") << AtSearchFormText << ListNavigation << RunOutcome::Cancelled << false;
+        QTest::newRow("search sent") << AtSearchSent << ListNavigation << RunOutcome::Cancelled << true;
+        QTest::newRow("sort sent") << AtSortSent << ListNavigation << RunOutcome::Cancelled << true;
+        QTest::newRow("results, list") << AtResultsText << ListNavigation << RunOutcome::Cancelled << false;
+        QTest::newRow("results, detail") << AtDetailPage << DetailNavigation << RunOutcome::Cancelled << true;
+        QTest::newRow("detail text, detail") << AtDetailText << DetailNavigation << RunOutcome::Cancelled << false;
+        QTest::newRow("next detail page") << AtNextDetailPage << DetailNavigation << RunOutcome::Cancelled << true;
+        QTest::newRow("next result page") << AtNextResultPage << ListNavigation << RunOutcome::Cancelled << true;
+        QTest::newRow("closing") << AtDetailPage << DetailNavigation << RunOutcome::Closing << true;
     }
-    void stopEndsRunAtNavigation()
+    void stopEndsRunBeforeAnyFurtherStep()
     {
         QFETCH(Stage, stage);
         QFETCH(Event, event);
         QFETCH(RunOutcome, state);
+        QFETCH(bool, atOnce);
         driveTo(stage);
         const RunPhase phase = rig->steps.runPhase();
         const int navigations = rig->list.navigations().size() + rig->detail.navigations().size();
         const int scripts = rig->list.scripts().size() + rig->detail.scripts().size();
+        const int rows = rig->sink.rows.size();
         rig->steps.requestStop(state);
-        QVERIFY(rig->sink.outcomes.isEmpty());
+        QCOMPARE(rig->sink.outcomes.size(), atOnce ? 1 : 0);
         emitEvent(event);
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{state});
         QCOMPARE(rig->list.navigations().size() + rig->detail.navigations().size(), navigations);
         QCOMPARE(rig->list.scripts().size() + rig->detail.scripts().size(), scripts);
         QCOMPARE(rig->steps.runPhase(), phase);
         QVERIFY(!rig->steps.isRunning());
-        QVERIFY(rig->sink.rows.isEmpty());
+        QCOMPARE(rig->sink.rows.size(), rows);
     }
 
     // The form's text is read, but no search is sent for a run that is stopping.
@@ -427,20 +429,20 @@ private slots:
         QCOMPARE(rig->detail.navigations(), QStringList{detail(1)});
     }
 
-    // A search form or result page that fails to load is loaded again after the
-    // pause, three times in all; then the run ends for want of a response.
+    // A search form or result page that fails to load is loaded again, three
+    // times in all; then the run ends for want of a response. A search is sent
+    // again from its form.
     void failedListPagesAreLoadedAgain_data()
     {
         QTest::addColumn<Stage>("stage");
         QTest::addColumn<QString>("again");
         QTest::addColumn<int>("failures");
-        const QString sorted = resultUrl() + QStringLiteral("&sort=name&direction=asc");
         for (int failures : {1, 3}) {
             const QByteArray suffix = failures == 1 ? ", recovered" : ", for good";
             QTest::newRow("search form" + suffix) << AtSearchForm << lawyerSearchForm << failures;
             QTest::newRow("search, sent again from its form" + suffix) << AtSearchSent << lawyerSearchForm << failures;
-            QTest::newRow("sorted list" + suffix) << AtSortSent << sorted << failures;
-            QTest::newRow("following result page" + suffix) << AtResultPagePause << resultUrl(2) << failures;
+            QTest::newRow("sorted list, sent again from its form" + suffix) << AtSortSent << lawyerSearchForm << failures;
+            QTest::newRow("following result page" + suffix) << AtNextResultPage << resultUrl(2) << failures;
         }
     }
     void failedListPagesAreLoadedAgain()
@@ -449,15 +451,15 @@ private slots:
         QFETCH(QString, again);
         QFETCH(int, failures);
         driveTo(stage);
-        if (stage == AtResultPagePause)
-            QTRY_COMPARE(rig->list.navigations().last(), again);
+        if (stage == AtNextResultPage)
+            QCOMPARE(rig->list.navigations().last(), again);
         const int rows = rig->sink.rows.size();
         for (int attempt = 1; attempt <= failures; ++attempt) {
             const int requested = rig->list.navigations().size();
             rig->list.completeNavigation(false, 500);
             if (attempt == 3)
                 break;
-            QTRY_COMPARE(rig->list.navigations().size(), requested + 1);
+            QCOMPARE(rig->list.navigations().size(), requested + 1);
             QCOMPARE(rig->list.navigations().last(), again);
         }
         if (failures == 3) {
@@ -470,8 +472,45 @@ private slots:
         QCOMPARE(rig->sink.rows.size(), rows);
     }
 
+    // However the first result page fails, each way back to it goes through the
+    // search form and spends the same three attempts.
+    void searchThatNeverShowsItsResultsEndsTheRun_data()
+    {
+        QTest::addColumn<int>("sortIndex");
+        QTest::addColumn<int>("errorStatus"); // 0: the page never finishes
+        QTest::newRow("server error") << 0 << 500;
+        QTest::newRow("redirect loop") << 0 << int(Browser::TooManyHopsStatus);
+        QTest::newRow("never finishes") << 0 << 0;
+        QTest::newRow("sorted list, server error") << 2 << 500;
+        QTest::newRow("sorted list never finishes") << 2 << 0;
+    }
+    void searchThatNeverShowsItsResultsEndsTheRun()
+    {
+        QFETCH(int, sortIndex);
+        QFETCH(int, errorStatus);
+        // Long enough for the form to be answered before its own step times out.
+        rig->steps.setStepTimeoutMs(200);
+        RunConditions conditions = Conditions();
+        conditions.sortIndex = sortIndex;
+        rig->steps.start(conditions);
+        const auto formRequests = [this] { return rig->list.navigations().count(lawyerSearchForm); };
+        for (int round = 1; round <= 3; ++round) {
+            QVERIFY(QTest::qWaitFor([&] { return formRequests() == round; }));
+            rig->list.completeNavigation();
+            rig->list.answerPage(searchForm());
+            if (sortIndex != 0)
+                rig->list.arriveAt(QUrl(resultUrl()));
+            if (errorStatus != 0)
+                rig->list.completeNavigation(false, errorStatus);
+        }
+        QTRY_COMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
+        QCOMPARE(formRequests(), 3);
+        QVERIFY(rig->detail.navigations().isEmpty());
+    }
+
     // An interrupted run of seven entries done, five to a page, goes on after
-    // its last entry on the page that holds it, wherever that entry went.
+    // its last entry on the page that holds it, wherever that entry went. An
+    // entry listed again on the second page is not counted twice.
     void continuesAfterTheLastEntryDone_data()
     {
         QTest::addColumn<QList<int>>("pageTwo"); // the entries result page 2 lists now
@@ -479,9 +518,9 @@ private slots:
         QTest::addColumn<int>("countBefore");    // the status count when it is requested
         QTest::addColumn<bool>("listChanged");
         QTest::newRow("where it was") << QList<int>{6, 7, 8, 9, 10} << detail(8) << 7 << false;
-        QTest::newRow("one place on") << QList<int>{5, 6, 7, 8, 9} << detail(8) << 8 << true;
+        QTest::newRow("one place on") << QList<int>{5, 6, 7, 8, 9} << detail(8) << 7 << true;
         QTest::newRow("gone: at the recorded place") << QList<int>{16, 17, 18, 19, 20} << detail(18) << 7 << true;
-        QTest::newRow("last of its page: the next page") << QList<int>{3, 4, 5, 6, 7} << resultUrl(3) << 10 << true;
+        QTest::newRow("last of its page: the next page") << QList<int>{3, 4, 5, 6, 7} << resultUrl(3) << 7 << true;
     }
     void continuesAfterTheLastEntryDone()
     {
@@ -709,26 +748,6 @@ private slots:
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
     }
 
-    void pauseBeforeEachFurtherDetailPage()
-    {
-        rig->steps.setPauseMs(20);
-        rig->steps.start(Conditions());
-        searchAndList(resultList(3, {detail(1), detail(2), detail(3)}));
-        QCOMPARE(rig->detail.navigations(), QStringList{detail(1)});
-        for (int page = 1; page <= 2; ++page) {
-            readDetail(lawyer(QStringLiteral("氏名")));
-            // Not at once: the next page waits for the pause.
-            QCOMPARE(rig->detail.navigations().size(), page);
-            QVERIFY(rig->steps.isRunning());
-            QVERIFY(detailRequested(page + 1));
-            QCOMPARE(rig->detail.navigations().last(), detail(page + 1));
-        }
-        readDetail(lawyer(QStringLiteral("氏名")));
-        // No pause after the last page.
-        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
-        QCOMPARE(rig->sink.rows.size(), 3);
-    }
-
     void pagingThroughResultPages()
     {
         const QString person = lawyer(QStringLiteral("氏名"));
@@ -737,9 +756,8 @@ private slots:
         readDetail(person);
         QVERIFY(detailRequested(2));
         readDetail(person);
-        // The following page comes after the pause, in the list browser.
-        QCOMPARE(rig->list.navigations().size(), 1);
-        QTRY_COMPARE(rig->list.navigations().size(), 2);
+        // The following page, in the list browser.
+        QCOMPARE(rig->list.navigations().size(), 2);
         QCOMPARE(rig->list.navigations().last(), resultUrl(2));
         QCOMPARE(rig->steps.runPhase(), rpResults);
         rig->list.completeNavigation();
@@ -763,45 +781,59 @@ private slots:
         QCOMPARE(rig->sink.combinations, 0);
     }
 
-    // A result list that leads back to a page read, off the directory, or to an
-    // address the browser refuses ends its area; the other areas are still read,
-    // and the run does not end as a normal completion.
+    // A result list that leads back to a page read, off the directory, to an
+    // address the browser refuses, to a page that brings no entry not listed
+    // before, or to more entries than its hit count ends its area; the other
+    // areas are still read, no entry is read twice, and the run does not end
+    // as a normal completion.
     void listThatCannotBeFollowed_data()
     {
         QTest::addColumn<QString>("pageTwo"); // the first page's link to its next
         QTest::addColumn<bool>("pageTwoRefused");
+        QTest::addColumn<int>("hitCount");
+        QTest::addColumn<int>("pageTwoEntry"); // the entry the second page shows
         QTest::addColumn<QString>("pageThree"); // the second page's link to its next
-        QTest::newRow("back to a page already read") << "?page=2" << false << "?page=1";
-        QTest::newRow("off the directory") << "https://elsewhere.test/general_search/result?page=2" << false << "";
-        QTest::newRow("other port of the directory's host") << "https://directory.test:8443/general_search/result?page=2"
-                                                            << false << "";
-        QTest::newRow("refused on the way") << "?page=2" << true << "";
+        QTest::addColumn<int>("rows");
+        QTest::newRow("back to a page already read") << "?page=2" << false << 3 << 2 << "?page=1" << 2;
+        QTest::newRow("off the directory") << "https://elsewhere.test/general_search/result?page=2" << false << 3 << 0
+                                           << "" << 1;
+        QTest::newRow("other port of the directory's host")
+            << "https://directory.test:8443/general_search/result?page=2" << false << 3 << 0 << "" << 1;
+        QTest::newRow("refused on the way") << "?page=2" << true << 3 << 0 << "" << 1;
+        QTest::newRow("same list again, query changed") << "?page=1&x=1" << false << 3 << 1 << "?page=1&x=2" << 1;
+        QTest::newRow("more entries than hits") << "?page=2" << false << 1 << 2 << "?page=3" << 1;
     }
     void listThatCannotBeFollowed()
     {
         QFETCH(QString, pageTwo);
         QFETCH(bool, pageTwoRefused);
+        QFETCH(int, hitCount);
+        QFETCH(int, pageTwoEntry);
         QFETCH(QString, pageThree);
+        QFETCH(int, rows);
         RunConditions conditions = Conditions();
         conditions.areaList << QStringLiteral("大阪府");
         rig->steps.start(conditions);
-        searchAndList(resultList(3, {detail(1)}, pageTwo));
+        searchAndList(resultList(hitCount, {detail(1)}, pageTwo));
         readDetail(lawyer(QStringLiteral("一")));
         if (pageTwo.startsWith(u'?')) {
-            QTRY_COMPARE(rig->list.navigations().last(), resultUrl(2));
+            QCOMPARE(rig->list.navigations().last(), QUrl(resultUrl()).resolved(QUrl(pageTwo)).toString());
             if (pageTwoRefused) {
                 rig->list.completeNavigation(false, Browser::RefusedAddressStatus);
             } else {
                 rig->list.completeNavigation();
-                rig->list.answerPage(resultList(3, {detail(2)}, pageThree));
-                readDetail(lawyer(QStringLiteral("二")));
+                rig->list.answerPage(resultList(hitCount, {detail(pageTwoEntry)}, pageThree));
+                if (rig->detail.navigations().size() == 2)
+                    readDetail(lawyer(QStringLiteral("二")));
             }
         }
         // The next area, searched as usual.
-        QTRY_COMPARE(rig->list.navigations().last(), lawyerSearchForm);
+        QCOMPARE(rig->list.navigations().last(), lawyerSearchForm);
         QCOMPARE(rig->sink.combinations, 1);
         searchAndList(resultList(0, {}));
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::ListNotFollowed});
+        QCOMPARE(rig->sink.rows.size(), rows);
+        QCOMPARE(rig->detail.navigations().removeDuplicates(), 0);
         for (const QString &address : rig->list.navigations())
             QVERIFY2(address.startsWith(QStringLiteral("https://directory.test/")), qPrintable(address));
         QCOMPARE(rig->list.navigations().count(resultUrl(1)), 0); // the link back is not followed
@@ -855,30 +887,13 @@ private slots:
         QVERIFY(rig->sink.outcomes.isEmpty());
     }
 
-    void stopDuringPause_data()
-    {
-        QTest::addColumn<Stage>("stage");
-        QTest::newRow("before a detail page") << AtDetailPause;
-        QTest::newRow("before a result page") << AtResultPagePause;
-    }
-    void stopDuringPause()
-    {
-        QFETCH(Stage, stage);
-        driveTo(stage);
-        const QStringList journal = rig->journal;
-        rig->steps.requestStop(RunOutcome::Cancelled);
-        QTRY_COMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Cancelled});
-        QCOMPARE(rig->list.navigations().size() + rig->detail.navigations().size(), 2);
-        QCOMPARE(rig->journal.mid(journal.size()), (QStringList{"list: stop", "detail: stop", "finish 2"}));
-    }
-
     void forcedStop_data()
     {
         QTest::addColumn<Stage>("stage");
         QTest::addColumn<RunOutcome>("outcome");
-        QTest::newRow("cancel while a detail loads") << AtDetailPage << RunOutcome::Cancelled;
-        QTest::newRow("cancel during a pause") << AtDetailPause << RunOutcome::Cancelled;
-        QTest::newRow("closing after the search") << AtSearchSent << RunOutcome::Closing;
+        QTest::newRow("cancel while a detail text is awaited") << AtDetailText << RunOutcome::Cancelled;
+        QTest::newRow("cancel while a result text is awaited") << AtResultsText << RunOutcome::Cancelled;
+        QTest::newRow("closing while the search form text is awaited") << AtSearchFormText << RunOutcome::Closing;
     }
     void forcedStop()
     {
@@ -910,8 +925,7 @@ private slots:
         QFETCH(RunOutcome, outcome);
         switch (outcome) {
         case RunOutcome::Completed:
-            driveTo(AtDetailPause);
-            QVERIFY(detailRequested(2));
+            driveTo(AtNextDetailPage);
             readDetail(lawyer(QStringLiteral("二")));
             break;
         case RunOutcome::Cancelled:
@@ -920,7 +934,7 @@ private slots:
             break;
         case RunOutcome::WriteFailed:
             rig->sink.acceptedRows = 0;
-            driveTo(AtDetailPause);
+            driveTo(AtNextDetailPage);
             break;
         case RunOutcome::Challenge:
             driveTo(AtSearchFormText);
@@ -941,7 +955,11 @@ private slots:
         QVERIFY(snapshot() == finished);
     }
 
-    void noResponseIsRetriedOnceThenEndsRun_data()
+    // A step whose event does not come counts as a failed attempt of its page:
+    // stopped and started again from the page's first address, three times in
+    // all. Then a search or result page ends the run for want of a response,
+    // and a detail page is counted unread while the walk goes on.
+    void silentStepsSpendTheirPagesAttempts_data()
     {
         QTest::addColumn<Stage>("stage");
         QTest::addColumn<QString>("answer");
@@ -954,13 +972,14 @@ private slots:
         QTest::newRow("search form text unreadable") << AtSearchFormText << undecodable << "list" << lawyerSearchForm;
         QTest::newRow("no navigation after the search") << AtSearchSent << QString() << "list" << lawyerSearchForm;
         QTest::newRow("sorted list never loads") << AtSortSent << QString() << "list" << lawyerSearchForm;
-        QTest::newRow("result text never comes") << AtResultsText << QString() << "list" << resultUrl();
-        QTest::newRow("result text unreadable") << AtResultsText << undecodable << "list" << resultUrl();
+        QTest::newRow("result text never comes") << AtResultsText << QString() << "list" << lawyerSearchForm;
+        QTest::newRow("result text unreadable") << AtResultsText << undecodable << "list" << lawyerSearchForm;
+        QTest::newRow("next result page never loads") << AtNextResultPage << QString() << "list" << resultUrl(2);
         QTest::newRow("detail never loads") << AtDetailPage << QString() << "detail" << detail(1);
         QTest::newRow("detail text never comes") << AtDetailText << QString() << "detail" << detail(1);
         QTest::newRow("detail text unreadable") << AtDetailText << undecodable << "detail" << detail(1);
     }
-    void noResponseIsRetriedOnceThenEndsRun()
+    void silentStepsSpendTheirPagesAttempts()
     {
         QFETCH(Stage, stage);
         QFETCH(QString, answer);
@@ -972,12 +991,46 @@ private slots:
         if (!answer.isNull())
             retrying.answer(answer);
         const QStringList journal = rig->journal;
-        QTRY_COMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
-        // Stopped and started once more from the step's first address, then given up.
+        const QString again = browser + ": navigate " + address;
+        const QString stop = browser + ": stop";
+        if (browser == QStringLiteral("list")) {
+            QTRY_COMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
+            QCOMPARE(rig->journal.mid(journal.size()),
+                     (QStringList{stop, again, stop, again, stop, "list: stop", "detail: stop", "finish 7"}));
+            return;
+        }
+        // The second detail page comes after the third silence, and is read.
+        QVERIFY(QTest::qWaitFor([&] { return rig->detail.navigations().contains(detail(2)); }));
         QCOMPARE(rig->journal.mid(journal.size()),
-                 (QStringList{browser + ": stop", browser + ": navigate " + address, "list: stop", "detail: stop",
-                              "finish 7"}));
-        QCOMPARE(rig->steps.runPhase(), browser == QStringLiteral("list") && stage < AtResultsText ? rpSearchForm : rpResults);
+                 (QStringList{stop, again, stop, again, stop, "detail: navigate " + detail(2)}));
+        QCOMPARE(rig->steps.unreadPages(), 1);
+        readDetail(lawyer(QStringLiteral("二")));
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
+        QCOMPARE(rig->sink.rows.size(), 1);
+    }
+
+    // Budgets end each page; a run in which no page is read at all for ten step
+    // time-outs ends for want of a response, whatever keeps it busy.
+    void runWithoutAnyPageReadEnds()
+    {
+        rig->steps.setStepTimeoutMs(20);
+        rig->steps.start(Conditions());
+        // More pages than can fail, a millisecond apart, before the watchdog bites.
+        QStringList details;
+        for (int id = 1; id <= 200; ++id)
+            details << detail(id);
+        searchAndList(resultList(200, details));
+        QElapsedTimer waited;
+        waited.start();
+        // Every detail page fails at once; the walk goes on from one to the next.
+        while (rig->steps.isRunning() && waited.elapsed() < 5000) {
+            rig->detail.completeNavigation(false, 500);
+            QTest::qWait(1);
+        }
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
+        QVERIFY(rig->steps.unreadPages() > 0);
+        QVERIFY(rig->steps.unreadPages() < 200);
+        QVERIFY(rig->sink.rows.isEmpty());
     }
 
     void retriedStepThatAnswersGoesOn()
@@ -997,29 +1050,26 @@ private slots:
         QCOMPARE(rig->sink.rows.size(), 2);
     }
 
+    // A detail page that fails to load three times writes nothing: no empty
+    // line passes for an entry.
     void failedDetailPageIsTriedThreeTimes_data()
     {
         QTest::addColumn<CsvMode>("mode");
-        QTest::addColumn<QList<QStringList>>("rows");
-        QStringList lawyerRow(13);
-        lawyerRow << QStringLiteral("https://directory.test/detail");
-        QTest::newRow("lawyer") << CsvMode::Lawyer << QList<QStringList>{lawyerRow};
-        QTest::newRow("corporation") << CsvMode::Corporation << QList<QStringList>{};
+        QTest::newRow("lawyer") << CsvMode::Lawyer;
+        QTest::newRow("corporation") << CsvMode::Corporation;
     }
     void failedDetailPageIsTriedThreeTimes()
     {
         QFETCH(CsvMode, mode);
-        QFETCH(QList<QStringList>, rows);
         rig->steps.start(Conditions(mode));
         searchAndList(resultList(7, {detail(1), detail(2)}, QString(), mode));
         for (int attempt = 1; attempt <= 2; ++attempt) {
             rig->detail.completeNavigation(false, 500);
-            QCOMPARE(rig->detail.navigations().size(), attempt);
-            QVERIFY(detailRequested(attempt + 1));
+            QCOMPARE(rig->detail.navigations().size(), attempt + 1);
             QCOMPARE(rig->detail.navigations().last(), detail(1));
         }
         rig->detail.completeNavigation(false, -105);
-        QCOMPARE(rig->sink.rows, rows);
+        QVERIFY(rig->sink.rows.isEmpty());
         QCOMPARE(rig->steps.unreadPages(), 1);
         QVERIFY(rig->detail.scripts().isEmpty());
         QVERIFY(rig->steps.isRunning());

@@ -56,7 +56,7 @@ struct Rig
     FakeBrowser detail{QStringLiteral("detail"), &journal};
     RecordingWindow window;
     ScriptedDialogs dialogs;
-    AcquisitionRun run{[this] { return std::pair<Browser *, Browser *>{&list, &detail}; }, window, dialogs,
+    AcquisitionRun run{[this](RequestGate &) { return std::pair<Browser *, Browser *>{&list, &detail}; }, window, dialogs,
                        QUrl(origin)};
     QSignalSpy finished{&run, &AcquisitionRun::finished};
 
@@ -600,6 +600,8 @@ private slots:
         QFETCH(bool, endsAtOnce);
         QFETCH(bool, endsAtNextEvent);
         start(OneCombination());
+        // The search form's text is awaited: a page under way is read before the run stops.
+        rig->list.completeNavigation();
         const qsizetype callsBefore = rig->journal.size();
         for (bool answer : answers) {
             rig->dialogs.answers.enqueue(answer);
@@ -613,7 +615,6 @@ private slots:
 
         rig->list.completeNavigation();
         QCOMPARE(rig->outcomes(), endsAtNextEvent ? QList<RunOutcome>{RunOutcome::Cancelled} : QList<RunOutcome>{});
-        QCOMPARE(rig->list.scripts().contains(pageTextScript), !endsAtNextEvent);
         QCOMPARE(rig->said(), QStringList(answers.size(), QStringLiteral("ask 終了確認: ") + cancelQuestion));
         QCOMPARE(rig->window.calls.count(QStringLiteral("idle")), endsAtNextEvent ? 1 : 0);
     }
@@ -643,7 +644,7 @@ private slots:
             << CompletedWithUnreadPage << CsvMode::Lawyer << QList<bool>{false} << RunOutcome::Completed
             << QStringList{QStringLiteral("ask 処理確認 (No): 弁護士情報の取得処理が完了しました。\n"
                                           "読み込めなかったページが1件あります。\n保存したファイルを開きますか？")}
-            << ended + QStringList{"beep", "flash", idle} << 3;
+            << ended + QStringList{"beep", "flash", idle} << 2;
         QTest::newRow("completed, file gone when opened")
             << CompletedFileGone << CsvMode::Lawyer << QList<bool>{true} << RunOutcome::Completed
             << QStringList{done, QStringLiteral("tell Error: 該当するファイルが見つかりませんでした。")}

@@ -353,7 +353,7 @@ void TestFrmMain::failedSaveKeepsTheOldFile()
 void TestFrmMain::makeWindowWithBrowsers(FakeBrowser &list, FakeBrowser &detail, QList<QWidget *> &hosts)
 {
     RunFactory makeRun = [&](RunWindow &runWindow, UserDialogs &runDialogs, QWidget *host, const QUrl &origin) {
-        auto makeBrowsers = [&, host] {
+        auto makeBrowsers = [&, host](RequestGate &) {
             hosts << host;
             return std::pair<Browser *, Browser *>{&list, &detail};
         };

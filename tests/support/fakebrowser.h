@@ -33,6 +33,11 @@ public:
         requested = url;
         record(QStringLiteral("navigate ") + url.toString());
     }
+    void submit(const QStringList &scripts) override
+    {
+        for (const QString &script : scripts)
+            record(QStringLiteral("script ") + script);
+    }
     void runScript(const QString &script) override { record(QStringLiteral("script ") + script); }
     QUrl locationUrl() const override { return location; }
     void stop() override { record(QStringLiteral("stop")); }

@@ -1,3 +1,4 @@
+#include "driving/requestgate.h"
 #include "webengine/browserprofile.h"
 #include "webengine/webenginebrowser.h"
 #include "directorysite.h"
@@ -152,6 +153,12 @@ QString newProfileFolder()
     return QDir(profileFoldersRoot).filePath(QString::number(++count));
 }
 
+// A gate without a pause, where the pause is not what a test is about.
+struct UnpacedGate : RequestGate
+{
+    UnpacedGate() { setPauseMs(0); }
+};
+
 // A profile in a folder of its own and a browser on it.
 struct BrowserOnSite
 {
@@ -161,12 +168,13 @@ struct BrowserOnSite
     }
     explicit BrowserOnSite(const QUrl &origin)
         : profile(newProfileFolder())
-        , browser(profile.profile(), origin, &window, QPoint(-10, -10))
+        , browser(profile.profile(), origin, gate, &window, QPoint(-10, -10))
     {
         window.show();
     }
     BrowserProfile profile;
     QWidget window;
+    UnpacedGate gate;
     WebEngineBrowser browser;
 };
 
@@ -219,7 +227,8 @@ int visitAndQuit(const QString &folder, const QUrl &address)
     BrowserProfile profile(folder);
     QWidget window;
     window.show();
-    WebEngineBrowser browser(profile.profile(), originOf(address), &window, QPoint(-10, -10));
+    UnpacedGate gate;
+    WebEngineBrowser browser(profile.profile(), originOf(address), gate, &window, QPoint(-10, -10));
     return load(browser, address) == Completion(true, 0) ? 0 : 1;
 }
 
@@ -321,7 +330,7 @@ void TestWebEngineBrowser::scriptSubmittedFormReportsCompletion()
     QCOMPARE(load(b.browser, site.url("/form")), Completion(true, 0));
 
     QSignalSpy completions(&b.browser, &Browser::navigationCompleted);
-    b.browser.runScript("document.getElementById('buttonSearch').click()");
+    b.browser.submit({"document.getElementById('buttonSearch').click()"});
     QCOMPARE(takeCompletion(completions), Completion(true, 0));
     QCOMPARE(b.browser.locationUrl().path(), "/page");
     QCOMPARE(QUrlQuery(b.browser.locationUrl()).queryItemValue("q", QUrl::FullyDecoded), "札幌");
@@ -510,8 +519,9 @@ void TestWebEngineBrowser::cookiesAreShared()
     BrowserProfile profile(newProfileFolder());
     QWidget window;
     window.show();
-    WebEngineBrowser setting(profile.profile(), site.origin(), &window, QPoint(-10, -10));
-    WebEngineBrowser showing(profile.profile(), site.origin(), &window, QPoint(-15, -15));
+    UnpacedGate gate;
+    WebEngineBrowser setting(profile.profile(), site.origin(), gate, &window, QPoint(-10, -10));
+    WebEngineBrowser showing(profile.profile(), site.origin(), gate, &window, QPoint(-15, -15));
     site.cookieHeader.clear();
     QCOMPARE(load(setting, site.url("/cookie/set")), Completion(true, 0));
     QCOMPARE(load(showing, site.url("/cookie/show")), Completion(true, 0));
@@ -532,7 +542,8 @@ void TestWebEngineBrowser::cookiesOutliveTheProgram()
     BrowserProfile profile(folder);
     QWidget window;
     window.show();
-    WebEngineBrowser browser(profile.profile(), site.origin(), &window, QPoint(-10, -10));
+    UnpacedGate gate;
+    WebEngineBrowser browser(profile.profile(), site.origin(), gate, &window, QPoint(-10, -10));
     site.cookieHeader.clear();
     QCOMPARE(load(browser, site.url("/cookie/show")), Completion(true, 0));
     QCOMPARE(site.cookieHeader, "visit=passed");
