@@ -29,6 +29,11 @@ void RequestGate::drop(const QObject *sender)
     queue.removeIf([sender](const Waiting &waiting) { return waiting.sender == sender; });
 }
 
+void RequestGate::started()
+{
+    lastStart.start();
+}
+
 void RequestGate::openLater()
 {
     const qint64 left = lastStart.isValid() ? pause - lastStart.elapsed() : 0;

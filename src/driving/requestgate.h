@@ -25,6 +25,9 @@ public:
     void pass(const QObject *sender, std::function<void()> request);
     // Drops what sender has waiting.
     void drop(const QObject *sender);
+    // A request let out has really started now: a browser starting its
+    // processes can send the first one late, and the pause counts from then.
+    void started();
 
 private:
     struct Waiting

@@ -16,13 +16,15 @@
 namespace {
 
 // Refuses every request of its page that leaves the origin: frames, images,
-// scripts, fetches and navigations alike.
+// scripts, fetches and navigations alike. Tells the gate when a page request
+// really starts, which is when the engine asks here.
 class OriginGuard : public QWebEngineUrlRequestInterceptor
 {
 public:
-    OriginGuard(const QUrl &origin, QObject *parent)
+    OriginGuard(const QUrl &origin, RequestGate &gate, QObject *parent)
         : QWebEngineUrlRequestInterceptor(parent)
         , origin(origin)
+        , gate(gate)
     {
     }
 
@@ -30,10 +32,13 @@ public:
     {
         if (!SameOrigin(info.requestUrl(), origin))
             info.block(true);
+        else if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            gate.started();
     }
 
 private:
     const QUrl origin;
+    RequestGate &gate;
 };
 
 } // namespace
@@ -43,11 +48,11 @@ private:
 class HiddenPage : public QWebEnginePage
 {
 public:
-    HiddenPage(QWebEngineProfile *profile, const QUrl &origin, QObject *parent)
+    HiddenPage(QWebEngineProfile *profile, const QUrl &origin, RequestGate &gate, QObject *parent)
         : QWebEnginePage(profile, parent)
         , origin(origin)
     {
-        setUrlRequestInterceptor(new OriginGuard(origin, this));
+        setUrlRequestInterceptor(new OriginGuard(origin, gate, this));
     }
 
     bool allows(const QUrl &url) const { return SameOrigin(url, origin); }
@@ -104,7 +109,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origi
     : Browser(host)
     , gate(gate)
     , view(new QWebEngineView(host))
-    , page(new HiddenPage(profile, origin, view))
+    , page(new HiddenPage(profile, origin, gate, view))
 {
     view->setPage(page);
     // Shown, but clipped away by its window: a page that is never shown runs its

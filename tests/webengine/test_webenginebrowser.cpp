@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHttpServer>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <utility>
@@ -73,6 +75,7 @@ class TestSite
 public:
     TestSite()
     {
+        clock.start();
         const QByteArray html = "text/html; charset=utf-8";
         server.route("/page", [this, html](const QHttpServerRequest &request) {
             pageHosts << request.value("Host");
@@ -104,6 +107,33 @@ public:
             response.setHeader("Location", otherHostUrl("/page").toEncoded());
             return response;
         });
+        // /hop/N redirects to /hop/N-1, /hop/0 is a page.
+        server.route("/hop/<arg>", [this, html](int hopsLeft) {
+            note(QStringLiteral("/hop/%1").arg(hopsLeft));
+            if (hopsLeft == 0)
+                return QHttpServerResponse(html, "<html><body>着きました</body></html>");
+            QHttpServerResponse response(QHttpServerResponse::StatusCode::Found);
+            response.setHeader("Location", QStringLiteral("/hop/%1").arg(hopsLeft - 1).toUtf8());
+            return response;
+        });
+        server.route("/loop", [this] {
+            note(QStringLiteral("/loop"));
+            QHttpServerResponse response(QHttpServerResponse::StatusCode::Found);
+            response.setHeader("Location", "/loop");
+            return response;
+        });
+        // A page that sends itself again as soon as it is shown.
+        server.route("/restless", [this, html] {
+            note(QStringLiteral("/restless"));
+            return QHttpServerResponse(html, "<html><body><script>location.replace('/restless')</script></body></html>");
+        });
+        server.route("/login", [this, html] {
+            note(QStringLiteral("/login"));
+            QHttpServerResponse response(html, "<html><body>ログインが必要です</body></html>",
+                                         QHttpServerResponse::StatusCode::Unauthorized);
+            response.setHeader("WWW-Authenticate", "Basic realm=\"directory\"");
+            return response;
+        });
         server.route("/hang", [this](QHttpServerResponder &&responder) {
             hanging.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
         });
@@ -132,14 +162,32 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(otherPort.port()).arg(path));
     }
 
+    // The paths of the gated routes as they were asked for, with the time in ms.
+    QList<std::pair<QString, qint64>> noted;
+    int count(const QString &path) const
+    {
+        return int(std::count_if(noted.begin(), noted.end(), [&path](const auto &request) { return request.first == path; }));
+    }
+    // The shortest time between two requests noted, INT_MAX for fewer than two.
+    qint64 shortestGap() const
+    {
+        qint64 gap = INT_MAX;
+        for (qsizetype i = 1; i < noted.size(); ++i)
+            gap = std::min(gap, noted.at(i).second - noted.at(i - 1).second);
+        return gap;
+    }
+
     std::vector<std::unique_ptr<QHttpServerResponder>> hanging; // requests never answered
     QByteArray cookieHeader;                                     // of the last /cookie/show
     QByteArrayList pageHosts;                                    // Host of every /page request
     Recorder otherPort;
 
 private:
+    void note(const QString &path) { noted.append({path, clock.elapsed()}); }
+
     QHttpServer server;
     quint16 port = 0;
+    QElapsedTimer clock;
 };
 
 // The profile folders of the tests, each test's a new one. Chromium still writes
@@ -253,6 +301,9 @@ private slots:
     void failedLoadsReportStatus_data();
     void failedLoadsReportStatus();
     void navigationReplacesPendingOne();
+    void furtherRequestsOfAPageAreBounded_data();
+    void furtherRequestsOfAPageAreBounded();
+    void everyRequestWaitsForTheGate();
     void stopDropsEverythingIssuedBefore_data();
     void stopDropsEverythingIssuedBefore();
     void scriptResultsArriveInOrder();
@@ -457,6 +508,63 @@ void TestWebEngineBrowser::navigationReplacesPendingOne()
     QCOMPARE(b.browser.locationUrl(), site.url("/form"));
     QTest::qWait(QuietTime);
     QCOMPARE(completions.size(), 0);
+}
+
+// Redirects and a page's own navigations are followed a few hops, each as a
+// request of its own; a login asked for is refused at once, not asked again.
+void TestWebEngineBrowser::furtherRequestsOfAPageAreBounded_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Completion>("completion");
+    QTest::addColumn<QString>("counted");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("redirects") << "/hop/3" << Completion(true, 0) << "/hop/0" << 1;
+    QTest::newRow("redirect loop") << "/loop" << Completion(false, Browser::TooManyHopsStatus) << "/loop"
+                                   << WebEngineBrowser::MaxHops + 1;
+    QTest::newRow("login") << "/login" << Completion(false, 401) << "/login" << 1;
+}
+
+void TestWebEngineBrowser::furtherRequestsOfAPageAreBounded()
+{
+    QFETCH(QString, path);
+    QFETCH(Completion, completion);
+    QFETCH(QString, counted);
+    QFETCH(int, requests);
+    BrowserOnSite b(site);
+    site.noted.clear();
+    QCOMPARE(load(b.browser, site.url(path)), completion);
+    if (completion.first)
+        QCOMPARE(b.browser.locationUrl(), site.url(counted));
+    QTest::qWait(QuietTime);
+    QCOMPARE(site.count(counted), requests);
+}
+
+// With a pause, every request of two browsers on one gate (loads, redirects,
+// a page that navigates itself) starts at least the pause after the one
+// before; a stop drops what waits.
+void TestWebEngineBrowser::everyRequestWaitsForTheGate()
+{
+    constexpr int pause = 300;
+    BrowserOnSite b(site);
+    b.gate.setPauseMs(pause);
+    WebEngineBrowser other(b.profile.profile(), site.origin(), b.gate, &b.window, QPoint(-15, -15));
+    // A new view's first request waits for its renderer; the gate counts the pause from the real start.
+    QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
+
+    site.noted.clear();
+    other.navigate(site.url("/restless"));
+    QCOMPARE(load(b.browser, site.url("/hop/2")), Completion(true, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(site.count("/restless"), WebEngineBrowser::MaxHops + 1, ReportTimeout);
+    QTest::qWait(2 * pause);
+    QCOMPARE(site.count("/restless"), WebEngineBrowser::MaxHops + 1);
+    QCOMPARE(site.count("/hop/2") + site.count("/hop/1") + site.count("/hop/0"), 3);
+    // Loopback adds a millisecond or two between the start and the server.
+    QVERIFY2(site.shortestGap() >= pause - 5, qPrintable(QString::number(site.shortestGap())));
+
+    b.browser.navigate(site.url("/hop/0"));
+    b.browser.stop();
+    QTest::qWait(2 * pause);
+    QCOMPARE(site.count("/hop/0"), 1);
 }
 
 void TestWebEngineBrowser::stopDropsEverythingIssuedBefore_data()
