@@ -37,13 +37,14 @@ private slots:
     void closingDuringRun();
     void terminationDuringRun();
     void closingWhileTheLastQuestionIsOpen();
-    void detailPageThatNeverFinishes();
     void unreadableDetailPage_data();
     void unreadableDetailPage();
     void resultListThatLeadsAstray_data();
     void resultListThatLeadsAstray();
     void resultPageWithServerError_data();
     void resultPageWithServerError();
+    void searchWhoseResultsNeverCome_data();
+    void searchWhoseResultsNeverCome();
     void writeFailureKeepsEarlierLines();
     void lateEventsAfterForcedCancel();
 };
@@ -159,17 +160,14 @@ void TestRunEndToEnd::cancelOnceThenTwice()
     const auto rows = run.writtenRows();
     QCOMPARE(rows, run.expectedRows(0, {0}, {"宮城県"}).mid(0, rows.size()));
 
-    // A second confirmed cancel ends at once, even while a page never answers.
+    // While a page never answers, the first confirmed cancel ends the run at
+    // once: the page not come holds nothing to keep.
     options.hangingDetail = run.site.data().search(0, 0, "宮城県", "", "").at(1);
     RunFixture hanging(options);
     hanging.choose(0, {0}, 0, {"宮城県"});
     hanging.start(30);
     QTRY_VERIFY_WITH_TIMEOUT(hanging.writtenRows().size() == 1, 30000);
     QTest::qWait(300);
-    hanging.dialogs.answers.enqueue(true);
-    hanging.ui->btnCancel->click();
-    QTest::qWait(300);
-    QVERIFY(hanging.ui->btnCancel->isEnabled());
     hanging.dialogs.answers.enqueue(true);
     hanging.ui->btnCancel->click();
     QCOMPARE(hanging.waitForEnd(1000), RunOutcome::Cancelled);
@@ -231,45 +229,32 @@ void TestRunEndToEnd::closingWhileTheLastQuestionIsOpen()
     QVERIFY(ini.readAll().contains("[Config]"));
 }
 
-void TestRunEndToEnd::detailPageThatNeverFinishes()
-{
-    SiteOptions options = SmallSite(7);
-    RunFixture probe(options);
-    options.hangingDetail = probe.site.data().search(0, 0, "宮城県", "", "").at(2);
-    RunFixture run(options);
-    run.choose(0, {0}, 0, {"宮城県"});
-    run.start(30, 1500);
-    QCOMPARE(run.waitForEnd(), RunOutcome::NoResponse);
-    QCOMPARE(run.dialogs.shown.last().text,
-             "サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
-    QCOMPARE(run.writtenRows(), run.expectedRows(0, {0}, {"宮城県"}).mid(0, 2));
-}
-
 // Page 2's 次へ leads to another host or back to page 1: the area ends there, no
 // result page is read twice, the other host hears nothing, and the run does not
 // end as a normal completion.
 void TestRunEndToEnd::resultListThatLeadsAstray_data()
 {
-    QTest::addColumn<bool>("otherHost");
-    QTest::newRow("another host") << true;
-    QTest::newRow("back to page 1") << false;
+    QTest::addColumn<QString>("astray");
+    QTest::newRow("another host") << "other host";
+    QTest::newRow("back to page 1") << "back";
+    QTest::newRow("page 2 again, its query changed") << "again";
 }
 
 void TestRunEndToEnd::resultListThatLeadsAstray()
 {
-    QFETCH(bool, otherHost);
+    QFETCH(QString, astray);
     QTcpServer elsewhere; // stands for another host and counts who calls
     QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
     int calls = 0;
     QObject::connect(&elsewhere, &QTcpServer::newConnection, [&] { ++calls; });
     SiteOptions options = SmallSite(7);
-    if (otherHost)
+    options.nextLeadsBack = astray == "back";
+    options.nextRepeatsPage = astray == "again";
+    if (astray == "other host")
         options.strayNextLink = QString("http://localhost:%1/general_search/result?page=3").arg(elsewhere.serverPort());
-    else
-        options.nextLeadsBack = true;
     RunFixture run(options);
     run.choose(0, {0}, 0, {"大阪府", "宮城県"});
-    run.start();
+    run.start(200);
     QCOMPARE(run.waitForEnd(), RunOutcome::ListNotFollowed);
     const QList<QStringList> osaka = run.expectedRows(0, {0}, {"大阪府"});
     QVERIFY(osaka.size() > 10);
@@ -283,40 +268,45 @@ void TestRunEndToEnd::resultListThatLeadsAstray()
             resultPages << request.path + '?' + request.query;
     }
     QCOMPARE(resultPages.removeDuplicates(), 0);
+    QVERIFY2(run.requestsSooner(200).isEmpty(), qPrintable(run.requestsSooner(200).join(", ")));
 }
 
-// A detail page that cannot be read is tried three times and counted in the
-// end message. One that failed to load keeps its line, its address alone; one
-// that answered without a detail table writes no line.
+// A detail page that cannot be read is tried three times, writes no line and
+// is counted in the end message; the walk goes on with the next one, at the
+// pause from the request before, whatever the page did.
 void TestRunEndToEnd::unreadableDetailPage_data()
 {
-    QTest::addColumn<bool>("serverError");
-    QTest::newRow("HTTP 500") << true;
-    QTest::newRow("no detail table") << false;
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("HTTP 500") << "error";
+    QTest::newRow("no detail table") << "maintenance";
+    QTest::newRow("login asked for") << "login";
+    QTest::newRow("never finishes") << "hang";
 }
 
 void TestRunEndToEnd::unreadableDetailPage()
 {
-    QFETCH(bool, serverError);
+    QFETCH(QString, fault);
     SiteOptions options = SmallSite(7);
     RunFixture probe(options);
     const QString broken = probe.site.data().search(0, 0, "宮城県", "", "").at(1);
-    (serverError ? options.failingDetail : options.notDetailPage) = broken;
+    if (fault == "error")
+        options.failingDetail = broken;
+    else if (fault == "maintenance")
+        options.notDetailPage = broken;
+    else if (fault == "login")
+        options.loginDetail = broken;
+    else
+        options.hangingDetail = broken;
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
     run.dialogs.answers.enqueue(false);
-    run.start();
+    run.start(200, 1500);
     QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     QList<QStringList> expected = run.expectedRows(0, {0}, {"宮城県"});
-    if (serverError)
-        expected[1] = QStringList(13, QString()) << expected[1].last();
-    else
-        expected.removeAt(1);
+    expected.removeAt(1);
     QCOMPARE(run.writtenRows(), expected);
-    int tries = 0;
-    for (const auto &request : run.site.requests())
-        tries += request.path.endsWith("/" + broken) ? 1 : 0;
-    QCOMPARE(tries, 3);
+    QCOMPARE(run.requestCount("/general_search/detail/" + broken), 3);
+    QVERIFY2(run.requestsSooner(200).isEmpty(), qPrintable(run.requestsSooner(200).join(", ")));
     QCOMPARE(run.dialogs.shown.last().text,
              "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\n保存したファイルを開きますか？");
 }
@@ -356,6 +346,36 @@ void TestRunEndToEnd::resultPageWithServerError()
     for (const auto &request : run.site.requests())
         pageTwoRequests += request.path.startsWith("/general_search/result") && request.query.contains("page=2");
     QCOMPARE(pageTwoRequests, failures == 1 ? 2 : 3);
+}
+
+// A first result page that fails for good, whichever way, ends the run for want
+// of a response after three attempts, each sent again from the search form.
+void TestRunEndToEnd::searchWhoseResultsNeverCome_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("requestsEach"); // what one attempt asks of the result page
+    QTest::newRow("HTTP 500") << "error" << 1;
+    QTest::newRow("redirect loop") << "loop" << 6; // the request and five hops
+    QTest::newRow("never finishes") << "hang" << 1;
+}
+
+void TestRunEndToEnd::searchWhoseResultsNeverCome()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, requestsEach);
+    SiteOptions options = SmallSite(7);
+    options.failingResultPage = 1;
+    options.resultPageFault = fault;
+    RunFixture run(options);
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.start(200, 1500);
+    QCOMPARE(run.waitForEnd(), RunOutcome::NoResponse);
+    QCOMPARE(run.dialogs.shown.last().text,
+             "サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
+    QCOMPARE(run.requestCount("/general_search/result"), 3 * requestsEach);
+    QCOMPARE(run.site.requests().count(), 3 * (requestsEach + 1)); // and the form before each
+    QVERIFY(run.writtenRows().isEmpty());
+    QVERIFY2(run.requestsSooner(200).isEmpty(), qPrintable(run.requestsSooner(200).join(", ")));
 }
 
 void TestRunEndToEnd::writeFailureKeepsEarlierLines()

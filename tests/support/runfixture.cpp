@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <algorithm>
+
 SiteOptions SmallSite(quint32 seed)
 {
     SiteOptions options;
@@ -118,6 +120,25 @@ QByteArray RunFixture::fileBytes() const
 QList<QStringList> RunFixture::writtenRows() const
 {
     return ReadCsvRows(fileBytes());
+}
+
+QStringList RunFixture::requestsSooner(int pauseMs, int slackMs) const
+{
+    QStringList sooner;
+    const QList<DirectorySite::Request> requests = site.requests();
+    for (qsizetype i = 1; i < requests.size(); ++i) {
+        const qint64 gap = requests.at(i).receivedMs - requests.at(i - 1).receivedMs;
+        if (gap < pauseMs - slackMs)
+            sooner << QStringLiteral("%1?%2 after %3 ms").arg(requests.at(i).path, requests.at(i).query).arg(gap);
+    }
+    return sooner;
+}
+
+int RunFixture::requestCount(const QString &pathPrefix) const
+{
+    const QList<DirectorySite::Request> requests = site.requests();
+    return int(std::count_if(requests.begin(), requests.end(),
+                             [&pathPrefix](const DirectorySite::Request &request) { return request.path.startsWith(pathPrefix); }));
 }
 
 QList<QStringList> RunFixture::expectedRows(int category, const QList<int> &classes, const QStringList &areas,

@@ -54,6 +54,13 @@ public:
     QList<QStringList> writtenRows() const;
     QByteArray fileBytes() const;
 
+    // The requests the site received less than pauseMs after the one before,
+    // as "path?query after N ms"; loopback may bring a request up to
+    // slackMs sooner than its start in the browser.
+    QStringList requestsSooner(int pauseMs, int slackMs = 10) const;
+    // How often the site was asked for a path that starts with prefix.
+    int requestCount(const QString &pathPrefix) const;
+
     // What the file must hold, computed from the site's own data.
     QList<QStringList> expectedRows(int category, const QList<int> &classes, const QStringList &areas,
                                     int sort = 0) const;

@@ -11,6 +11,7 @@ DirectorySite::DirectorySite(const SiteOptions &options, QObject *parent)
     , options(options)
     , siteData(SiteData::generate(options.seed, options.lawyers, options.corporations))
 {
+    clock.start();
     connect(&server, &QTcpServer::newConnection, this, &DirectorySite::accept);
 }
 
@@ -100,7 +101,7 @@ void DirectorySite::handle(QTcpSocket *socket, const HttpRequest &request)
 {
     const QString path = QString::fromUtf8(request.path);
     const QString query = QString::fromUtf8(request.query);
-    log.append({QString::fromUtf8(request.method), path, query, request.cookie});
+    log.append({QString::fromUtf8(request.method), path, query, request.cookie, clock.elapsed()});
     emit requestReceived(query.isEmpty() ? path : path + u'?' + query);
 
     const std::optional<HttpResponse> response = route(request);

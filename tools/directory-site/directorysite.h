@@ -3,6 +3,7 @@
 #include "sitedata.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -32,11 +33,14 @@ struct SiteOptions
     int refuseAfter = -1;           // after N requests every connection is closed at once
     bool formWithoutField = false;  // search forms lack the field of class "input inputL"
     bool filledPages = false;       // detail pages carry the real directory's bulk of scripts and menus
-    int failingResultPage = 0;      // result page number (from 2) that answers HTTP 500 ...
-    int resultPageFailures = -1;    // ... this many times, -1 for ever
+    int failingResultPage = 0;      // result page number that fails ...
+    int resultPageFailures = -1;    // ... this many times, -1 for ever ...
+    QString resultPageFault = QStringLiteral("error"); // ... with HTTP 500 ("error"), a redirect to itself ("loop") or no answer ("hang")
     QString strayNextLink;          // the 次へ link of result page 2 leads there, another host say
     bool nextLeadsBack = false;     // the 次へ link of result page 2 leads back to page 1
+    bool nextRepeatsPage = false;   // the 次へ link of result page 2 leads to page 2 again, its query changed
     QString notDetailPage;          // id whose detail page answers 200 with a maintenance page
+    QString loginDetail;            // id whose detail page asks for a login (HTTP 401)
     QString foreignOrigin;          // detail pages also ask this origin for a frame, an image, a script and data, and link to it
 };
 
@@ -60,6 +64,7 @@ public:
     {
         QString method, path, query; // query raw, as the client sent it
         QByteArray cookie;
+        qint64 receivedMs = 0;       // since the site started
     };
     // Every request taken in, refused ones apart.
     QList<Request> requests() const { return log; }
@@ -84,7 +89,7 @@ private:
     // The pages, by path (siteroutes.cpp); no value: the page never comes.
     std::optional<HttpResponse> route(const HttpRequest &request);
     HttpResponse searchForm(int mode, const HttpRequest &request);
-    HttpResponse resultList(int mode, const HttpRequest &request);
+    std::optional<HttpResponse> resultList(int mode, const HttpRequest &request);
     std::optional<HttpResponse> detail(int mode, const QString &id) const;
     HttpResponse passChallenge(const HttpRequest &request) const;
 
@@ -94,5 +99,6 @@ private:
     QHash<QTcpSocket *, Connection> connections;
     QList<Request> log;
     int formRequests = 0;
+    QElapsedTimer clock;
     int resultPageFailuresServed = 0;
 };

@@ -54,8 +54,13 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption hanging("hanging-detail", QStringLiteral("応答しない詳細ページのID"), "ID");
     const QCommandLineOption refuse("refuse-after", QStringLiteral("N件の要求の後は接続をすぐ閉じる"), "N", "-1");
     const QCommandLineOption withoutField("form-without-field", QStringLiteral("検索画面に検索欄を置かない"));
-    const QCommandLineOption failingPage("failing-result-page", QStringLiteral("HTTP 500 を返す検索結果のページ番号（2 以降）"), "N", "0");
+    const QCommandLineOption failingPage("failing-result-page", QStringLiteral("失敗する検索結果のページ番号"), "N", "0");
     const QCommandLineOption pageFailures("result-page-failures", QStringLiteral("そのページが失敗する回数（-1 はずっと）"), "N", "-1");
+    const QCommandLineOption pageFault("result-page-fault",
+                                       QStringLiteral("そのページの失敗の仕方: error（HTTP 500）、loop（自分へのリダイレクト）、hang（応答しない）"),
+                                       "KIND", "error");
+    const QCommandLineOption nextRepeats("next-repeats-page", QStringLiteral("検索結果2ページ目の「次へ」を、クエリを変えて2ページ目に戻す"));
+    const QCommandLineOption login("login-detail", QStringLiteral("ログインを求める（HTTP 401）詳細ページのID"), "ID");
     const QCommandLineOption strayNext("stray-next-link", QStringLiteral("検索結果2ページ目の「次へ」の行き先"), "URL");
     const QCommandLineOption nextBack("next-leads-back", QStringLiteral("検索結果2ページ目の「次へ」を1ページ目に戻す"));
     const QCommandLineOption notDetail("not-detail-page", QStringLiteral("詳細表のないページを返す詳細ページのID"), "ID");
@@ -64,7 +69,8 @@ SiteOptions parseOptions(const QCoreApplication &app)
                                      QStringLiteral("詳細ページがこのオリジンからフレーム・画像・スクリプト・データを読み込み、リンクする"),
                                      "URL");
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
-                       refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail});
+                       refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail,
+                       pageFault, nextRepeats, login});
     parser.process(app);
 
     SiteOptions options;
@@ -88,6 +94,9 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.strayNextLink = parser.value(strayNext);
     options.notDetailPage = parser.value(notDetail);
     options.nextLeadsBack = parser.isSet(nextBack);
+    options.resultPageFault = parser.value(pageFault);
+    options.nextRepeatsPage = parser.isSet(nextRepeats);
+    options.loginDetail = parser.value(login);
     return options;
 }
 

@@ -183,6 +183,19 @@ QString corporationEntries(const SiteData &data, const SitePages::ResultList &li
     return html + QStringLiteral("    </tbody>\n  </table>\n");
 }
 
+// Page 2 again, its query item v one more than now: an address never read before.
+QString repeatedPageLink(SitePages::ResultList list)
+{
+    int v = 0;
+    list.queryItems.removeIf([&v](const QString &item) {
+        if (!item.startsWith(QStringLiteral("v=")))
+            return false;
+        v = item.mid(2).toInt();
+        return true;
+    });
+    return listHref(list, {QStringLiteral("page=2"), QStringLiteral("v=%1").arg(v + 1)});
+}
+
 QString pager(const SitePages::ResultList &list, int pageCount)
 {
     if (pageCount <= 1)
@@ -201,6 +214,8 @@ QString pager(const SitePages::ResultList &list, int pageCount)
             next = pageLink(1);
         else if (list.page == 2 && !list.strayNextLink.isEmpty())
             next = list.strayNextLink.toHtmlEscaped();
+        else if (list.page == 2 && list.nextRepeatsPage)
+            next = repeatedPageLink(list);
         html += QStringLiteral("      <li class=\"next\"><a href=\"%1\" rel=\"next\">次へ</a></li>\n").arg(next);
     }
     return html + QStringLiteral("    </ul>\n  </div>\n");

@@ -25,6 +25,7 @@ struct ResultList
     QStringList queryItems; // the list's query items, raw, without page
     QString strayNextLink;  // not empty: the 次へ link of page 2 leads there instead
     bool nextLeadsBack = false; // the 次へ link of page 2 leads back to page 1
+    bool nextRepeatsPage = false; // the 次へ link of page 2 leads to page 2 again, with v= one more
 };
 QString resultList(const SiteData &data, const ResultList &list);
 

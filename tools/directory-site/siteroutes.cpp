@@ -94,7 +94,7 @@ HttpResponse DirectorySite::searchForm(int mode, const HttpRequest &request)
                                                                          : QStringLiteral("input inputL")));
 }
 
-HttpResponse DirectorySite::resultList(int mode, const HttpRequest &request)
+std::optional<HttpResponse> DirectorySite::resultList(int mode, const HttpRequest &request)
 {
     const auto items = queryItems(request.query);
     QList<int> classes;
@@ -110,11 +110,19 @@ HttpResponse DirectorySite::resultList(int mode, const HttpRequest &request)
     if (list.page == options.failingResultPage
         && (options.resultPageFailures < 0 || resultPageFailuresServed < options.resultPageFailures)) {
         ++resultPageFailuresServed;
+        if (options.resultPageFault == u"hang")
+            return std::nullopt;
+        if (options.resultPageFault == u"loop") {
+            HttpResponse again = htmlPage(QString(), 302);
+            again.headers.append({"Location", request.path + '?' + request.query});
+            return again;
+        }
         return htmlPage(SitePages::errorPage(500), 500);
     }
     list.perPage = options.perPage;
     list.strayNextLink = options.strayNextLink;
     list.nextLeadsBack = options.nextLeadsBack;
+    list.nextRepeatsPage = options.nextRepeatsPage;
     list.origin = origin().toString();
     list.path = QString::fromUtf8(request.path);
     for (const QByteArray &raw : request.query.split('&'))
@@ -131,6 +139,11 @@ std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id) c
         return htmlPage(SitePages::errorPage(500), 500);
     if (!id.isEmpty() && id == options.notDetailPage)
         return htmlPage(SitePages::maintenancePage());
+    if (!id.isEmpty() && id == options.loginDetail) {
+        HttpResponse login = htmlPage(SitePages::errorPage(401), 401);
+        login.headers.append({QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"directory\"")});
+        return login;
+    }
     const quint32 fillerSeed = options.filledPages ? qHash(id, options.seed) | 1 : 0;
     QString page;
     if (mode == 0) {
