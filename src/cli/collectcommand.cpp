@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -140,8 +141,16 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         loop.quit();
     });
     // The first signal stops at the next step as a confirmed cancel does, the second at once.
+    // Said at once: a page under way may keep the run a moment.
     UnixSignals signals_;
-    QObject::connect(&signals_, &UnixSignals::terminationRequested, run.get(), [&] { run->btnCancelClick(); });
+    bool stopAsked = false;
+    QObject::connect(&signals_, &UnixSignals::terminationRequested, run.get(), [&] {
+        if (!std::exchange(stopAsked, true) && run->isRunning()) {
+            progress.endLine();
+            PrintLine(QStringLiteral("停止しています。書き込み済みの行はファイルに残ります（もう一度 Ctrl+C で直ちに停止）。"));
+        }
+        run->btnCancelClick();
+    });
 
     run->btnActionClick(options.request);
     if (!run->isRunning() && !outcome)

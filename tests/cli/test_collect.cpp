@@ -219,6 +219,8 @@ void TestCollect::signalsStopTheRun()
     QVERIFY(finished.wait(RunWaitMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 2);
+    // The first signal is answered on the terminal at once.
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()).count(QStringLiteral("停止しています。")), 1);
     QFile file(program.path("out.csv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
