@@ -179,7 +179,7 @@ void TestRunEndToEnd::closingDuringRun()
 {
     RunFixture run(SmallSite(7));
     run.choose(0, {0}, 0, {"宮城県"});
-    run.start(200);
+    run.start(300);
     QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 1, 30000);
     run.dialogs.answers.enqueue(false);
     QVERIFY(!run.window->close());
@@ -199,7 +199,7 @@ void TestRunEndToEnd::terminationDuringRun()
 {
     RunFixture run(SmallSite(7));
     run.choose(0, {0}, 0, {"宮城県"});
-    run.start(200);
+    run.start(300);
     QTRY_VERIFY_WITH_TIMEOUT(run.writtenRows().size() >= 1, 30000);
     const int asked = int(run.dialogs.shown.size());
     run.window->closeConfirmed(); // what SIGTERM and SIGINT do
@@ -254,7 +254,7 @@ void TestRunEndToEnd::resultListThatLeadsAstray()
         options.strayNextLink = QString("http://localhost:%1/general_search/result?page=3").arg(elsewhere.serverPort());
     RunFixture run(options);
     run.choose(0, {0}, 0, {"大阪府", "宮城県"});
-    run.start(200);
+    run.start(300);
     QCOMPARE(run.waitForEnd(), RunOutcome::ListNotFollowed);
     const QList<QStringList> osaka = run.expectedRows(0, {0}, {"大阪府"});
     QVERIFY(osaka.size() > 10);
@@ -268,7 +268,7 @@ void TestRunEndToEnd::resultListThatLeadsAstray()
             resultPages << request.path + '?' + request.query;
     }
     QCOMPARE(resultPages.removeDuplicates(), 0);
-    QVERIFY2(run.requestsSooner(200).isEmpty(), qPrintable(run.requestsSooner(200).join(", ")));
+    QVERIFY2(run.requestsSooner(300).isEmpty(), qPrintable(run.requestsSooner(300).join(", ")));
 }
 
 // A detail page that cannot be read is tried three times, writes no line and
@@ -300,13 +300,13 @@ void TestRunEndToEnd::unreadableDetailPage()
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
     run.dialogs.answers.enqueue(false);
-    run.start(200, 1500);
+    run.start(300, 1500);
     QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     QList<QStringList> expected = run.expectedRows(0, {0}, {"宮城県"});
     expected.removeAt(1);
     QCOMPARE(run.writtenRows(), expected);
     QCOMPARE(run.requestCount("/general_search/detail/" + broken), 3);
-    QVERIFY2(run.requestsSooner(200).isEmpty(), qPrintable(run.requestsSooner(200).join(", ")));
+    QVERIFY2(run.requestsSooner(300).isEmpty(), qPrintable(run.requestsSooner(300).join(", ")));
     QCOMPARE(run.dialogs.shown.last().text,
              "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\n保存したファイルを開きますか？");
 }
@@ -368,14 +368,15 @@ void TestRunEndToEnd::searchWhoseResultsNeverCome()
     options.resultPageFault = fault;
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
-    run.start(200, 1500);
+    // Time enough for the hops of a loop, each at the pause; a page that never finishes waits that long.
+    run.start(300, fault == "hang" ? 1500 : 10000);
     QCOMPARE(run.waitForEnd(), RunOutcome::NoResponse);
     QCOMPARE(run.dialogs.shown.last().text,
              "サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
     QCOMPARE(run.requestCount("/general_search/result"), 3 * requestsEach);
     QCOMPARE(run.site.requests().count(), 3 * (requestsEach + 1)); // and the form before each
     QVERIFY(run.writtenRows().isEmpty());
-    QVERIFY2(run.requestsSooner(200).isEmpty(), qPrintable(run.requestsSooner(200).join(", ")));
+    QVERIFY2(run.requestsSooner(300).isEmpty(), qPrintable(run.requestsSooner(300).join(", ")));
 }
 
 void TestRunEndToEnd::writeFailureKeepsEarlierLines()

@@ -129,7 +129,7 @@ QStringList RunFixture::requestsSooner(int pauseMs, int slackMs) const
     for (qsizetype i = 1; i < requests.size(); ++i) {
         const qint64 gap = requests.at(i).receivedMs - requests.at(i - 1).receivedMs;
         if (gap < pauseMs - slackMs)
-            sooner << QStringLiteral("%1?%2 after %3 ms").arg(requests.at(i).path, requests.at(i).query).arg(gap);
+            sooner << QStringLiteral("%1 %2 ms after %3").arg(requests.at(i).path).arg(gap).arg(requests.at(i - 1).path);
     }
     return sooner;
 }

@@ -55,9 +55,10 @@ public:
     QByteArray fileBytes() const;
 
     // The requests the site received less than pauseMs after the one before,
-    // as "path?query after N ms"; loopback may bring a request up to
-    // slackMs sooner than its start in the browser.
-    QStringList requestsSooner(int pauseMs, int slackMs = 10) const;
+    // as "path N ms after path". The site shares the test's thread, so it
+    // notes a request late by however long that thread was busy: slackMs
+    // allows for it.
+    QStringList requestsSooner(int pauseMs, int slackMs = 100) const;
     // How often the site was asked for a path that starts with prefix.
     int requestCount(const QString &pathPrefix) const;
 
