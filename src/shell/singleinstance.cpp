@@ -2,52 +2,70 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A folder of the user's own that nobody else may write: whoever could would
-// hold the lock, or put something else in its place.
-bool IsPrivateFolder(const QString &folder)
+// From the password database, as the user is known whatever started the copy.
+QString LockFolder()
 {
+    const passwd *user = ::getpwuid(::getuid());
+    if (!user || !user->pw_dir || user->pw_dir[0] != '/')
+        return {};
+    return QDir(QFile::decodeName(user->pw_dir)).filePath(QStringLiteral(".local/state/lodorin"));
+}
+
+// The folder itself, never a link in its place, and only when it is the user's
+// and nobody else may write in it: whoever could would hold the lock, or swap
+// the file for one of their own. Opened, so that what was checked is what holds
+// the file.
+int OpenPrivateFolder(const QByteArray &folder)
+{
+    const int handle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0)
+        return -1;
     struct stat info;
-    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)
-           && info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (::fstat(handle, &info) == 0 && info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return handle;
+    ::close(handle);
+    return -1;
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(const QStringList &folders)
+SingleInstance::SingleInstance()
+    : folder(LockFolder())
 {
-    for (const QString &folder : folders) {
-        tried << folder;
-        // A missing folder is made, private, as Qt makes a missing runtime folder
-        // anyway: a copy that started before it existed would otherwise hold its
-        // lock elsewhere than the copies after. One that is there stays as it is.
-        if (!QDir(folder).exists() && QDir().mkpath(folder))
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (!IsPrivateFolder(folder))
-            continue;
-        const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("Lodorin_Search")));
-        const int handle = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (handle < 0)
-            continue;
-        if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
-            fd = handle;
-            return;
-        }
-        const bool lockedElsewhere = errno == EWOULDBLOCK;
-        ::close(handle);
-        if (lockedElsewhere) {
-            held = true;
-            return;
-        }
+    if (folder.isEmpty())
+        return;
+    const QByteArray path = QFile::encodeName(folder);
+    // Made private when missing, the folders above it as usual; one that is
+    // there stays as it is.
+    bool made = ::mkdir(path.constData(), 0700) == 0;
+    if (!made && errno == ENOENT && QDir().mkpath(QFileInfo(folder).path()))
+        made = ::mkdir(path.constData(), 0700) == 0;
+    const int directory = OpenPrivateFolder(path);
+    if (directory < 0)
+        return;
+    if (made)
+        ::fchmod(directory, 0700); // whatever the umask took away
+    const int handle = ::openat(directory, "Lodorin_Search", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(directory);
+    if (handle < 0)
+        return;
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
+        fd = handle;
+        return;
     }
+    held = errno == EWOULDBLOCK;
+    ::close(handle);
 }
 
 SingleInstance::~SingleInstance()
@@ -60,15 +78,6 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::failureText() const
 {
-    return QStringLiteral("起動に必要なロックファイルを作成できませんでした。\n") + tried.join(u'\n');
-}
-
-QStringList SingleInstance::defaultFolders()
-{
-    QStringList folders;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        folders << runtime;
-    folders << QDir::temp().filePath(QStringLiteral("lodorin-%1").arg(::getuid()));
-    return folders;
+    return QStringLiteral("起動に必要なロックファイルを作成できませんでした。\n")
+           + (folder.isEmpty() ? QStringLiteral("ユーザーのホームフォルダーが分かりません。") : folder);
 }

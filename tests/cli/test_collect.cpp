@@ -3,6 +3,7 @@
 #include "runfixture.h"
 #include "runoutcomeprinting.h"
 #include "sitecsv.h"
+#include "testhome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +20,7 @@ namespace {
 constexpr int RunWaitMs = 180000;
 
 // A copy of the program in a folder of its own, with its db/ and private
-// runtime and data folders, pointed at origin.
+// runtime, data and home folders, pointed at origin.
 class Program
 {
 public:
@@ -45,6 +46,7 @@ public:
         if (arguments.isEmpty())
             env.insert("QT_QPA_PLATFORM", "offscreen"); // the window, on no display
         env.insert("XDG_RUNTIME_DIR", folder.filePath("runtime"));
+        SetTestHome(env, folder.path());
         env.insert("XDG_DATA_HOME", folder.filePath("data"));
         env.insert("XDG_CONFIG_HOME", folder.filePath("config"));
         process.setProcessEnvironment(env);
@@ -255,7 +257,7 @@ void TestCollect::oneProgramAtATime()
     QProcess window;
     program.start(window, {});
     QVERIFY(window.waitForStarted());
-    QTRY_VERIFY(QFile::exists(program.path("runtime/Lodorin_Search"))); // the window's first step
+    QTRY_VERIFY(QFile::exists(program.path(".local/state/lodorin/Lodorin_Search"))); // the window's first step
     const Program::Result result =
         program.collect({"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")});
     window.kill();

@@ -8,6 +8,7 @@
 #include "shell/checklistbox.h"
 #include "shell/lodorinapplication.h"
 #include "sitecsv.h"
+#include "testhome.h"
 #include "xinput.h"
 
 #include <QDir>
@@ -143,6 +144,7 @@ void TestDesktop::initTestCase()
     env.insert("HOME", session.home());
     env.insert("XDG_DATA_HOME", QDir(session.home()).filePath(".local/share"));
     env.insert("XDG_RUNTIME_DIR", runtimeFolder.path());
+    SetTestHome(env, session.home());
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(programFolder.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);

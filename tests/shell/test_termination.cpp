@@ -1,6 +1,7 @@
 // SIGTERM while a dialog of the program is open: the program itself (its
 // probe build, driven from inside up to the dialog) against the imitation site.
 #include "directorysite.h"
+#include "testhome.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,7 @@ void TestTermination::endsWhateverDialogIsOpen()
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", home.path());
+    SetTestHome(env, home.path());
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     probe.setProcessEnvironment(env);
