@@ -96,21 +96,20 @@ private:
 };
 
 // Moments inside the program, seen through its events: the status line is
-// repainted at once when a detail page's text reaches the run (before the page
-// is read and the pause begins), and the pause is a single-shot timer.
+// repainted at once when a detail page's text reaches the run, before the page
+// is read and the next request waits at the gate.
 class RunMoments : public QObject
 {
 public:
-    RunMoments(const QWidget *statusLine, int pauseMs, const RunClock &clock)
+    RunMoments(const QWidget *statusLine, const RunClock &clock)
         : statusLine(statusLine)
-        , pauseMs(pauseMs)
         , clock(clock)
     {
         qApp->installEventFilter(this);
     }
     ~RunMoments() override { qApp->removeEventFilter(this); }
 
-    QList<double> textArrived, pauseEnded;
+    QList<double> textArrived;
 
     // The first moment after `from` and before `until`, or NAN.
     static double firstBetween(const QList<double> &moments, double from, double until)
@@ -122,19 +121,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && watched == statusLine) {
+        if (event->type() == QEvent::Paint && watched == statusLine)
             textArrived.append(clock.now());
-        } else if (event->type() == QEvent::Timer) {
-            const auto *timer = qobject_cast<const QTimer *>(watched);
-            if (timer && timer->isSingleShot() && timer->interval() == pauseMs)
-                pauseEnded.append(clock.now());
-        }
         return false;
     }
 
 private:
     const QWidget *statusLine;
-    const int pauseMs;
     const RunClock &clock;
 };
 
@@ -166,7 +159,7 @@ void measureOverhead()
             resultPageSeen = false;
         }
     });
-    RunMoments moments(run.ui->lblStatus, politePauseMs, clock);
+    RunMoments moments(run.ui->lblStatus, clock);
 
     run.choose(0, {0}, 0, {area});
     run.dialogs.answers.enqueue(false); // do not open the file
@@ -175,7 +168,7 @@ void measureOverhead()
     const int outcome = int(run.waitForEnd(runTimeoutMs).value_or(RunOutcome(-1)));
     const double runMs = clock.now() - started;
 
-    QList<double> overhead, withinPage, acrossPages, loadAndScript, readAndPause, navigationStart, beyondTimer;
+    QList<double> overhead, withinPage, acrossPages, loadAndScript;
     for (qsizetype i = 1; i < requests.size(); ++i) {
         const DetailRequest &previous = requests[i - 1];
         const DetailRequest &next = requests[i];
@@ -185,24 +178,16 @@ void measureOverhead()
         if (next.afterResultPage)
             continue;
         const double text = RunMoments::firstBetween(moments.textArrived, previous.at, next.at);
-        const double pauseEnd = RunMoments::firstBetween(moments.pauseEnded, text, next.at);
-        if (std::isnan(text) || std::isnan(pauseEnd))
-            continue;
-        loadAndScript.append(text - previous.at);
-        readAndPause.append(pauseEnd - text - politePauseMs);
-        navigationStart.append(next.at - pauseEnd);
-        beyondTimer.append(text - previous.at + next.at - pauseEnd);
+        if (!std::isnan(text))
+            loadAndScript.append(text - previous.at);
     }
     std::printf("  detail pages requested %lld, outcome %d, whole run %.1f s\n", qlonglong(requests.size()),
                 outcome, runMs / 1000);
     printFigures("time between detail requests beyond the pause, all", overhead);
     printFigures("  within a result page", withinPage);
     printFigures("  across a result page (its load included)", acrossPages);
-    std::printf("  within a result page, in parts:\n");
-    printFigures("  request -> page text in the program (load, script)", loadAndScript);
-    printFigures("  page text -> pause timer fired, beyond the pause", readAndPause);
-    printFigures("  pause timer fired -> next request (navigation start)", navigationStart);
-    printFigures("  all but the page text -> pause timer part", beyondTimer);
+    // Within the pause since the request, so no longer added to it.
+    printFigures("  within a result page: request -> page text in the program", loadAndScript);
 }
 
 // The same run through "lodorin collect", the real program in a folder of its
