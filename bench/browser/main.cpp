@@ -131,7 +131,7 @@ int main(int argc, char **argv)
         QWidget window;
         window.resize(400, 300);
         window.show();
-        WebEngineBrowser asRunPlacesIt(profile.profile(), site.origin(), &window, QPoint(-10, -10));
+        WebEngineBrowser asRunPlacesIt(profile.hiddenPages(site.origin()), site.origin(), &window, QPoint(-10, -10));
         measure("inside a shown window (as a run)", asRunPlacesIt, page);
 
         // A long run goes on while the user has the window minimized.
@@ -140,7 +140,7 @@ int main(int argc, char **argv)
         measure("inside a minimized window", asRunPlacesIt, page);
 
         QWidget neverShown;
-        WebEngineBrowser inHiddenWindow(profile.profile(), site.origin(), &neverShown, QPoint(-10, -10));
+        WebEngineBrowser inHiddenWindow(profile.hiddenPages(site.origin()), site.origin(), &neverShown, QPoint(-10, -10));
         measure("inside a window never shown", inHiddenWindow, page);
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "webengine/webenginebrowser.h"
 
 #include "driving/directorypages.h"
+#include "webengine/pageconsole.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,11 +37,11 @@ private:
 } // namespace
 
 // A page that requests nothing outside the origin and answers dialogs itself.
-class HiddenPage : public QWebEnginePage
+class HiddenPage : public QuietConsolePage
 {
 public:
     HiddenPage(QWebEngineProfile *profile, const QUrl &origin, QObject *parent)
-        : QWebEnginePage(profile, parent)
+        : QuietConsolePage(profile, parent)
         , origin(origin)
     {
         setUrlRequestInterceptor(new OriginGuard(origin, this));

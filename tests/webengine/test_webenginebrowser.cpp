@@ -161,7 +161,7 @@ struct BrowserOnSite
     }
     explicit BrowserOnSite(const QUrl &origin)
         : profile(newProfileFolder())
-        , browser(profile.profile(), origin, &window, QPoint(-10, -10))
+        , browser(profile.hiddenPages(origin), origin, &window, QPoint(-10, -10))
     {
         window.show();
     }
@@ -219,7 +219,7 @@ int visitAndQuit(const QString &folder, const QUrl &address)
     BrowserProfile profile(folder);
     QWidget window;
     window.show();
-    WebEngineBrowser browser(profile.profile(), originOf(address), &window, QPoint(-10, -10));
+    WebEngineBrowser browser(profile.hiddenPages(originOf(address)), originOf(address), &window, QPoint(-10, -10));
     return load(browser, address) == Completion(true, 0) ? 0 : 1;
 }
 
@@ -510,8 +510,8 @@ void TestWebEngineBrowser::cookiesAreShared()
     BrowserProfile profile(newProfileFolder());
     QWidget window;
     window.show();
-    WebEngineBrowser setting(profile.profile(), site.origin(), &window, QPoint(-10, -10));
-    WebEngineBrowser showing(profile.profile(), site.origin(), &window, QPoint(-15, -15));
+    WebEngineBrowser setting(profile.hiddenPages(site.origin()), site.origin(), &window, QPoint(-10, -10));
+    WebEngineBrowser showing(profile.hiddenPages(site.origin()), site.origin(), &window, QPoint(-15, -15));
     site.cookieHeader.clear();
     QCOMPARE(load(setting, site.url("/cookie/set")), Completion(true, 0));
     QCOMPARE(load(showing, site.url("/cookie/show")), Completion(true, 0));
@@ -532,7 +532,7 @@ void TestWebEngineBrowser::cookiesOutliveTheProgram()
     BrowserProfile profile(folder);
     QWidget window;
     window.show();
-    WebEngineBrowser browser(profile.profile(), site.origin(), &window, QPoint(-10, -10));
+    WebEngineBrowser browser(profile.hiddenPages(site.origin()), site.origin(), &window, QPoint(-10, -10));
     site.cookieHeader.clear();
     QCOMPARE(load(browser, site.url("/cookie/show")), Completion(true, 0));
     QCOMPARE(site.cookieHeader, "visit=passed");
