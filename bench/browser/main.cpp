@@ -134,7 +134,7 @@ int main(int argc, char **argv)
         QWidget window;
         window.resize(400, 300);
         window.show();
-        WebEngineBrowser asRunPlacesIt(profile.profile(), site.origin(), gate, &window, QPoint(-10, -10));
+        WebEngineBrowser asRunPlacesIt(profile.hiddenPages(site.origin()), site.origin(), gate, &window, QPoint(-10, -10));
         measure("inside a shown window (as a run)", asRunPlacesIt, page);
 
         // A long run goes on while the user has the window minimized.
@@ -143,7 +143,7 @@ int main(int argc, char **argv)
         measure("inside a minimized window", asRunPlacesIt, page);
 
         QWidget neverShown;
-        WebEngineBrowser inHiddenWindow(profile.profile(), site.origin(), gate, &neverShown, QPoint(-10, -10));
+        WebEngineBrowser inHiddenWindow(profile.hiddenPages(site.origin()), site.origin(), gate, &neverShown, QPoint(-10, -10));
         measure("inside a window never shown", inHiddenWindow, page);
     }
     return 0;

@@ -2,8 +2,8 @@
 
 #include "deferredshow.h"
 #include "driving/directorypages.h"
+#include "webengine/pageconsole.h"
 
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 TFrmLogin::TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *owner)
@@ -15,7 +15,7 @@ TFrmLogin::TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *ow
     setFixedSize(344, 510);
     setModal(true);
     webBrowser->setObjectName("webBrowser");
-    webBrowser->setPage(new QWebEnginePage(profile, webBrowser));
+    webBrowser->setPage(new QuietConsolePage(profile, webBrowser));
     webBrowser->setGeometry(8, 8, 332, 496);
     connect(webBrowser, &QWebEngineView::loadFinished, this, &TFrmLogin::webBrowserNavigationCompleted);
 }

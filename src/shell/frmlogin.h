@@ -13,8 +13,8 @@ enum class AccessCheckResult {
 };
 
 // The access-check window: the directory's search page in a visible browser
-// on the profile the hidden browsers use, so what the user passes here lets
-// the next run in.
+// on the access-check profile, whose cookies reach the hidden browsers'
+// profile, so what the user passes here lets the next run in.
 class TFrmLogin : public QDialog
 {
     Q_OBJECT

@@ -186,7 +186,7 @@ TFrmLogin *TFrmMain::frmLogin()
 {
     if (!login) {
         Q_ASSERT(profile);
-        login = new TFrmLogin(profile->profile(), origin, this);
+        login = new TFrmLogin(profile->accessCheck(), origin, this);
         login->setObjectName("FrmLogin");
     }
     return login;

@@ -1,30 +1,42 @@
 #include "webengine/browserprofile.h"
 
+#include "webengine/cookiebridge.h"
+#include "webengine/pageconfinement.h"
+
 #include <QDir>
 #include <QStandardPaths>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
 namespace {
 
-// Chromium runs the timers of a page it takes for hidden about once a second,
-// and the run's pages are hidden to it whenever the window is minimized. Read
-// when the engine starts, that is with the first profile.
-void KeepPageTimersAtFullSpeed()
+std::unique_ptr<QWebEngineProfile> PersistentProfile(const QString &name, const QDir &folder)
 {
-    constexpr char flag[] = "--disable-background-timer-throttling";
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains(flag))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + ' ' + flag).trimmed());
+    AddEngineSwitches();
+    auto profile = std::make_unique<QWebEngineProfile>(name);
+    profile->setPersistentStoragePath(folder.filePath(QStringLiteral("Storage")));
+    profile->setCachePath(folder.filePath(QStringLiteral("Cache")));
+    // Session cookies too, so a passed access check outlives the program.
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    return profile;
 }
 
 } // namespace
 
 BrowserProfile::BrowserProfile(const QString &folder)
     : folder(folder)
+    , confinement(std::make_unique<PageConfinement>())
 {
 }
 
-BrowserProfile::~BrowserProfile() = default;
+BrowserProfile::~BrowserProfile()
+{
+    // The bridge listens to both stores; the profiles go after it, the
+    // interceptor after the profile that uses it.
+    bridge.reset();
+    checkProfile.reset();
+    hiddenProfile.reset();
+}
 
 QString BrowserProfile::defaultStoragePath()
 {
@@ -32,16 +44,31 @@ QString BrowserProfile::defaultStoragePath()
         .filePath(QStringLiteral("bds.exe.WebView2"));
 }
 
-QWebEngineProfile *BrowserProfile::profile() const
+QWebEngineProfile *BrowserProfile::hiddenPages(const QUrl &origin) const
 {
-    if (!webProfile) {
-        KeepPageTimersAtFullSpeed();
-        webProfile = std::make_unique<QWebEngineProfile>(QStringLiteral("Lodorin"));
+    confinement->setOrigin(origin);
+    return hidden();
+}
+
+QWebEngineProfile *BrowserProfile::hidden() const
+{
+    if (!hiddenProfile) {
         const QDir dir(folder);
-        webProfile->setPersistentStoragePath(dir.filePath(QStringLiteral("Storage")));
-        webProfile->setCachePath(dir.filePath(QStringLiteral("Cache")));
-        // Session cookies too, so a passed access check outlives the program.
-        webProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+        // Earlier versions let the directory's pages store service workers here.
+        RemoveStoredServiceWorkers(dir.filePath(QStringLiteral("Storage")));
+        hiddenProfile = PersistentProfile(QStringLiteral("Lodorin"), dir);
+        confinement->confine(hiddenProfile.get());
     }
-    return webProfile.get();
+    return hiddenProfile.get();
+}
+
+QWebEngineProfile *BrowserProfile::accessCheck() const
+{
+    if (!checkProfile) {
+        QWebEngineProfile *pages = hidden();
+        checkProfile = PersistentProfile(QStringLiteral("LodorinAccessCheck"),
+                                         QDir(QDir(folder).filePath(QStringLiteral("AccessCheck"))));
+        bridge = std::make_unique<CookieBridge>(checkProfile->cookieStore(), pages->cookieStore());
+    }
+    return checkProfile.get();
 }

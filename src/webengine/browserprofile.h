@@ -4,17 +4,27 @@
 
 #include <memory>
 
+class CookieBridge;
+class PageConfinement;
+class QUrl;
 class QWebEngineProfile;
 
-// The one browser profile of the program: cookies and site data in a user-data
-// folder shared by every view, so what the access check stores is seen by the
-// hidden browsers too.
+// The program's two browser profiles, each with its cookies and site data in a
+// folder of its own:
+// - the hidden pages': confined to the directory's origin (see
+//   PageConfinement), in the folder itself, where the browser data of every
+//   earlier version lies, so a passed access check outlives the program;
+// - the access-check window's: unrestricted, in AccessCheck/ under the folder.
+//   Every cookie it receives is carried to the hidden pages' profile as it
+//   comes. A profile-wide rule cannot tell the window from the hidden pages by
+//   the address they show, hence two profiles.
 //
-// Create it before any view and delete it after every view and page that uses
-// it: Qt WebEngine leaves a page on a deleted profile broken. Cookies reach the
-// folder when the profile is deleted (otherwise only about every 30 s), so the
-// program must leave through its event loop, also on SIGTERM and SIGINT.
-// Two processes on one folder spoil it without an error: one folder, one process.
+// Create a profile before any view on it and delete it after every view and
+// page that uses it: Qt WebEngine leaves a page on a deleted profile broken.
+// Cookies reach the folder when the profile is deleted (otherwise only about
+// every 30 s), so the program must leave through its event loop, also on
+// SIGTERM and SIGINT. Two processes on one folder spoil it without an error:
+// one folder, one process.
 class BrowserProfile
 {
 public:
@@ -26,10 +36,19 @@ public:
     // "bds.exe.WebView2" in the user's data folder ($XDG_DATA_HOME, by default ~/.local/share).
     static QString defaultStoragePath();
 
-    // Made on first use, so a window can appear before the browser engine starts.
-    QWebEngineProfile *profile() const;
+    // The hidden pages' profile, from now on confined to origin (scheme, host
+    // and port). Each profile is made on first use, so a window can appear
+    // before the browser engine starts.
+    QWebEngineProfile *hiddenPages(const QUrl &origin) const;
+    // The access-check window's profile.
+    QWebEngineProfile *accessCheck() const;
 
 private:
+    QWebEngineProfile *hidden() const;
+
     QString folder;
-    mutable std::unique_ptr<QWebEngineProfile> webProfile;
+    std::unique_ptr<PageConfinement> confinement;
+    mutable std::unique_ptr<QWebEngineProfile> hiddenProfile;
+    mutable std::unique_ptr<QWebEngineProfile> checkProfile;
+    mutable std::unique_ptr<CookieBridge> bridge;
 };

@@ -2,6 +2,7 @@
 
 #include "driving/directorypages.h"
 #include "driving/requestgate.h"
+#include "webengine/pageconsole.h"
 
 #include <QAuthenticator>
 #include <QJsonArray>
@@ -45,11 +46,11 @@ private:
 
 // A page that requests nothing outside the origin, lets out only the
 // main-frame request the gate admitted, and answers dialogs itself.
-class HiddenPage : public QWebEnginePage
+class HiddenPage : public QuietConsolePage
 {
 public:
     HiddenPage(QWebEngineProfile *profile, const QUrl &origin, RequestGate &gate, QObject *parent)
-        : QWebEnginePage(profile, parent)
+        : QuietConsolePage(profile, parent)
         , origin(origin)
     {
         setUrlRequestInterceptor(new OriginGuard(origin, gate, this));

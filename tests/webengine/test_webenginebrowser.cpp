@@ -216,7 +216,7 @@ struct BrowserOnSite
     }
     explicit BrowserOnSite(const QUrl &origin)
         : profile(newProfileFolder())
-        , browser(profile.profile(), origin, gate, &window, QPoint(-10, -10))
+        , browser(profile.hiddenPages(origin), origin, gate, &window, QPoint(-10, -10))
     {
         window.show();
     }
@@ -276,7 +276,7 @@ int visitAndQuit(const QString &folder, const QUrl &address)
     QWidget window;
     window.show();
     UnpacedGate gate;
-    WebEngineBrowser browser(profile.profile(), originOf(address), gate, &window, QPoint(-10, -10));
+    WebEngineBrowser browser(profile.hiddenPages(originOf(address)), originOf(address), gate, &window, QPoint(-10, -10));
     return load(browser, address) == Completion(true, 0) ? 0 : 1;
 }
 
@@ -547,7 +547,7 @@ void TestWebEngineBrowser::everyRequestWaitsForTheGate()
     constexpr int pause = 300;
     BrowserOnSite b(site);
     b.gate.setPauseMs(pause);
-    WebEngineBrowser other(b.profile.profile(), site.origin(), b.gate, &b.window, QPoint(-15, -15));
+    WebEngineBrowser other(b.profile.hiddenPages(site.origin()), site.origin(), b.gate, &b.window, QPoint(-15, -15));
     // A new view's first request waits for its renderer; the gate counts the pause from the real start.
     QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
 
@@ -628,8 +628,8 @@ void TestWebEngineBrowser::cookiesAreShared()
     QWidget window;
     window.show();
     UnpacedGate gate;
-    WebEngineBrowser setting(profile.profile(), site.origin(), gate, &window, QPoint(-10, -10));
-    WebEngineBrowser showing(profile.profile(), site.origin(), gate, &window, QPoint(-15, -15));
+    WebEngineBrowser setting(profile.hiddenPages(site.origin()), site.origin(), gate, &window, QPoint(-10, -10));
+    WebEngineBrowser showing(profile.hiddenPages(site.origin()), site.origin(), gate, &window, QPoint(-15, -15));
     site.cookieHeader.clear();
     QCOMPARE(load(setting, site.url("/cookie/set")), Completion(true, 0));
     QCOMPARE(load(showing, site.url("/cookie/show")), Completion(true, 0));
@@ -651,7 +651,7 @@ void TestWebEngineBrowser::cookiesOutliveTheProgram()
     QWidget window;
     window.show();
     UnpacedGate gate;
-    WebEngineBrowser browser(profile.profile(), site.origin(), gate, &window, QPoint(-10, -10));
+    WebEngineBrowser browser(profile.hiddenPages(site.origin()), site.origin(), gate, &window, QPoint(-10, -10));
     site.cookieHeader.clear();
     QCOMPARE(load(browser, site.url("/cookie/show")), Completion(true, 0));
     QCOMPARE(site.cookieHeader, "visit=passed");

@@ -1,0 +1,114 @@
+#include "webengine/pageconfinement.h"
+
+#include "driving/directorypages.h"
+
+#include <QDir>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace {
+
+// Scripts, styles, images, fonts and frames of the origin, inline scripts and
+// data: images as before; no worker, no plug-in.
+constexpr char policy[] = "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; "
+                          "worker-src 'none'; object-src 'none'";
+
+// Runs in the page's own world before its scripts. Qt runs it when the
+// document has no element yet: the policy's <meta> goes into a <head> of its
+// own, which is taken out again; the policy stays with the document.
+QString DocumentScript()
+{
+    return QStringLiteral(R"((function () {
+    'use strict';
+    var ns = 'http://www.w3.org/1999/xhtml';
+    var meta = document.createElementNS(ns, 'meta');
+    meta.setAttribute('http-equiv', 'Content-Security-Policy');
+    meta.setAttribute('content', "%1");
+    var added;
+    if (document.head) {
+        added = document.head.appendChild(meta);
+    } else {
+        var head = document.createElementNS(ns, 'head');
+        head.appendChild(meta);
+        if (document.documentElement) {
+            added = document.documentElement.appendChild(head);
+        } else {
+            var html = document.createElementNS(ns, 'html');
+            html.appendChild(head);
+            added = document.appendChild(html);
+        }
+    }
+    added.remove();
+    delete window.RTCPeerConnection;
+    delete window.webkitRTCPeerConnection;
+})();)")
+        .arg(QLatin1String(policy));
+}
+
+bool AsksForLogging(const QByteArray &flags)
+{
+    for (const char *flag : {"--log-level", "--enable-logging", "--v=", "--vmodule"})
+        if (flags.contains(flag))
+            return true;
+    return false;
+}
+
+} // namespace
+
+PageConfinement::PageConfinement(QObject *parent)
+    : QWebEngineUrlRequestInterceptor(parent)
+{
+}
+
+void PageConfinement::setOrigin(const QUrl &origin)
+{
+    this->origin = origin;
+}
+
+void PageConfinement::confine(QWebEngineProfile *profile)
+{
+    profile->setUrlRequestInterceptor(this);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("lodorin-confinement"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(DocumentScript());
+    profile->scripts()->insert(script);
+}
+
+void PageConfinement::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    switch (info.resourceType()) {
+    case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
+        info.block(true);
+        return;
+    default:
+        break;
+    }
+    if (!SameOrigin(info.requestUrl(), origin))
+        info.block(true);
+}
+
+void AddEngineSwitches()
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    // Chromium runs the timers of a page it takes for hidden about once a
+    // second, and the run's pages are hidden to it whenever the window is minimized.
+    if (!flags.contains("--disable-background-timer-throttling"))
+        flags += " --disable-background-timer-throttling";
+    // Last, so it wins over a policy of the user's: the last of a switch counts.
+    flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+    // Only fatal errors, so a terminal shows Lodorin's lines.
+    if (!AsksForLogging(flags))
+        flags += " --log-level=3";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+void RemoveStoredServiceWorkers(const QString &storagePath)
+{
+    QDir(QDir(storagePath).filePath(QStringLiteral("Service Worker"))).removeRecursively();
+}
