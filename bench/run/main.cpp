@@ -5,6 +5,7 @@
 #include "processmemory.h"
 #include "runfixture.h"
 
+#include "platform/areadatabase.h"
 #include "shell/frmmain.h"
 
 #include <QApplication>
@@ -48,7 +49,8 @@ QString prefectureWithHits(const SiteData &data, qsizetype least, qsizetype most
 {
     QString chosen;
     qsizetype chosenHits = 0;
-    for (const QString &prefecture : TFrmMain::prefectures) {
+    AreaDatabase areas(QStringLiteral(LODORIN_AREA_DB));
+    for (const QString &prefecture : areas.areaNames(0).value_or(QStringList())) {
         const qsizetype hits = lawyerHits(data, prefecture);
         if (hits >= least && hits <= most && (chosen.isEmpty() || hits < chosenHits)) {
             chosen = prefecture;

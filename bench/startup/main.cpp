@@ -2,9 +2,9 @@
 // Starts itself several times (each start a fresh process, as a user's would be)
 // and prints every figure and the median.
 #include "webengine/browserprofile.h"
-#include "run/userdialogs.h"
+#include "shell/userdialogs.h"
 #include "shell/frmmain.h"
-#include "shell/webengineruns.h"
+#include "webengine/hiddenbrowsers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,7 +46,7 @@ int once(int argc, char **argv, const QString &programFolder)
     QTemporaryDir profileDir;
     BrowserProfile profile(profileDir.path());
     SilentDialogs dialogs;
-    TFrmMain window(programFolder, dialogs, &profile, WebEngineRuns(profile));
+    TFrmMain window(programFolder, dialogs, &profile, HiddenBrowsers(profile));
     QObject::connect(&window, &TFrmMain::conditionsApplied, &app, [&] {
         std::printf("%.1f\n", msSinceProcessStart());
         app.quit();

@@ -1,6 +1,12 @@
 #include "cli/collectcommand.h"
 #include "shell/lodorinapplication.h"
 #include "shell/program.h"
+#include "webengine/browserprofile.h"
+#include "webengine/hiddenbrowsers.h"
+
+#include <QWidget>
+
+#include <memory>
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +26,20 @@ int Collect(int argc, char **argv)
     });
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LodorinApplication app(argc, argv, LodorinApplication::ErrorReport::Terminal);
-    return RunCollectCommand(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath());
+    // Made only when the run first needs its browsers: a command refused by its
+    // checks starts no browser engine. The profile outlives the host, the host its views.
+    std::unique_ptr<BrowserProfile> profile;
+    std::unique_ptr<QWidget> host;
+    const CollectBrowsers browsers = [&profile, &host](const QUrl &origin) -> BrowserMaker {
+        return [&profile, &host, origin](RequestGate &gate) {
+            profile = std::make_unique<BrowserProfile>(BrowserProfile::defaultStoragePath());
+            host = std::make_unique<QWidget>();
+            host->setAttribute(Qt::WA_DontShowOnScreen);
+            host->show();
+            return HiddenBrowsers(*profile)(host.get(), origin)(gate);
+        };
+    };
+    return RunCollectCommand(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath(), browsers);
 }
 
 } // namespace

@@ -1,21 +1,19 @@
 #include "collectcommand.h"
 
+#include "collectconversation.h"
 #include "collectoptions.h"
 #include "terminalprogress.h"
-#include "unattendeddialogs.h"
 
 #include "run/progressrecord.h"
-#include "shell/areadatabase.h"
-#include "shell/singleinstance.h"
-#include "shell/unixsignals.h"
-#include "shell/webengineruns.h"
-#include "webengine/browserprofile.h"
+#include "run/runtexts.h"
+#include "platform/areadatabase.h"
+#include "platform/singleinstance.h"
+#include "platform/unixsignals.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QWidget>
 
 #include <cstdio>
 #include <utility>
@@ -28,44 +26,6 @@ void PrintLine(const QString &line)
     std::fflush(stderr);
 }
 
-// Data lines of the file: its lines without the header.
-qint64 LinesWritten(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 lines = 0;
-    while (!file.atEnd())
-        lines += file.read(1 << 20).count('\n');
-    return qMax<qint64>(0, lines - 1);
-}
-
-struct Ending
-{
-    CollectExit code;
-    QString name;
-};
-
-Ending EndingOf(RunOutcome outcome)
-{
-    switch (outcome) {
-    case RunOutcome::Completed:
-        return {ExitCompleted, QStringLiteral("完了")};
-    case RunOutcome::Cancelled:
-    case RunOutcome::Closing:
-        return {ExitStopped, QStringLiteral("中断")};
-    case RunOutcome::NoResponse:
-        return {ExitNoResponse, QStringLiteral("応答なしで中断")};
-    case RunOutcome::WriteFailed:
-        return {ExitWriteFailed, QStringLiteral("書き込み失敗で中断")};
-    case RunOutcome::Challenge:
-        return {ExitChallenge, QStringLiteral("アクセス制限で中断")};
-    case RunOutcome::ListNotFollowed:
-        return {ExitListNotFollowed, QStringLiteral("一覧をたどれずに終了")};
-    }
-    return {ExitFailed, QString()};
-}
-
 bool SameFile(const QString &a, const QString &b)
 {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
@@ -73,7 +33,7 @@ bool SameFile(const QString &a, const QString &b)
 
 } // namespace
 
-int RunCollectCommand(const QStringList &arguments, const QString &programFolder)
+int RunCollectCommand(const QStringList &arguments, const QString &programFolder, const CollectBrowsers &browsers)
 {
     if (arguments.contains(QStringLiteral("--help"))) {
         std::fputs(CollectHelp().toLocal8Bit().constData(), stdout);
@@ -121,52 +81,46 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         return ExitFailed;
     }
 
-    // The profile outlives the host of the browsers, and the host the run.
-    BrowserProfile profile(BrowserProfile::defaultStoragePath());
-    QWidget browserHost;
-    browserHost.setAttribute(Qt::WA_DontShowOnScreen);
-    browserHost.show();
     TerminalProgress progress;
-    UnattendedDialogs dialogs(options.output, options.continueRun, [&progress](const QString &line) {
-        progress.endLine();
-        PrintLine(line);
-    });
-    const std::unique_ptr<AcquisitionRun> run = WebEngineRuns(profile)(progress, dialogs, &browserHost, origin);
-    run->setProgressRecordPath(recordPath);
-
-    std::optional<RunOutcome> outcome;
+    AcquisitionRun run(browsers(origin), origin);
+    run.setProgressRecordPath(recordPath);
+    std::optional<RunReport> report;
     QEventLoop loop;
-    QObject::connect(run.get(), &AcquisitionRun::finished, &loop, [&](RunOutcome result) {
-        outcome = result;
+    QObject::connect(&run, &AcquisitionRun::started, &run, [&progress](const RunProgress &at) { progress.started(at); });
+    QObject::connect(&run, &AcquisitionRun::advanced, &run, [&progress](const RunProgress &at) { progress.advanced(at); });
+    QObject::connect(&run, &AcquisitionRun::finished, &loop, [&](const RunReport &ended) {
+        report = ended;
         loop.quit();
     });
     // The first signal stops at the next step as a confirmed cancel does, the second at once.
     // Said at once: a page under way may keep the run a moment.
     UnixSignals signals_;
     bool stopAsked = false;
-    QObject::connect(&signals_, &UnixSignals::terminationRequested, run.get(), [&] {
-        if (!std::exchange(stopAsked, true) && run->isRunning()) {
+    QObject::connect(&signals_, &UnixSignals::terminationRequested, &run, [&] {
+        if (!std::exchange(stopAsked, true) && run.isRunning()) {
             progress.endLine();
             PrintLine(QStringLiteral("停止しています。書き込み済みの行はファイルに残ります（もう一度 Ctrl+C で直ちに停止）。"));
         }
-        run->btnCancelClick();
+        run.stop();
     });
 
-    run->btnActionClick(options.request);
-    if (!run->isRunning() && !outcome)
-        return ExitWriteFailed; // the file could not be made; the reason is printed
-    if (!outcome)
+    StartProblem problem = StartProblem::InterruptedFileGone;
+    if (options.continueRun) {
+        problem = run.continueInterrupted(options.request);
+        if (problem == StartProblem::InterruptedFileGone)
+            PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, options.output, QString())));
+    }
+    if (problem == StartProblem::InterruptedFileGone)
+        problem = run.startNew(options.request, options.output);
+    if (problem != StartProblem::None) {
+        PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, run.csvPath(), run.fileError())));
+        return problem == StartProblem::NoClass || problem == StartProblem::NoArea ? ExitUsage : ExitWriteFailed;
+    }
+    if (!report)
         loop.exec();
     progress.endLine();
 
-    const Ending ending = EndingOf(*outcome);
-    if (*outcome == RunOutcome::Challenge)
-        PrintLine(QStringLiteral("Lodorin のウィンドウを開き、右クリックメニューの「アクセス制限確認(&D)」で確認を通過してから、"
-                                 "--continue を付けて続きから取得してください。"));
-    PrintLine(QStringLiteral("%1: %2行, 読み込めなかったページ %3件, %4")
-                  .arg(ending.name)
-                  .arg(LinesWritten(run->csvPath()))
-                  .arg(run->unreadPages())
-                  .arg(QFileInfo(run->csvPath()).absoluteFilePath()));
-    return ending.code;
+    for (const QString &line : CollectConversation::endLines(*report))
+        PrintLine(line);
+    return CollectConversation::exitCode(report->outcome);
 }

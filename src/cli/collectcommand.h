@@ -1,6 +1,11 @@
 #pragma once
 
+#include "driving/browser.h"
+
 #include <QStringList>
+#include <QUrl>
+
+#include <functional>
 
 // Exit codes of "lodorin collect".
 enum CollectExit {
@@ -15,6 +20,10 @@ enum CollectExit {
     ExitNothingToContinue = 66,
 };
 
+// The browsers of the command's run, for the directory at origin. They are
+// made only when the run first needs them.
+using CollectBrowsers = std::function<BrowserMaker(const QUrl &origin)>;
+
 // One acquisition without a window, as "lodorin collect" with these options
 // asks; programFolder holds db/. Needs the application object; returns the exit code.
-int RunCollectCommand(const QStringList &arguments, const QString &programFolder);
+int RunCollectCommand(const QStringList &arguments, const QString &programFolder, const CollectBrowsers &browsers);

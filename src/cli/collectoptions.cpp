@@ -1,5 +1,6 @@
 #include "collectoptions.h"
 
+#include "platform/areadatabase.h"
 #include "run/choices.h"
 
 #include <QCommandLineParser>
@@ -8,7 +9,7 @@
 
 namespace {
 
-const QString unreadableDatabase = QStringLiteral("DBファイルの設定が正しくありません。管理者に確認してください。");
+const QString unreadableDatabase = AreaDatabase::unreadableText().replace(u'\n', QString());
 
 struct Parser
 {
@@ -54,17 +55,6 @@ std::optional<int> Number(const QString &text, int least, int most)
     return value;
 }
 
-// The indexes of the items that a flag text ("1" per checked item) checks.
-QList<int> Flagged(const QString &flags, qsizetype items)
-{
-    QList<int> checked;
-    for (int k = 0; k < items && k < flags.size(); ++k) {
-        if (flags[k] == u'1')
-            checked.append(k);
-    }
-    return checked;
-}
-
 } // namespace
 
 std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList &arguments,
@@ -103,7 +93,7 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
         }
         std::sort(request.checkedClasses.begin(), request.checkedClasses.end());
     } else if (storedMode) {
-        request.checkedClasses = Flagged(defaults.category, request.classNames.size());
+        request.checkedClasses = CheckedItems(defaults.category, request.classNames.size());
     }
     if (request.checkedClasses.isEmpty())
         return Problem("会員区分が指定されていません。--class で指定してください。" + Choices(request.classNames));
@@ -111,7 +101,7 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
     const std::optional<QStringList> prefectures = areaNames(0);
     if (!prefectures)
         return Problem(unreadableDatabase);
-    int areaScope = defaults.areaSel >= 0 && defaults.areaSel <= prefectures->size() ? defaults.areaSel : 0;
+    int areaScope = defaults.areaSel <= prefectures->size() ? defaults.areaSel : 0;
     if (p.parser.isSet(p.prefecture)) {
         const QString name = p.parser.value(p.prefecture).trimmed();
         areaScope = int(prefectures->indexOf(name)) + 1;
@@ -136,13 +126,13 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
         std::sort(request.checkedAreas.begin(), request.checkedAreas.end(),
                   [&](const QString &a, const QString &b) { return areas->indexOf(a) < areas->indexOf(b); });
     } else if (areaScope == defaults.areaSel) {
-        for (int k : Flagged(defaults.area, areas->size()))
+        for (int k : CheckedItems(defaults.area, areas->size()))
             request.checkedAreas.append(areas->at(k));
     }
     if (request.checkedAreas.isEmpty())
         return Problem("地域が指定されていません。--area で指定してください。" + Choices(*areas));
 
-    request.sortIndex = defaults.sort >= 0 && defaults.sort <= 5 ? defaults.sort : 0;
+    request.sortIndex = defaults.sort;
     if (p.parser.isSet(p.sort)) {
         const std::optional<int> sort = Number(p.parser.value(p.sort), 1, 6);
         if (!sort)

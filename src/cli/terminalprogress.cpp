@@ -1,5 +1,7 @@
 #include "terminalprogress.h"
 
+#include "run/runtexts.h"
+
 #include <unistd.h>
 
 namespace {
@@ -24,7 +26,7 @@ QString TerminalProgress::progressLine(const RunStatus &status, double entriesPe
 {
     const int filled = status.hitCount > 0 ? int(qint64(width) * qMin(status.entriesDone, status.hitCount) / status.hitCount)
                                            : 0;
-    QString line = status.text + QStringLiteral(" [") + QString(filled, u'#') + QString(width - filled, u'.')
+    QString line = RunTexts::status(status) + QStringLiteral(" [") + QString(filled, u'#') + QString(width - filled, u'.')
                    + QLatin1Char(']');
     if (entriesPerMinute > 0)
         line += QStringLiteral(" %1件/分").arg(entriesPerMinute, 0, 'f', 1);
@@ -43,19 +45,25 @@ void TerminalProgress::endLine()
     std::fflush(stream);
 }
 
-void TerminalProgress::showRunning(const QString &status)
+void TerminalProgress::started(const RunProgress &progress)
 {
-    print(status, false);
+    last = progress;
+    print(QStringLiteral("ページ情報を取得中です。しばらくお待ちください。"), false);
 }
 
-void TerminalProgress::showStatus(const RunStatus &status)
+void TerminalProgress::advanced(const RunProgress &progress)
 {
-    const bool sameList = combination == lastCombination;
-    if (sameList && status.entriesDone == last.entriesDone + 1)
+    const RunStatus &status = progress.status;
+    // A combination not yet searched shows itself with its first status.
+    const bool sameList = progress.combination == last.combination && !last.status.className.isEmpty();
+    if (status.className.isEmpty()) {
+        last = progress;
+        return;
+    }
+    if (sameList && status.entriesDone == last.status.entriesDone + 1)
         ++entriesRead;
-    const bool newPage = !sameList || status.resultPage != last.resultPage;
-    last = status;
-    lastCombination = combination;
+    const bool newPage = !sameList || status.resultPage != last.status.resultPage;
+    last = progress;
     const double minutes = double(clock.elapsed()) / 60000.0;
     const double rate = minutes > 0 && entriesRead > 0 ? entriesRead / minutes : 0;
     const QString line = progressLine(status, rate);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/runwindow.h"
+#include "run/acquisitionrun.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -8,25 +8,17 @@
 #include <cstdio>
 
 // What a run shows, on standard error. On a terminal one line redrawn in
-// place: the status text, a bar, entries per minute and the time left at the
+// place: the status, a bar, entries per minute and the time left at the
 // polite pace of one page a second. Elsewhere one plain line per result page.
-class TerminalProgress : public RunWindow
+class TerminalProgress
 {
 public:
     explicit TerminalProgress(std::FILE *stream = stderr);
 
+    void started(const RunProgress &progress);
+    void advanced(const RunProgress &progress);
     // Ends the redrawn line, so what follows starts on a line of its own.
     void endLine();
-
-    void showRunning(const QString &status) override;
-    void restoreCursor() override {}
-    void showIdle() override {}
-    void showStatus(const RunStatus &status) override;
-    // The status line says where the run is; the number tells the combination.
-    void showProgress(int combination, int) override { this->combination = combination; }
-    void beep() override {}
-    void flash() override {}
-    void openFile(const QString &) override {}
 
     // The line of a status, bar and figures included; width is the bar's.
     static QString progressLine(const RunStatus &status, double entriesPerMinute, int width = 20);
@@ -38,8 +30,6 @@ private:
     bool terminal;
     bool lineOpen = false;
     QElapsedTimer clock;
-    int entriesRead = 0;    // by this process, for the rate
-    int combination = 0;
-    int lastCombination = -1; // of the last status shown
-    RunStatus last;
+    int entriesRead = 0;      // by this process, for the rate
+    RunProgress last;
 };

@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <utility>
+
+class RequestGate;
 // What a run needs of a browser: one page at a time, driven by its events.
 // Every request it sends, its own and its page's, passes the run's RequestGate.
 class Browser : public QObject
@@ -40,3 +44,8 @@ signals:
     void navigationCompleted(bool success, int errorStatus);
     void scriptResult(const QString &json);
 };
+
+// Makes a run's list and detail browsers when a run first passes its checks,
+// both sending through the gate given. Whoever makes them owns them; they
+// outlive the run.
+using BrowserMaker = std::function<std::pair<Browser *, Browser *>(RequestGate &gate)>;

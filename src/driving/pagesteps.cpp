@@ -9,6 +9,39 @@
 #include <algorithm>
 #include <iterator>
 
+// The state machine on one screen. Each awaited event, in the phase the run
+// is in, decides the next Move (take); perform carries it out. An event not
+// awaited is dropped.
+//
+//  phase       awaits            event                 move
+//  SearchForm  ListPageLoaded    form loaded           ListText
+//  SearchForm  ListText          form text             SubmitSearch -> SearchSent
+//                                access check          Finish(Challenge)
+//                                unreadable            Stay (the step time-out tries again)
+//  SearchSent  ListPageLoaded    first result page     sorted order: LoadList(sorted) -> SortSent
+//                                                      else -> Results, ListText
+//  SortSent    ListPageLoaded    sorted result page    -> Results, ListText
+//  Results     ListPageLoaded    later result page     ListText
+//  Results     ListText          result text           list astray: NextCombination
+//                                                      before the start entry: the next result page
+//                                                      entries: LoadDetail(first); none: FinishResultPage
+//  Results     DetailPageLoaded  detail page loaded    DetailText
+//  Results     DetailText        detail text           line(s) written: NextDetailPage
+//                                                      no detail table: as a failed load
+//                                                      write refused: Finish(WriteFailed)
+//  any         list page         failed, refused hop,  attempt left: that result page again, or the
+//              awaited           or time-out           search again from its form; else Finish(NoResponse)
+//  any         ListPageRefused   off the directory     NextCombination, the list not followed
+//  Results     detail awaited    failed or time-out    attempt left: LoadDetail again; else unread, NextDetailPage
+//  any         -                 watchdog              Finish(NoResponse): no page read for ten step time-outs
+//  any         -                 stop asked            a page load awaited: Finish(stop) at once;
+//                                                      a text awaited: Finish(stop) once it is read
+//
+//  NextDetailPage:   LoadDetail(next), or FinishResultPage after the last.
+//  FinishResultPage: LoadList(next result page) while the list goes on, else NextCombination.
+//  NextCombination:  SearchForm of the next area or member class, else
+//                    Finish(Completed), or Finish(ListNotFollowed) when a list was not followed.
+
 namespace {
 
 const QString pageTextScript = QStringLiteral("encodeURI(document.documentElement.outerHTML)");
@@ -37,7 +70,7 @@ PageSteps::PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, 
     connect(&stepTimer, &QTimer::timeout, this, [this] { arrive(Event::StepTimedOut); });
     connect(&watchdog, &QTimer::timeout, this, [this] {
         if (running)
-            FinishRun(RunOutcome::NoResponse);
+            perform(FinishWith(RunOutcome::NoResponse));
     });
     connect(&webBrowser1, &Browser::navigationCompleted, this, [this](bool success, int errorStatus) {
         arrive(errorStatus == Browser::RefusedAddressStatus ? Event::ListPageRefused : Event::ListPageLoaded, success);
@@ -78,7 +111,7 @@ void PageSteps::requestStop(RunOutcome outcome)
     // A page not yet come holds nothing to keep: the run ends without it, and
     // sends no further request. A page text under way is read first.
     if (awaitsPageLoad())
-        FinishRun(outcome);
+        perform(FinishWith(outcome));
 }
 
 void PageSteps::forceStop(RunOutcome outcome)
@@ -86,7 +119,7 @@ void PageSteps::forceStop(RunOutcome outcome)
     if (!running)
         return;
     run.runPhase = rpIdle;
-    FinishRun(outcome);
+    perform(FinishWith(outcome));
 }
 
 bool PageSteps::isRunning() const
@@ -133,15 +166,13 @@ void PageSteps::arrive(Event event, bool success, const QString &json)
         return;
     // A stop asked for ends the run here, unless the page just read ended it otherwise.
     if (run.stopState && next.kind != Move::Finish) {
-        FinishRun(*run.stopState);
+        tellProgress(); // the page just read stays done
+        perform(FinishWith(*run.stopState));
         return;
     }
     perform(readsPage ? next : take(event, success, json));
     // Told once the next step is under way, so recording it costs the run no time.
-    for (const RunPosition &position : std::exchange(run.progress, {})) {
-        if (running)
-            sink.progressed(position);
-    }
+    tellProgress();
 }
 
 bool PageSteps::awaits(Event event) const
@@ -512,9 +543,8 @@ void PageSteps::ShowRunStatus()
 {
     const int classIndex = conditions.ctgrList.value(run.ctgrPos);
     RunStatus status;
-    status.text = Trim(conditions.classNames.value(classIndex)) + QStringLiteral(" - ")
-                  + conditions.areaList.value(run.areaPos) + QStringLiteral(" : ") + QString::number(run.detailCount)
-                  + QLatin1Char('/') + QString::number(run.hitCount) + QStringLiteral("件 取得中...");
+    status.className = Trim(conditions.classNames.value(classIndex));
+    status.area = conditions.areaList.value(run.areaPos);
     status.entriesDone = run.detailCount;
     status.hitCount = run.hitCount;
     status.resultPage = int(run.readResultPages.size());
@@ -531,7 +561,15 @@ void PageSteps::FinishRun(RunOutcome outcome)
     watchdog.stop();
     webBrowser1.stop();
     webBrowser2.stop();
-    sink.runFinished(outcome);
+    sink.FinishRun(outcome);
+}
+
+void PageSteps::tellProgress()
+{
+    for (const RunPosition &position : std::exchange(run.progress, {})) {
+        if (running)
+            sink.progressed(position);
+    }
 }
 
 void PageSteps::runPageText(Browser &browser, Event result)

@@ -23,7 +23,7 @@ public:
     // step is under way (during the pause): how far the run is.
     virtual void progressed(const RunPosition &position) = 0;
     virtual bool writeRow(const QStringList &values) = 0; // false: the file refused the line
-    virtual void runFinished(RunOutcome outcome) = 0;     // exactly once per run
+    virtual void FinishRun(RunOutcome outcome) = 0;       // the run's end, exactly once per run
 };
 
 // The page steps of a run as one state machine. The list browser (webBrowser1)
@@ -131,6 +131,7 @@ private:
     void ShowRunStatus();
     void FinishRun(RunOutcome outcome);
 
+    void tellProgress();
     void runPageText(Browser &browser, Event result);
     void await(Event event);
     bool awaitsPageLoad() const;

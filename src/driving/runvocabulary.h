@@ -34,10 +34,11 @@ struct RunPosition
     bool operator==(const RunPosition &) const = default;
 };
 
-// What the status line shows, with its counts for whoever reckons with them.
+// Where the combination's result list stands.
 struct RunStatus
 {
-    QString text;          // "弁護士 - 東京都 : 120/1934件 取得中..."
+    QString className;     // the member class, trimmed
+    QString area;
     int entriesDone = 0;   // of the combination's result list
     int hitCount = 0;
     int resultPage = 0;    // result pages of the combination taken so far
@@ -49,7 +50,7 @@ struct RunConditions
     CsvMode mode = CsvMode::Lawyer;
     QUrl origin;              // scheme and host of the directory
     QList<int> ctgrList;      // member classes, as indexes of the window's class items
-    QStringList classNames;   // the member-class items of the window, for the status text
+    QStringList classNames;   // the member-class items of the window, for the status
     QStringList areaList;     // area texts
     int sortIndex = 0;        // checked output order 0..5, -1 when none is checked
     int startEntry = 0;       // the first combination starts at the page holding this entry; 0 = first page

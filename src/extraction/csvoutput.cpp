@@ -84,28 +84,49 @@ QString CsvWriter::errorString() const
 CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode)
 {
     close();
+    dataRows = 0;
+    error.clear();
     const QFileInfo existing(path);
-    if ((existing.exists() || existing.isSymLink()) && !QFile::remove(path))
-        return OpenResult::DeleteFailed;
+    if (existing.exists() || existing.isSymLink()) {
+        QFile old(path);
+        if (!old.remove()) {
+            error = old.errorString();
+            return OpenResult::DeleteFailed;
+        }
+    }
     file.setFileName(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        error = file.errorString();
         return OpenResult::CreateFailed;
+    }
     if (!writeRow(CsvHeader(mode))) {
         file.close();
         QFile::remove(path);
         return OpenResult::CreateFailed;
     }
+    dataRows = 0; // the header is no data line
     return OpenResult::Opened;
 }
 
 bool CsvFile::openToContinue(const QString &path, qint64 length)
 {
     close();
+    dataRows = 0;
+    error.clear();
     const QFileInfo existing(path);
     if (!existing.isFile() || existing.size() < length || !QFile::resize(path, length))
         return false;
     file.setFileName(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        error = file.errorString();
+        return false;
+    }
+    // The lines kept, the header apart: counted once, then by every line written.
+    file.seek(0);
+    while (!file.atEnd())
+        dataRows += file.read(1 << 20).count('\n');
+    dataRows = qMax<qint64>(0, dataRows - 1);
+    return true;
 }
 
 bool CsvFile::writeRow(const QStringList &values)
@@ -113,8 +134,11 @@ bool CsvFile::writeRow(const QStringList &values)
     if (!file.isOpen())
         return false;
     const qint64 end = file.size();
-    if (writer.writeRow(values) && file.flush())
+    if (writer.writeRow(values) && file.flush()) {
+        ++dataRows;
         return true;
+    }
+    error = writer.errorString().isEmpty() ? file.errorString() : writer.errorString();
     // A line only partly on disk would be a broken line: the file keeps its whole lines only.
     file.close();
     QFile::resize(file.fileName(), end);
@@ -126,8 +150,10 @@ bool CsvFile::close()
     if (!file.isOpen())
         return true;
     const bool flushed = file.flush();
+    if (!flushed || file.error() != QFileDevice::NoError)
+        error = file.errorString();
     file.close();
-    return flushed && file.error() == QFileDevice::NoError;
+    return error.isEmpty();
 }
 
 bool CsvFile::isOpen() const

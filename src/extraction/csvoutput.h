@@ -60,8 +60,14 @@ public:
     qint64 size() const;
     // Hands what was written to the disk itself, so a record of it outlives a power cut.
     void sync();
+    // Data lines in the file, the header apart.
+    qint64 rows() const { return dataRows; }
+    // Why the file was not opened or a line not written; empty when it was.
+    QString errorString() const { return error; }
 
 private:
     QFile file;
     CsvWriter writer{&file};
+    qint64 dataRows = 0;
+    QString error;
 };

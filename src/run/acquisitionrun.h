@@ -1,24 +1,20 @@
 #pragma once
 
+#include "driving/browser.h"
 #include "driving/pagesteps.h"
 #include "driving/requestgate.h"
-#include "run/progressrecord.h"
 #include "extraction/csvoutput.h"
+#include "run/progressrecord.h"
 
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
-#include <utility>
+#include <optional>
 
-class Browser;
-class RunWindow;
-class UserDialogs;
-
-// The conditions in the window when the start button is pressed.
+// The conditions in the window, or on the command line, when a run is asked for.
 struct RunRequest
 {
     CsvMode mode = CsvMode::Lawyer;
@@ -33,30 +29,65 @@ struct RunRequest
 // The conditions a run takes from a request.
 RunConditions ConditionsOf(const RunRequest &request, const QUrl &origin);
 
-// The run's list and detail browsers, made when a run first passes its checks,
-// both sending through the gate given. Whoever makes them owns them; they
-// outlive the run.
-using BrowserMaker = std::function<std::pair<Browser *, Browser *>(RequestGate &gate)>;
+// Why a run did not start.
+enum class StartProblem {
+    None,
+    NoClass,             // no member class checked
+    NoArea,              // no area checked
+    FileInUse,           // the chosen file exists and cannot be replaced
+    FileNotCreated,      // the chosen file cannot be made
+    InterruptedFileGone, // the file of the interrupted run is gone or shorter than recorded
+};
 
-// One acquisition run at a time: its start, cancel and finish, and the
-// output file. The page steps carry the run in between.
+// Where a run stands, for whoever shows it.
+struct RunProgress
+{
+    RunStatus status;     // of the combination's result list; empty until it is searched
+    int combination = 0;  // 1-based, of combinations
+    int combinations = 0;
+};
+
+// How a run ended, for whoever tells the user.
+struct RunReport
+{
+    RunOutcome outcome = RunOutcome::Completed;
+    QString path;             // the output file
+    qint64 linesWritten = 0;  // data lines in the file, the header apart
+    int unreadPages = 0;
+    bool listChanged = false; // a continued run found the directory's list changed
+    QString errorReason;      // why the file could not be written, when it could not
+};
+
+// One acquisition run at a time: its start, stop and end, the output file and
+// the progress record. It asks nothing and says nothing: whoever starts it
+// holds the conversation with the user and reads its typed reports.
 class AcquisitionRun : public QObject, private RunSink
 {
     Q_OBJECT
 public:
-    AcquisitionRun(BrowserMaker makeBrowsers, RunWindow &window, UserDialogs &dialogs, const QUrl &origin,
-                   QObject *parent = nullptr);
+    AcquisitionRun(BrowserMaker makeBrowsers, const QUrl &origin, QObject *parent = nullptr);
     ~AcquisitionRun() override;
 
-    void btnActionClick(const RunRequest &request);
-    void btnCancelClick();
-    // The window is closing: the run ends at once, the file is closed, nothing is said.
+    // None when a run of these conditions could start.
+    static StartProblem check(const RunRequest &request);
+    // The interrupted run these conditions would continue, if any.
+    std::optional<ProgressRecord> interruptedRun(const RunRequest &request) const;
+
+    // A new run into path, which is replaced; its extension completed to .csv.
+    StartProblem startNew(const RunRequest &request, const QString &path);
+    // The interrupted run of these conditions, in its own file.
+    StartProblem continueInterrupted(const RunRequest &request);
+
+    // The run ends at its next step; asked again, at once.
+    void stop();
+    // The window is closing: the run ends at once with Closing.
     void stopForClose();
     bool isRunning() const;
-    // Detail pages of the last run that could not be read.
-    int unreadPages() const;
 
+    // The output file of the last run started, and why it could not be made
+    // or written when it could not.
     QString csvPath() const { return path; }
+    QString fileError() const { return csvFile.errorString(); }
     // Where the run records its progress after every detail page, so an
     // interrupted run can be continued; empty: nowhere.
     void setProgressRecordPath(const QString &recordPath);
@@ -68,18 +99,19 @@ public:
     const PageSteps *pageSteps() const { return steps.get(); }
 
 signals:
-    void finished(RunOutcome outcome);
+    // The file is open and the first search under way.
+    void started(const RunProgress &progress);
+    void advanced(const RunProgress &progress);
+    // Exactly once per run started.
+    void finished(const RunReport &report);
 
 private:
     void showStatus(const RunStatus &status) override;
     void combinationStarted() override;
     bool writeRow(const QStringList &values) override;
     void progressed(const RunPosition &position) override;
-    bool continueInterruptedRun(RunConditions &conditions);
-    bool openNewFile(const RunRequest &request);
-    void runFinished(RunOutcome outcome) override;
-    void FinishRun(RunOutcome outcome);
-    QString endNotes() const;
+    void FinishRun(RunOutcome outcome) override;
+    void begin(RunConditions conditions);
     void removeProgressRecord();
 
     PageSteps &pageStepsMade();
@@ -88,14 +120,13 @@ private:
     RequestGate gate;
     std::unique_ptr<PageSteps> steps;
     int stepTimeoutMs = 60000;
-    RunWindow &window;
-    UserDialogs &dialogs;
     QUrl origin;
     CsvFile csvFile;
     QString path;
     QString progressPath;
     ProgressRecord record;
-    bool rowWritten = false;
-    int combinations = 0;
-    int progress = 0;
+    RunProgress current;
 };
+
+Q_DECLARE_METATYPE(RunProgress)
+Q_DECLARE_METATYPE(RunReport)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -53,21 +54,30 @@ std::optional<Conditions> ReadConditions(const ConditionsFiles &files)
     const LayeredIni ini(files);
     if (!ini.exists())
         return std::nullopt;
+    const auto inRange = [](int value, int most) { return value >= 0 && value <= most ? value : 0; };
     Conditions c;
-    c.ctgrSel = ini.readInteger(config, "CtgrSel", 0);
-    c.areaSel = ini.readInteger(config, "AreaSel", 0);
+    c.ctgrSel = inRange(ini.readInteger(config, "CtgrSel", 0), 1);
+    c.areaSel = inRange(ini.readInteger(config, "AreaSel", 0), 47);
     c.chkCount = ini.readString(config, "ChkCount") == u"1";
-    c.count = ini.readString(config, "Count");
-    c.sort = ini.readInteger(config, "Sort", 0);
+    c.count = ini.readString(config, "Count").remove(QRegularExpression(QStringLiteral("[^0-9]"))).left(6);
+    c.sort = inRange(ini.readInteger(config, "Sort", 0), 5);
     c.category = ini.readString(config, "Category");
     c.area = ini.readString(config, "Area");
     return c;
 }
 
-bool WriteConditions(const ConditionsFiles &files, const Conditions &c)
+QList<int> CheckedItems(const QString &flags, qsizetype count)
 {
-    if (!QDir().mkpath(QFileInfo(files.user).path()))
-        return false;
+    QList<int> checked;
+    for (int k = 0; k < count && k < flags.size(); ++k) {
+        if (flags[k] == u'1')
+            checked.append(k);
+    }
+    return checked;
+}
+
+Saved WriteConditions(const ConditionsFiles &files, const Conditions &c)
+{
     IniFile ini(files.user);
     ini.writeString(config, "CtgrSel", QString::number(c.ctgrSel));
     ini.writeString(config, "AreaSel", QString::number(c.areaSel));

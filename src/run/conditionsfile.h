@@ -1,5 +1,8 @@
 #pragma once
 
+#include "run/savewhole.h"
+
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -31,11 +34,14 @@ struct Conditions
 };
 
 // No value when neither file exists. A key of the user's file wins over the
-// shared one; keys missing from both take their defaults.
+// shared one; keys missing from both, and values out of range (only an edited
+// file has them), take their defaults; the start position keeps its digits only.
 std::optional<Conditions> ReadConditions(const ConditionsFiles &files);
-// Into the user's file, its folder made when needed. False when the system
+// The indexes of the items, among count, that a flag text checks.
+QList<int> CheckedItems(const QString &flags, qsizetype count);
+// Into the user's file, its folder made when needed; says why when the system
 // refuses the write. Other keys of the file stay.
-bool WriteConditions(const ConditionsFiles &files, const Conditions &conditions);
+Saved WriteConditions(const ConditionsFiles &files, const Conditions &conditions);
 
 // The directory's scheme and host: section Site, key Origin (the user's file
 // first), never written by the program. Anything but an http(s) address with

@@ -112,7 +112,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     lines.insert(end, line);
 }
 
-bool IniFile::save() const
+Saved IniFile::save() const
 {
     return SaveWhole(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
 }

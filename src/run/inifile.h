@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/savewhole.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,7 @@ public:
 
     void writeString(const QString &section, const QString &key, const QString &value);
     // Writes the file with CR LF line ends. False when the system refuses.
-    bool save() const;
+    Saved save() const;
 
 private:
     int findSection(const QString &section) const;

@@ -2,9 +2,7 @@
 
 #include "savewhole.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,7 +73,7 @@ std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
     return record;
 }
 
-bool WriteProgressRecord(const QString &path, const ProgressRecord &record)
+Saved WriteProgressRecord(const QString &path, const ProgressRecord &record)
 {
     QJsonArray classes;
     for (int index : record.ctgrList)
@@ -93,5 +91,5 @@ bool WriteProgressRecord(const QString &path, const ProgressRecord &record)
         {QStringLiteral("lastAddress"), record.position.lastAddress},
         {QStringLiteral("fileLength"), double(record.fileLength)},
     };
-    return QDir().mkpath(QFileInfo(path).path()) && SaveWhole(path, QJsonDocument(json).toJson());
+    return SaveWhole(path, QJsonDocument(json).toJson());
 }

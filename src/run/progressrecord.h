@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driving/runvocabulary.h"
+#include "run/savewhole.h"
 
 #include <QString>
 
@@ -26,4 +27,4 @@ struct ProgressRecord
 // No value when there is none, or it is damaged or not a record of this program.
 std::optional<ProgressRecord> ReadProgressRecord(const QString &path);
 // Replaces the record whole or not at all; its folder is made when needed.
-bool WriteProgressRecord(const QString &path, const ProgressRecord &record);
+Saved WriteProgressRecord(const QString &path, const ProgressRecord &record);

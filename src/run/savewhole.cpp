@@ -1,14 +1,21 @@
 #include "savewhole.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
-bool SaveWhole(const QString &path, const QByteArray &data)
+Saved SaveWhole(const QString &path, const QByteArray &data)
 {
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder))
+        return {QStringLiteral("フォルダーを作成できません: ") + folder};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return {file.errorString()};
     // Qt counts a write cut short by the system as done, so the size is checked too.
     if (file.write(data) != data.size() || !file.flush() || file.size() != data.size())
-        return false; // the temporary file goes with the object
-    return file.commit();
+        return {file.errorString().isEmpty() ? QStringLiteral("書き込みが途中で終わりました") : file.errorString()};
+    if (!file.commit())
+        return {file.errorString()};
+    return {};
 }

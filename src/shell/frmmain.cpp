@@ -8,7 +8,8 @@
 #include "run/acquisitionrun.h"
 #include "run/conditionsfile.h"
 #include "run/choices.h"
-#include "run/userdialogs.h"
+#include "shell/userdialogs.h"
+#include "shell/windowconversation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,14 +27,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-
-const QStringList TFrmMain::prefectures = {
-    "北海道", "青森県", "岩手県", "宮城県", "秋田県", "山形県", "福島県", "茨城県", "栃木県", "群馬県",
-    "埼玉県", "千葉県", "東京都", "神奈川県", "新潟県", "富山県", "石川県", "福井県", "山梨県", "長野県",
-    "岐阜県", "静岡県", "愛知県", "三重県", "滋賀県", "京都府", "大阪府", "兵庫県", "奈良県", "和歌山県",
-    "鳥取県", "島根県", "岡山県", "広島県", "山口県", "徳島県", "香川県", "愛媛県", "高知県", "福岡県",
-    "佐賀県", "長崎県", "熊本県", "大分県", "宮崎県", "鹿児島県", "沖縄県",
-};
 
 namespace {
 
@@ -56,7 +49,7 @@ T *place(T *widget, const QString &name, int left, int top, int width, int heigh
 
 } // namespace
 
-TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, RunFactory makeRun,
+TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, BrowserFactory browsers,
                    QWidget *parent)
     : QWidget(parent)
     , programFolder(programFolder)
@@ -66,7 +59,7 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
     , origin(ReadDirectoryOrigin(files))
     , unusableOrigin(UnusableDirectoryOrigin(files))
     , profile(profile)
-    , makeRun(std::move(makeRun))
+    , browsers(std::move(browsers))
 {
     setWindowTitle("Lodorin");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -87,6 +80,7 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
 // the access-check window is; the profile (owned by the caller) outlives them all.
 TFrmMain::~TFrmMain()
 {
+    conversation.reset();
     run.reset();
     restoreCursor();
 }
@@ -94,8 +88,9 @@ TFrmMain::~TFrmMain()
 AcquisitionRun &TFrmMain::acquisitionRun()
 {
     if (!run) {
-        run = makeRun(*this, dialogs, this, origin);
+        run = std::make_unique<AcquisitionRun>(browsers(this, origin), origin);
         run->setProgressRecordPath(files.progressRecord());
+        conversation = std::make_unique<WindowConversation>(*run, *this, dialogs);
     }
     return *run;
 }
@@ -132,6 +127,9 @@ void TFrmMain::createControls()
 
     chkArea = place(new QCheckBox("地域選択 : ", this), "chkArea", 187, 12, 77, 17);
     cmbArea = place(new QComboBox(this), "cmbArea", 268, 10, 113, 20);
+    // The area database is the one source of the prefectures; one that cannot
+    // be read is told of once the window is shown.
+    const QStringList prefectures = areaDb.areaNames(0).value_or(QStringList());
     cmbArea->addItem("（全都道府県）");
     cmbArea->addItems(prefectures);
     cmbArea->setMaxVisibleItems(30);
@@ -249,7 +247,7 @@ void TFrmMain::DeferredShow()
 
 void TFrmMain::EndForDatabase()
 {
-    dialogs.tell("DBファイルの設定が正しくありません。\n管理者に確認してください。", "設定エラー");
+    dialogs.tell(AreaDatabase::unreadableText(), "設定エラー");
     // The program ends here without the close query, so nothing is saved.
     endingWithoutSave = true;
     close();
@@ -424,13 +422,14 @@ void TFrmMain::btnActionClick()
     request.sortIndex = checkedSort();
     if (chkCount->isChecked())
         request.startEntry = edtCount->text().toInt();
-    acquisitionRun().btnActionClick(request);
+    acquisitionRun();
+    conversation->start(request);
 }
 
 void TFrmMain::btnCancelClick()
 {
-    if (run)
-        run->btnCancelClick();
+    if (conversation)
+        conversation->cancel();
 }
 
 void TFrmMain::setConditionControlsEnabled(bool enabled)
@@ -477,9 +476,9 @@ void TFrmMain::showIdle()
     setConditionControlsEnabled(true);
 }
 
-void TFrmMain::showStatus(const RunStatus &status)
+void TFrmMain::showStatus(const QString &text)
 {
-    lblStatus->setText(status.text);
+    lblStatus->setText(text);
     lblStatus->repaint();
 }
 
@@ -520,16 +519,10 @@ int TFrmMain::checkedSort() const
 // Applies a flag text to a list; the "all" box is checked when every item was.
 static void applyFlags(const QString &flags, CheckListBox *list, QCheckBox *all)
 {
-    int checked = 0;
-    if (!flags.isEmpty()) {
-        for (int k = 0; k < list->count(); ++k) {
-            if (k < flags.size() && flags[k] == u'1') {
-                list->setChecked(k, true);
-                ++checked;
-            }
-        }
-    }
-    if (checked == list->count())
+    const QList<int> checked = CheckedItems(flags, list->count());
+    for (int k : checked)
+        list->setChecked(k, true);
+    if (checked.size() == list->count())
         all->setChecked(true);
     int first = 0;
     while (first < list->count() && !list->isChecked(first))
@@ -545,13 +538,11 @@ void TFrmMain::LoadConditions()
         clstArea->selectRow(0);
         return;
     }
-    // Values beyond the last item come only from an edited file: they are ignored.
-    if (stored->ctgrSel > 0 && stored->ctgrSel < cmbCtgr->count()) {
+    if (stored->ctgrSel > 0) {
         cmbCtgr->setCurrentIndex(stored->ctgrSel);
         FillCtgrList();
     }
-    if (stored->sort >= 1 && stored->sort <= 5)
-        rdSort[stored->sort]->setChecked(true);
+    rdSort[stored->sort]->setChecked(true);
     if (stored->areaSel > 0 && stored->areaSel < cmbArea->count()) {
         cmbArea->setCurrentIndex(stored->areaSel);
         FillAreaList();
@@ -559,9 +550,7 @@ void TFrmMain::LoadConditions()
     applyFlags(stored->area, clstArea, chkArea);
     applyFlags(stored->category, clstCtgr, chkCtgr);
     chkCount->setChecked(stored->chkCount);
-    QString digits = stored->count;
-    digits.remove(QRegularExpression("[^0-9]"));
-    edtCount->setText(digits.left(6));
+    edtCount->setText(stored->count);
 }
 
 void TFrmMain::SaveConditions()
@@ -574,6 +563,6 @@ void TFrmMain::SaveConditions()
     c.sort = qMax(0, checkedSort());
     c.category = clstCtgr->flags();
     c.area = clstArea->flags();
-    if (!WriteConditions(files, c))
-        dialogs.tell("検索条件を保存できませんでした。", "Error");
+    if (const Saved saved = WriteConditions(files, c); !saved)
+        dialogs.tell("検索条件を保存できませんでした。\n" + files.user + ": " + saved.error, "Error");
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "areadatabase.h"
+#include "platform/areadatabase.h"
 #include "run/conditionsfile.h"
-#include "run/runwindow.h"
+#include "shell/runwindow.h"
 #include "taskbarprogress.h"
+#include "webengine/hiddenbrowsers.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -15,6 +16,7 @@
 
 class AcquisitionRun;
 class TFrmLogin;
+class WindowConversation;
 class BrowserProfile;
 
 class CheckListBox;
@@ -28,11 +30,6 @@ class QPushButton;
 class QRadioButton;
 class UserDialogs;
 
-// Makes the run of a window. Its browsers live inside browserHost, a shown
-// window, and stay until that window goes.
-using RunFactory = std::function<std::unique_ptr<AcquisitionRun>(RunWindow &window, UserDialogs &dialogs,
-                                                                 QWidget *browserHost, const QUrl &origin)>;
-
 // The main window: the conditions of a run, the command buttons, the status
 // line and the progress bar. Its files lie in db/ below programFolder. Its
 // controls carry their names as object names, for whoever looks them up.
@@ -41,7 +38,7 @@ class TFrmMain : public QWidget, public RunWindow
     Q_OBJECT
 public:
     // profile: the browser profile of the access-check window; it must outlive the window.
-    TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, RunFactory makeRun,
+    TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, BrowserFactory browsers,
              QWidget *parent = nullptr);
     ~TFrmMain() override;
 
@@ -58,8 +55,6 @@ public:
     const ConditionsFiles &conditionsFiles() const;
     // The run, made when first needed; its browsers only when a run first passes its checks.
     AcquisitionRun &acquisitionRun();
-
-    static const QStringList prefectures;
 
 signals:
     // The deferred start-up has applied the stored conditions.
@@ -100,7 +95,7 @@ private:
     void showRunning(const QString &status) override;
     void restoreCursor() override;
     void showIdle() override;
-    void showStatus(const RunStatus &status) override;
+    void showStatus(const QString &text) override;
     void showProgress(int value, int maximum) override;
     void beep() override;
     void flash() override;
@@ -137,8 +132,9 @@ private:
     QUrl origin;
     std::optional<QString> unusableOrigin; // the [Site] Origin value that is no http(s) address
     BrowserProfile *profile;
-    RunFactory makeRun;
+    BrowserFactory browsers;
     TaskbarProgress taskbar;
     std::unique_ptr<AcquisitionRun> run;
+    std::unique_ptr<WindowConversation> conversation;
     TFrmLogin *login = nullptr; // owned as a child window
 };

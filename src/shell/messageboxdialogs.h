@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/userdialogs.h"
+#include "shell/userdialogs.h"
 
 class QWidget;
 

@@ -3,10 +3,10 @@
 #include "frmmain.h"
 #include "lodorinapplication.h"
 #include "messageboxdialogs.h"
-#include "singleinstance.h"
-#include "unixsignals.h"
+#include "platform/singleinstance.h"
+#include "platform/unixsignals.h"
 #include "webengine/browserprofile.h"
-#include "webengineruns.h"
+#include "webengine/hiddenbrowsers.h"
 
 #include <cstdio>
 #include <exception>
@@ -35,7 +35,7 @@ int RunProgram(int &argc, char **argv, const std::function<void(TFrmMain &)> &sh
     try {
         // Made first and deleted last: every browser view of the program uses it.
         BrowserProfile profile(BrowserProfile::defaultStoragePath());
-        TFrmMain frmMain(QCoreApplication::applicationDirPath(), dialogs, &profile, WebEngineRuns(profile));
+        TFrmMain frmMain(QCoreApplication::applicationDirPath(), dialogs, &profile, HiddenBrowsers(profile));
         dialogs.setOwner(&frmMain);
         // After the dialogs are dismissed: the window closes as confirmed.
         QObject::connect(&signals_, &UnixSignals::terminationRequested, &frmMain, &TFrmMain::closeConfirmed);

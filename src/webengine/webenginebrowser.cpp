@@ -5,6 +5,7 @@
 #include "webengine/pageconsole.h"
 
 #include <QAuthenticator>
+#include <QPointer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -25,7 +26,7 @@ public:
     OriginGuard(const QUrl &origin, RequestGate &gate, QObject *parent)
         : QWebEngineUrlRequestInterceptor(parent)
         , origin(origin)
-        , gate(gate)
+        , gate(&gate)
     {
     }
 
@@ -33,13 +34,13 @@ public:
     {
         if (!SameOrigin(info.requestUrl(), origin))
             info.block(true);
-        else if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-            gate.started();
+        else if (gate && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            gate->started();
     }
 
 private:
     const QUrl origin;
-    RequestGate &gate;
+    QPointer<RequestGate> gate;
 };
 
 } // namespace
@@ -108,7 +109,7 @@ QString ScriptResultJson(const QVariant &value)
 WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origin, RequestGate &gate, QWidget *host,
                                    QPoint position)
     : Browser(host)
-    , gate(gate)
+    , gate(&gate)
     , view(new QWebEngineView(host))
     , page(new HiddenPage(profile, origin, gate, view))
 {
@@ -133,7 +134,8 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origi
 
 WebEngineBrowser::~WebEngineBrowser()
 {
-    gate.drop(this);
+    if (gate)
+        gate->drop(this);
     // The page hands its pending script callbacks an empty value as it goes.
     ++generation;
     delete view;
@@ -152,7 +154,9 @@ void WebEngineBrowser::navigate(const QUrl &url)
 void WebEngineBrowser::submit(const QStringList &scripts)
 {
     hops = 0;
-    gate.pass(this, [this, scripts] {
+    if (!gate)
+        return;
+    gate->pass(this, [this, scripts] {
         page->admitted = true;
         for (const QString &script : scripts)
             page->runJavaScript(script);
@@ -161,7 +165,9 @@ void WebEngineBrowser::submit(const QStringList &scripts)
 
 void WebEngineBrowser::send(const QUrl &url)
 {
-    gate.pass(this, [this, url] {
+    if (!gate)
+        return;
+    gate->pass(this, [this, url] {
         page->admitted = true;
         page->load(url);
     });
@@ -191,7 +197,8 @@ QUrl WebEngineBrowser::locationUrl() const
 
 void WebEngineBrowser::stop()
 {
-    gate.drop(this);
+    if (gate)
+        gate->drop(this);
     page->admitted = false;
     endsOfRefusedHops = 0;
     ++generation;

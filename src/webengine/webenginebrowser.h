@@ -49,7 +49,8 @@ class WebEngineBrowser : public Browser
     Q_OBJECT
 public:
 
-    // profile and gate must outlive the browser; the view lives inside host at
+    // profile must outlive the browser; once the gate is gone (its run ended
+    // for good) the browser sends nothing more. The view lives inside host at
     // position, and the browser is a child of host too. origin: scheme, host and port.
     WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origin, RequestGate &gate, QWidget *host,
                      QPoint position);
@@ -74,7 +75,7 @@ private:
     // Emits from the event loop, unless stop() was called since generation "issued".
     void deliverLater(quint64 issued, std::function<void()> emitSignal);
 
-    RequestGate &gate;
+    QPointer<RequestGate> gate;
     QPointer<QWebEngineView> view;
     HiddenPage *page = nullptr;
     quint64 generation = 0;    // counts the calls of stop()

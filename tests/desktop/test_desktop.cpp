@@ -133,7 +133,7 @@ void TestDesktop::initTestCase()
     ini.write("[Site]\r\nOrigin=" + site->origin().toString().toUtf8() + "\r\n");
     ini.close();
 
-    layout = std::make_unique<TFrmMain>(programFolder.path(), layoutDialogs, nullptr, RunFactory());
+    layout = std::make_unique<TFrmMain>(programFolder.path(), layoutDialogs, nullptr, BrowserFactory());
     ui = std::make_unique<MainWindowControls>(layout.get());
     layout->setAttribute(Qt::WA_DontShowOnScreen);
     layout->show();
@@ -208,10 +208,14 @@ bool TestDesktop::tickOnly(const QString &prefecture)
         return false;
     if (prefecture == tickedPrefecture)
         return true;
-    if (!tickedPrefecture.isEmpty() && !tick(ui->clstArea, int(TFrmMain::prefectures.indexOf(tickedPrefecture))))
+    const auto rowOf = [this](const QString &name) {
+        const QList<QListWidgetItem *> found = ui->clstArea->findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? -1 : ui->clstArea->row(found.first());
+    };
+    if (!tickedPrefecture.isEmpty() && !tick(ui->clstArea, rowOf(tickedPrefecture)))
         return false;
     tickedPrefecture = prefecture;
-    return tick(ui->clstArea, int(TFrmMain::prefectures.indexOf(prefecture)));
+    return tick(ui->clstArea, rowOf(prefecture));
 }
 
 bool TestDesktop::openSaveDialog(XWindow *save)

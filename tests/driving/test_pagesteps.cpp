@@ -18,7 +18,13 @@ const QString lawyerSearchForm = QStringLiteral("https://directory.test/general_
 // Remembers what the run reported; refuses rows once acceptedRows have been written.
 struct RecordingSink : RunSink
 {
-    void showStatus(const RunStatus &status) override { statuses << status.text; }
+    void showStatus(const RunStatus &status) override
+    {
+        statuses << QStringLiteral("%1 - %2 : %3/%4件 取得中...")
+                        .arg(status.className, status.area)
+                        .arg(status.entriesDone)
+                        .arg(status.hitCount);
+    }
     void combinationStarted() override { ++combinations; }
     void progressed(const RunPosition &position) override { positions << position; }
     bool writeRow(const QStringList &values) override
@@ -29,7 +35,7 @@ struct RecordingSink : RunSink
         rows << values;
         return true;
     }
-    void runFinished(RunOutcome outcome) override
+    void FinishRun(RunOutcome outcome) override
     {
         outcomes << outcome;
         if (journal)

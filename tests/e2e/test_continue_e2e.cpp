@@ -7,7 +7,7 @@
 
 #include "run/acquisitionrun.h"
 #include "shell/frmmain.h"
-#include "shell/webengineruns.h"
+#include "webengine/hiddenbrowsers.h"
 #include "webengine/browserprofile.h"
 
 #include <QApplication>
@@ -87,7 +87,7 @@ int continueUntilKilled(const QString &folder)
     BrowserProfile profile(QDir(folder).filePath("child-profile"));
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(true);
-    TFrmMain window(folder, dialogs, &profile, WebEngineRuns(profile));
+    TFrmMain window(folder, dialogs, &profile, HiddenBrowsers(profile));
     QObject::connect(&window, &TFrmMain::conditionsApplied, &window, [&] {
         window.acquisitionRun().setPauseMs(pauseMs);
         FindControl<QPushButton>(&window, "btnAction")->click();

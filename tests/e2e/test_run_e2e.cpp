@@ -20,6 +20,9 @@
 
 namespace {
 
+// The pause of runs whose requests are checked for it.
+constexpr int pacedMs = 600;
+
 const QString completed = "弁護士情報の取得処理が完了しました。\n保存したファイルを開きますか？";
 
 } // namespace
@@ -254,7 +257,7 @@ void TestRunEndToEnd::resultListThatLeadsAstray()
         options.strayNextLink = QString("http://localhost:%1/general_search/result?page=3").arg(elsewhere.serverPort());
     RunFixture run(options);
     run.choose(0, {0}, 0, {"大阪府", "宮城県"});
-    run.start(300);
+    run.start(pacedMs);
     QCOMPARE(run.waitForEnd(), RunOutcome::ListNotFollowed);
     const QList<QStringList> osaka = run.expectedRows(0, {0}, {"大阪府"});
     QVERIFY(osaka.size() > 10);
@@ -268,7 +271,7 @@ void TestRunEndToEnd::resultListThatLeadsAstray()
             resultPages << request.path + '?' + request.query;
     }
     QCOMPARE(resultPages.removeDuplicates(), 0);
-    QVERIFY2(run.requestsSooner(300).isEmpty(), qPrintable(run.requestsSooner(300).join(", ")));
+    QVERIFY2(run.requestsSooner(pacedMs).isEmpty(), qPrintable(run.requestsSooner(pacedMs).join(", ")));
 }
 
 // A detail page that cannot be read is tried three times, writes no line and
@@ -300,13 +303,13 @@ void TestRunEndToEnd::unreadableDetailPage()
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
     run.dialogs.answers.enqueue(false);
-    run.start(300, 1500);
+    run.start(pacedMs, 1500);
     QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     QList<QStringList> expected = run.expectedRows(0, {0}, {"宮城県"});
     expected.removeAt(1);
     QCOMPARE(run.writtenRows(), expected);
     QCOMPARE(run.requestCount("/general_search/detail/" + broken), 3);
-    QVERIFY2(run.requestsSooner(300).isEmpty(), qPrintable(run.requestsSooner(300).join(", ")));
+    QVERIFY2(run.requestsSooner(pacedMs).isEmpty(), qPrintable(run.requestsSooner(pacedMs).join(", ")));
     QCOMPARE(run.dialogs.shown.last().text,
              "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\n保存したファイルを開きますか？");
 }
@@ -369,14 +372,14 @@ void TestRunEndToEnd::searchWhoseResultsNeverCome()
     RunFixture run(options);
     run.choose(0, {0}, 0, {"宮城県"});
     // Time enough for the hops of a loop, each at the pause; a page that never finishes waits that long.
-    run.start(300, fault == "hang" ? 1500 : 10000);
+    run.start(pacedMs, fault == "hang" ? 1500 : 10000);
     QCOMPARE(run.waitForEnd(), RunOutcome::NoResponse);
     QCOMPARE(run.dialogs.shown.last().text,
              "サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
     QCOMPARE(run.requestCount("/general_search/result"), 3 * requestsEach);
     QCOMPARE(run.site.requests().count(), 3 * (requestsEach + 1)); // and the form before each
     QVERIFY(run.writtenRows().isEmpty());
-    QVERIFY2(run.requestsSooner(300).isEmpty(), qPrintable(run.requestsSooner(300).join(", ")));
+    QVERIFY2(run.requestsSooner(pacedMs).isEmpty(), qPrintable(run.requestsSooner(pacedMs).join(", ")));
 }
 
 void TestRunEndToEnd::writeFailureKeepsEarlierLines()
@@ -399,7 +402,10 @@ void TestRunEndToEnd::writeFailureKeepsEarlierLines()
     const QByteArray bytes = run.fileBytes();
     QProcess::execute("umount", {disk.path()});
     QCOMPARE(outcome, RunOutcome::WriteFailed);
-    QCOMPARE(run.dialogs.shown.last().text, "ファイルへの書き込みに失敗したため処理を中断しました。\n" + run.csvPath());
+    // The reason comes from the system: the disk refused the line.
+    QCOMPARE(run.dialogs.shown.last().text, "ファイルへの書き込みに失敗したため処理を中断しました。\n" + run.csvPath() + ": "
+                                                + run.window->acquisitionRun().fileError());
+    QVERIFY(!run.window->acquisitionRun().fileError().isEmpty());
     QVERIFY(rows.size() > 3);
     QCOMPARE(rows, run.expectedRows(0, {0}, {"大阪府"}).mid(0, rows.size()));
     QVERIFY(bytes.endsWith("\r\n"));

@@ -1,4 +1,4 @@
-#include "shell/areadatabase.h"
+#include "platform/areadatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -87,7 +87,7 @@ void TestFrmMain::cleanup()
 
 void TestFrmMain::makeWindow()
 {
-    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, RunFactory());
+    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, BrowserFactory());
     ui = std::make_unique<MainWindowControls>(window.get());
     QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
     window->show();
@@ -315,7 +315,7 @@ void TestFrmMain::missingDatabaseEndsWithoutSaving()
         QVERIFY(db.open(QIODevice::WriteOnly));
         db.write(content);
     }
-    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, RunFactory());
+    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, BrowserFactory());
     window->show();
     QTRY_COMPARE(dialogs->shown.size(), 1);
     QCOMPARE(dialogs->lastText(), "DBファイルの設定が正しくありません。\n管理者に確認してください。");
@@ -330,7 +330,9 @@ void TestFrmMain::refusedSaveIsReportedAndCloses()
     QVERIFY(QDir().mkpath(userIni()));
     makeWindow();
     QVERIFY(window->close());
-    QCOMPARE(dialogs->lastText(), "検索条件を保存できませんでした。");
+    // The file and why the system refused it.
+    QVERIFY2(dialogs->lastText().startsWith("検索条件を保存できませんでした。\n" + userIni() + ": "), qPrintable(dialogs->lastText()));
+    QVERIFY(dialogs->lastText().size() > QString("検索条件を保存できませんでした。\n" + userIni() + ": ").size());
     QCOMPARE(dialogs->shown.last().caption, "Error");
 }
 
@@ -345,21 +347,20 @@ void TestFrmMain::failedSaveKeepsTheOldFile()
         const FileSizeLimit limit(16);
         QVERIFY(window->close());
     }
-    QCOMPARE(dialogs->lastText(), "検索条件を保存できませんでした。");
+    QVERIFY2(dialogs->lastText().startsWith("検索条件を保存できませんでした。\n" + userIni() + ": "), qPrintable(dialogs->lastText()));
     QCOMPARE(readIni(), old);
     QCOMPARE(QDir(QFileInfo(userIni()).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bnx.ini"});
 }
 
 void TestFrmMain::makeWindowWithBrowsers(FakeBrowser &list, FakeBrowser &detail, QList<QWidget *> &hosts)
 {
-    RunFactory makeRun = [&](RunWindow &runWindow, UserDialogs &runDialogs, QWidget *host, const QUrl &origin) {
-        auto makeBrowsers = [&, host](RequestGate &) {
+    BrowserFactory browsers = [&](QWidget *host, const QUrl &) -> BrowserMaker {
+        return [&, host](RequestGate &) {
             hosts << host;
             return std::pair<Browser *, Browser *>{&list, &detail};
         };
-        return std::make_unique<AcquisitionRun>(makeBrowsers, runWindow, runDialogs, origin);
     };
-    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, makeRun);
+    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, browsers);
     ui = std::make_unique<MainWindowControls>(window.get());
     QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
     window->show();

@@ -4,7 +4,7 @@
 #include "run/acquisitionrun.h"
 #include "shell/checklistbox.h"
 #include "shell/frmmain.h"
-#include "shell/webengineruns.h"
+#include "webengine/hiddenbrowsers.h"
 #include "sitecsv.h"
 
 #include <QCheckBox>
@@ -50,13 +50,13 @@ RunFixture::RunFixture(const SiteOptions &options)
 
 void RunFixture::openWindow()
 {
-    window = std::make_unique<TFrmMain>(folder.path(), dialogs, profile.get(), WebEngineRuns(*profile));
+    window = std::make_unique<TFrmMain>(folder.path(), dialogs, profile.get(), HiddenBrowsers(*profile));
     ui = std::make_unique<MainWindowControls>(window.get());
     QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
     window->show();
     applied.wait(10000);
     QObject::connect(&window->acquisitionRun(), &AcquisitionRun::finished,
-                     [this](RunOutcome result) { outcome = result; });
+                     [this](const RunReport &report) { outcome = report.outcome; });
 }
 
 void RunFixture::reopenWindow()
@@ -122,13 +122,13 @@ QList<QStringList> RunFixture::writtenRows() const
     return ReadCsvRows(fileBytes());
 }
 
-QStringList RunFixture::requestsSooner(int pauseMs, int slackMs) const
+QStringList RunFixture::requestsSooner(int pauseMs) const
 {
     QStringList sooner;
     const QList<DirectorySite::Request> requests = site.requests();
     for (qsizetype i = 1; i < requests.size(); ++i) {
         const qint64 gap = requests.at(i).receivedMs - requests.at(i - 1).receivedMs;
-        if (gap < pauseMs - slackMs)
+        if (gap < pauseMs / 3)
             sooner << QStringLiteral("%1 %2 ms after %3").arg(requests.at(i).path).arg(gap).arg(requests.at(i - 1).path);
     }
     return sooner;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/userdialogs.h"
+#include "shell/userdialogs.h"
 
 #include <QList>
 #include <functional>

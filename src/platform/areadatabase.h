@@ -19,6 +19,8 @@ public:
     // areaIndex 0: the 47 prefectures; 1..47: the cities of that prefecture.
     // No value when the file cannot be read as the area database.
     std::optional<QStringList> areaNames(int areaIndex);
+    // What the user is told when it cannot be read.
+    static QString unreadableText() { return QStringLiteral("DBファイルの設定が正しくありません。\n管理者に確認してください。"); }
 
 private:
     QString path;

@@ -1,21 +1,19 @@
 #pragma once
 
-#include "driving/runvocabulary.h"
-
 #include <QString>
 
-// What a run shows in the main window; the window implements it.
+// What the window shows of a run; the main window implements it.
 class RunWindow
 {
 public:
     virtual ~RunWindow() = default;
     // Condition controls and start disabled, cancel enabled and focused, busy
-    // cursor, the status text, all repainted before the file work begins.
+    // cursor, the status text, all repainted at once.
     virtual void showRunning(const QString &status) = 0;
     virtual void restoreCursor() = 0;
     // Back to idle: controls enabled, status empty, progress 0.
     virtual void showIdle() = 0;
-    virtual void showStatus(const RunStatus &status) = 0;
+    virtual void showStatus(const QString &text) = 0;
     // The progress bar and the taskbar button.
     virtual void showProgress(int value, int maximum) = 0;
     virtual void beep() = 0;

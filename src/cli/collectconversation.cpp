@@ -1,0 +1,78 @@
+#include "cli/collectconversation.h"
+
+#include "run/runtexts.h"
+
+#include <QFileInfo>
+
+namespace CollectConversation {
+
+namespace {
+
+// The first word of the end line.
+QString EndingName(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Completed:
+        return QStringLiteral("完了");
+    case RunOutcome::Cancelled:
+    case RunOutcome::Closing:
+        return QStringLiteral("中断");
+    case RunOutcome::NoResponse:
+        return QStringLiteral("応答なしで中断");
+    case RunOutcome::WriteFailed:
+        return QStringLiteral("書き込み失敗で中断");
+    case RunOutcome::Challenge:
+        return QStringLiteral("アクセス制限で中断");
+    case RunOutcome::ListNotFollowed:
+        return QStringLiteral("一覧をたどれずに終了");
+    }
+    return {};
+}
+
+} // namespace
+
+QString oneLine(QString text)
+{
+    return text.replace(u'\n', u' ');
+}
+
+QStringList endLines(const RunReport &report)
+{
+    QStringList lines;
+    if (const QString notice = RunTexts::ending(report); !notice.isEmpty())
+        lines << oneLine(notice);
+    if (report.outcome == RunOutcome::Challenge)
+        lines << QStringLiteral("Lodorin のウィンドウを開き、右クリックメニューの「アクセス制限確認(&D)」で確認を通過してから、"
+                                "--continue を付けて続きから取得してください。");
+    QString endLine = QStringLiteral("%1: %2行, 読み込めなかったページ %3件, %4")
+                          .arg(EndingName(report.outcome))
+                          .arg(report.linesWritten)
+                          .arg(report.unreadPages)
+                          .arg(QFileInfo(report.path).absoluteFilePath());
+    // What the window's end message says of a list that changed while the run was away.
+    if (report.listChanged)
+        endLine += QStringLiteral(", 中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません");
+    return lines << endLine;
+}
+
+CollectExit exitCode(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Completed:
+        return ExitCompleted;
+    case RunOutcome::Cancelled:
+    case RunOutcome::Closing:
+        return ExitStopped;
+    case RunOutcome::NoResponse:
+        return ExitNoResponse;
+    case RunOutcome::WriteFailed:
+        return ExitWriteFailed;
+    case RunOutcome::Challenge:
+        return ExitChallenge;
+    case RunOutcome::ListNotFollowed:
+        return ExitListNotFollowed;
+    }
+    return ExitFailed;
+}
+
+} // namespace CollectConversation

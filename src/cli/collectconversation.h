@@ -1,0 +1,20 @@
+#pragma once
+
+#include "cli/collectcommand.h"
+#include "run/acquisitionrun.h"
+
+#include <QString>
+#include <QStringList>
+
+// What "lodorin collect" says of a run on its terminal, and the code it ends
+// with: the window's texts on one line each, and an end line of its own.
+namespace CollectConversation {
+
+// A text of the window on one line of the terminal.
+QString oneLine(QString text);
+// The lines after a run: the window's notice, what to do next, and the end line
+// "完了: 1934行, 読み込めなかったページ 0件, /home/user/弁護士リスト.csv".
+QStringList endLines(const RunReport &report);
+CollectExit exitCode(RunOutcome outcome);
+
+} // namespace CollectConversation

@@ -1,0 +1,67 @@
+#include "run/runtexts.h"
+
+namespace RunTexts {
+
+QString status(const RunStatus &status)
+{
+    return status.className + QStringLiteral(" - ") + status.area + QStringLiteral(" : ")
+           + QString::number(status.entriesDone) + QLatin1Char('/') + QString::number(status.hitCount)
+           + QStringLiteral("件 取得中...");
+}
+
+QString startProblem(StartProblem problem, const QString &path, const QString &reason)
+{
+    switch (problem) {
+    case StartProblem::None:
+        return {};
+    case StartProblem::NoClass:
+        return QStringLiteral("情報取得の弁護士・法人区分は1つ以上を指定してください。");
+    case StartProblem::NoArea:
+        return QStringLiteral("地域は1つ以上を指定してください。");
+    case StartProblem::FileInUse:
+        return QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。");
+    case StartProblem::FileNotCreated:
+        return QStringLiteral("ファイルを作成できませんでした。\n") + path
+               + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+    case StartProblem::InterruptedFileGone:
+        return QStringLiteral("前回のファイルが見つからないか、記録より短くなっているため、続きから取得できません。\n") + path
+               + QStringLiteral("\n新しく取得します。");
+    }
+    return {};
+}
+
+QString endNotes(const RunReport &report)
+{
+    QString notes;
+    if (report.unreadPages > 0)
+        notes += QStringLiteral("\n読み込めなかったページが%1件あります。").arg(report.unreadPages);
+    if (report.listChanged)
+        notes += QStringLiteral("\n中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません。");
+    return notes;
+}
+
+QString ending(const RunReport &report)
+{
+    switch (report.outcome) {
+    case RunOutcome::Completed:
+        if (report.linesWritten > 0)
+            return {};
+        return QStringLiteral("該当する弁護士情報は見つかりませんでした。") + endNotes(report);
+    case RunOutcome::ListNotFollowed:
+        return QStringLiteral("検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。") + endNotes(report)
+               + QStringLiteral("\n取得済みの情報はファイルに保存されています。");
+    case RunOutcome::Challenge:
+        return QStringLiteral("サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。");
+    case RunOutcome::NoResponse:
+        return QStringLiteral("サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
+    case RunOutcome::WriteFailed:
+        return QStringLiteral("ファイルへの書き込みに失敗したため処理を中断しました。\n") + report.path
+               + (report.errorReason.isEmpty() ? QString() : QStringLiteral(": ") + report.errorReason);
+    case RunOutcome::Cancelled:
+    case RunOutcome::Closing:
+        return {};
+    }
+    return {};
+}
+
+} // namespace RunTexts

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "run/acquisitionrun.h"
+
+#include <QString>
+
+// What the window and the command line both say of a run, word for word the
+// same: the status of the list being read, why a run did not start, and what
+// an ended run left behind.
+namespace RunTexts {
+
+// "弁護士 - 東京都 : 120/1934件 取得中..."
+QString status(const RunStatus &status);
+// Empty for None.
+QString startProblem(StartProblem problem, const QString &path, const QString &reason);
+// The notes of an end message on pages not read and on a list that changed
+// while the run was away, each on a line of its own after a line break.
+QString endNotes(const RunReport &report);
+// The notice of an ended run, empty for one that needs none (a run stopped
+// by the user, or the window closing; a completed run with lines is a question of the window's).
+QString ending(const RunReport &report);
+
+} // namespace RunTexts

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "run/acquisitionrun.h"
+
+#include <QObject>
+
+class RunWindow;
+class UserDialogs;
+
+// The window's conversation about a run: the questions it asks before one
+// starts and when it is stopped, what it shows while the run goes, and what
+// it says when it ends. Every text the window says of a run is here or in
+// RunTexts, which the command line says too.
+class WindowConversation : public QObject
+{
+    Q_OBJECT
+public:
+    WindowConversation(AcquisitionRun &run, RunWindow &window, UserDialogs &dialogs, QObject *parent = nullptr);
+
+    // 取得: the checks, the interrupted run to continue or the file to write.
+    void start(const RunRequest &request);
+    // キャンセル: asks, then stops the run at its next step, or at once when asked before.
+    void cancel();
+
+private:
+    bool continueInterrupted(const RunRequest &request);
+    void started(const RunProgress &progress);
+    void advanced(const RunProgress &progress);
+    void ended(const RunReport &report);
+
+    AcquisitionRun &run;
+    RunWindow &window;
+    UserDialogs &dialogs;
+    int combination = 0; // shown on the progress bar
+    int combinations = 0;
+};

@@ -1,0 +1,733 @@
+// The window's conversation about a run: the real run on scripted browsers,
+// with the questions answered and what the window shows recorded.
+#include "shell/windowconversation.h"
+#include "driving/directorypages.h"
+#include "extraction/detailreaders.h"
+#include "extraction/pagetext.h"
+#include "run/progressrecord.h"
+#include "shell/runwindow.h"
+
+#include "fakebrowser.h"
+#include "filesizelimit.h"
+#include "pagemarkup.h"
+#include "runoutcomeprinting.h"
+#include "scripteddialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace PageMarkup;
+
+namespace {
+
+const QString runningStatus = QStringLiteral("ページ情報を取得中です。しばらくお待ちください。");
+const QString cancelQuestion = QStringLiteral("取得処理を終了します。\nよろしいですか？");
+
+// Remembers what the run showed in the window, in order.
+struct RecordingWindow : RunWindow
+{
+    void showRunning(const QString &status) override { calls << QStringLiteral("running ") + status; }
+    void restoreCursor() override { calls << QStringLiteral("restoreCursor"); }
+    void showIdle() override { calls << QStringLiteral("idle"); }
+    void showStatus(const QString &text) override { calls << QStringLiteral("status ") + text; }
+    void showProgress(int value, int maximum) override
+    {
+        calls << QStringLiteral("progress %1/%2").arg(value).arg(maximum);
+    }
+    void beep() override { calls << QStringLiteral("beep"); }
+    void flash() override { calls << QStringLiteral("flash"); }
+    void openFile(const QString &path) override { calls << QStringLiteral("open ") + path; }
+
+    QStringList withPrefix(const QString &prefix) const { return CallsWithPrefix(calls, prefix); }
+
+    QStringList calls;
+};
+
+struct Rig
+{
+    QStringList journal;
+    FakeBrowser list{QStringLiteral("list"), &journal};
+    FakeBrowser detail{QStringLiteral("detail"), &journal};
+    RecordingWindow window;
+    ScriptedDialogs dialogs;
+    AcquisitionRun run{[this](RequestGate &) { return std::pair<Browser *, Browser *>{&list, &detail}; }, QUrl(origin)};
+    WindowConversation conversation{run, window, dialogs};
+    QSignalSpy finished{&run, &AcquisitionRun::finished};
+
+    Rig() { run.setPauseMs(0); }
+
+    QList<RunOutcome> outcomes() const
+    {
+        QList<RunOutcome> result;
+        for (const QList<QVariant> &arguments : finished)
+            result << arguments.at(0).value<RunReport>().outcome;
+        return result;
+    }
+    // What the dialogs were asked to show, one line each.
+    QStringList said() const
+    {
+        QStringList result;
+        for (const ScriptedDialogs::Shown &shown : dialogs.shown)
+            result << shown.kind + u' ' + shown.caption + (shown.defaultNo ? QStringLiteral(" (No)") : QString())
+                          + QStringLiteral(": ") + shown.text;
+        return result;
+    }
+};
+
+RunRequest Request(CsvMode mode, const QList<int> &classes, const QString &prefix, const QStringList &areas)
+{
+    RunRequest request;
+    request.mode = mode;
+    request.classNames = mode == CsvMode::Lawyer
+                             ? QStringList{QStringLiteral("弁護士"), QStringLiteral("外国法事務弁護士"), QStringLiteral("沖縄特別会員")}
+                             : QStringList{QStringLiteral("弁護士法人"), QStringLiteral("外国法事務弁護士法人"), QStringLiteral("弁護士共同法人")};
+    request.checkedClasses = classes;
+    request.areaPrefix = prefix;
+    request.checkedAreas = areas;
+    return request;
+}
+
+RunRequest OneCombination(CsvMode mode = CsvMode::Lawyer)
+{
+    return Request(mode, {0}, QString(), {QStringLiteral("東京都")});
+}
+
+QByteArray LineBytes(const QStringList &values)
+{
+    return EncodeCodePage932(CsvLine(values)) + "\r\n";
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How a run of one combination is brought to its end.
+enum Ending {
+    CompletedWithRows,
+    CompletedWithUnreadPage,   // the first detail page never loads
+    CompletedFileGone,         // the output file is deleted before the run ends
+    CompletedWithoutRows,
+    ChallengePage,
+    NoResponse,
+    WriteRefused,
+    WindowClosing,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(CsvMode)
+Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(RunRequest)
+
+class TestWindowConversation : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Rig> rig;
+
+    QString pathOf(const QString &name) const { return dir->filePath(name); }
+
+    void start(const RunRequest &request, const QString &fileName = QStringLiteral("out.csv"))
+    {
+        rig->dialogs.fileNames.enqueue(pathOf(fileName));
+        rig->conversation.start(request);
+    }
+
+    // One combination from its search form to a result page without hits.
+    void searchWithoutHits()
+    {
+        rig->list.completeNavigation();
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
+        rig->list.answerPage(resultList(0, {}));
+    }
+
+    void readDetail(const QString &name)
+    {
+        rig->detail.completeNavigation();
+        rig->detail.answerPage(lawyer(name));
+    }
+
+    bool detailRequested(int count)
+    {
+        return QTest::qWaitFor([&] { return rig->detail.navigations().size() == count; });
+    }
+
+    // A lawyer run of one combination whose result page lists two detail pages.
+    void runTo(Ending ending, CsvMode mode)
+    {
+        if (ending == NoResponse)
+            rig->run.setStepTimeoutMs(1);
+        start(OneCombination(mode));
+        if (ending == NoResponse) {
+            QVERIFY(QTest::qWaitFor([&] { return !rig->run.isRunning(); }));
+            return;
+        }
+        if (ending == WindowClosing) {
+            rig->run.stopForClose();
+            return;
+        }
+        rig->list.completeNavigation();
+        if (ending == ChallengePage) {
+            rig->list.answerPage(challenge());
+            return;
+        }
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
+        if (ending == CompletedWithoutRows) {
+            rig->list.answerPage(resultList(0, {}));
+            return;
+        }
+        rig->list.answerPage(resultList(2, {detail(1), detail(2)}));
+        if (ending == WriteRefused) {
+            const FileSizeLimit limit(QFileInfo(rig->run.csvPath()).size());
+            readDetail(QStringLiteral("山田太郎"));
+            return;
+        }
+        if (ending == CompletedWithUnreadPage) {
+            for (int attempt = 1; attempt <= 3; ++attempt) {
+                QVERIFY(detailRequested(attempt));
+                rig->detail.completeNavigation(false);
+            }
+        } else {
+            readDetail(QStringLiteral("山田太郎"));
+        }
+        QVERIFY(detailRequested(ending == CompletedWithUnreadPage ? 4 : 2));
+        if (ending == CompletedFileGone)
+            QVERIFY(QFile::remove(rig->run.csvPath()));
+        readDetail(QStringLiteral("佐藤花子"));
+    }
+
+    // Every event either browser could still send after the end of a run.
+    void sendLateEvents()
+    {
+        rig->list.completeNavigation();
+        rig->list.answerPage(searchForm());
+        rig->list.answerPage(resultList(1, {detail(9)}));
+        rig->detail.completeNavigation();
+        rig->detail.answerPage(lawyer(QStringLiteral("迷子")));
+        QTest::qWait(20); // lets any timer left behind fire
+    }
+
+    void verifyNothingStarted()
+    {
+        QVERIFY(!rig->run.isRunning());
+        QCOMPARE(rig->window.calls, QStringList());
+        QCOMPARE(rig->list.calls, QStringList());
+        QCOMPARE(rig->detail.calls, QStringList());
+    }
+
+    QString recordPath() const { return pathOf(QStringLiteral("progress.json")); }
+
+    // A run of one combination, two entries listed, interrupted by a cancel after the first.
+    void interruptAfterFirstEntry()
+    {
+        rig->run.setProgressRecordPath(recordPath());
+        start(OneCombination());
+        rig->list.completeNavigation();
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
+        rig->list.answerPage(resultList(2, {detail(1), detail(2)}));
+        readDetail(QStringLiteral("山田太郎"));
+        rig->dialogs.answers.enqueue(true);
+        rig->dialogs.answers.enqueue(true);
+        rig->conversation.cancel();
+        rig->conversation.cancel();
+        QVERIFY(!rig->run.isRunning());
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        rig = std::make_unique<Rig>();
+    }
+
+    // The record follows the run page by page, stays after an interruption and goes with a completed run.
+    void progressIsRecorded()
+    {
+        interruptAfterFirstEntry();
+        const std::optional<ProgressRecord> record = ReadProgressRecord(recordPath());
+        QVERIFY(record);
+        QCOMPARE(record->csvPath, pathOf("out.csv"));
+        QCOMPARE(record->ctgrList, QList<int>{0});
+        QCOMPARE(record->areaList, QStringList{QStringLiteral("東京都")});
+        QCOMPARE(record->position, (RunPosition{0, 0, 1, detail(1)}));
+        QCOMPARE(record->fileLength, QFileInfo(pathOf("out.csv")).size());
+
+        rig = std::make_unique<Rig>();
+        rig->run.setProgressRecordPath(recordPath());
+        rig->dialogs.answers.enqueue(false); // not the interrupted run
+        start(OneCombination());
+        QCOMPARE(ReadProgressRecord(recordPath())->position, RunPosition{});
+        searchWithoutHits();
+        QVERIFY(!rig->run.isRunning());
+        QVERIFY(!QFile::exists(recordPath()));
+    }
+
+    // Yes: no save dialog; the file is cut back to its last recorded line and
+    // the run goes on after the last entry done.
+    void interruptedRunContinues()
+    {
+        interruptAfterFirstEntry();
+        const QByteArray recorded = ReadAll(pathOf("out.csv"));
+        QFile file(pathOf("out.csv"));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\"half a line"); // as a kill in the middle of a write leaves it
+        file.close();
+
+        rig = std::make_unique<Rig>();
+        rig->run.setProgressRecordPath(recordPath());
+        rig->dialogs.answers.enqueue(true);
+        rig->conversation.start(OneCombination());
+        QCOMPARE(rig->said().first(), QStringLiteral("ask 取得再開: 前回の取得処理は途中で終了しています。\n続きから取得しますか？"));
+        QVERIFY(rig->dialogs.offeredName.isEmpty());
+        rig->list.completeNavigation();
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
+        rig->list.answerPage(resultList(2, {detail(1), detail(2)}));
+        QCOMPARE(rig->detail.navigations(), QStringList{detail(2)});
+        QCOMPARE(rig->window.withPrefix(QStringLiteral("status ")).last(), QStringLiteral("弁護士 - 東京都 : 1/2件 取得中..."));
+        rig->dialogs.answers.enqueue(false);
+        readDetail(QStringLiteral("佐藤花子"));
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
+        QCOMPARE(ReadAll(pathOf("out.csv")), recorded + LineBytes(ParseLawyerDetail(*PageTextAsRead(lawyer(QStringLiteral("佐藤花子"))), detail(2))));
+        QVERIFY(!QFile::exists(recordPath()));
+    }
+
+    // A file that is gone or cut shorter than recorded cannot be continued: the user is told and a new run offered.
+    void fileNoLongerThereStartsANewRun_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("file gone") << true;
+        QTest::newRow("file shorter") << false;
+    }
+    void fileNoLongerThereStartsANewRun()
+    {
+        QFETCH(bool, removed);
+        interruptAfterFirstEntry();
+        if (removed)
+            QVERIFY(QFile::remove(pathOf("out.csv")));
+        else
+            QVERIFY(QFile::resize(pathOf("out.csv"), 10));
+        rig = std::make_unique<Rig>();
+        rig->run.setProgressRecordPath(recordPath());
+        rig->dialogs.answers.enqueue(true);
+        start(OneCombination(), QStringLiteral("new.csv"));
+        QCOMPARE(rig->said().at(1),
+                 QStringLiteral("tell 取得再開: 前回のファイルが見つからないか、記録より短くなっているため、続きから取得できません。\n")
+                     + pathOf("out.csv") + QStringLiteral("\n新しく取得します。"));
+        QCOMPARE(rig->run.csvPath(), pathOf("new.csv"));
+        QCOMPARE(ReadProgressRecord(recordPath())->position, RunPosition{});
+    }
+
+    // Only a record of the same mode, classes, areas and order is offered; a damaged or foreign one is ignored.
+    void otherRecordsAreNotOffered_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<RunRequest>("request");
+        const RunRequest tokyo = OneCombination();
+        RunRequest osaka = tokyo;
+        osaka.checkedAreas = {QStringLiteral("大阪府")};
+        RunRequest sorted = tokyo;
+        sorted.sortIndex = 2;
+        QTest::newRow("other area") << QByteArray() << osaka;
+        QTest::newRow("other order") << QByteArray() << sorted;
+        QTest::newRow("not JSON") << QByteArray("{\"format\": \"lodorin-progress-1\", ") << tokyo;
+        QTest::newRow("another format") << QByteArray(R"({"format":"other","csvPath":"/tmp/x.csv"})") << tokyo;
+        QTest::newRow("position beyond the lists")
+            << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
+                          R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":3,"entriesDone":1,"fileLength":10})")
+            << tokyo;
+        QTest::newRow("negative length")
+            << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
+                          R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":0,"entriesDone":1,"fileLength":-4})")
+            << tokyo;
+    }
+    void otherRecordsAreNotOffered()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(RunRequest, request);
+        if (record.isNull()) {
+            interruptAfterFirstEntry();
+        } else {
+            QFile file(recordPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(record);
+        }
+        rig = std::make_unique<Rig>();
+        rig->run.setProgressRecordPath(recordPath());
+        start(request, QStringLiteral("new.csv"));
+        QVERIFY(rig->said().isEmpty());
+        QCOMPARE(rig->run.csvPath(), pathOf("new.csv"));
+        QVERIFY(rig->run.isRunning());
+    }
+    void cleanup()
+    {
+        rig.reset();
+        dir.reset();
+    }
+
+    void startChecksConditionsInOrder_data()
+    {
+        QTest::addColumn<QList<int>>("classes");
+        QTest::addColumn<QStringList>("areas");
+        QTest::addColumn<QString>("message");
+        const QString noClass = QStringLiteral("情報取得の弁護士・法人区分は1つ以上を指定してください。");
+        const QString noArea = QStringLiteral("地域は1つ以上を指定してください。");
+        QTest::newRow("no class, no area") << QList<int>{} << QStringList{} << noClass;
+        QTest::newRow("no class") << QList<int>{} << QStringList{QStringLiteral("東京都")} << noClass;
+        QTest::newRow("no area") << QList<int>{1} << QStringList{} << noArea;
+    }
+    void startChecksConditionsInOrder()
+    {
+        QFETCH(QList<int>, classes);
+        QFETCH(QStringList, areas);
+        QFETCH(QString, message);
+        start(Request(CsvMode::Lawyer, classes, QString(), areas));
+        QCOMPARE(rig->said(), QStringList{QStringLiteral("tell Error: ") + message});
+        QCOMPARE(rig->dialogs.fileNames.size(), 1); // the save dialog was not shown
+        verifyNothingStarted();
+        QVERIFY(QDir(dir->path()).isEmpty());
+    }
+
+    void areasArePrefixAndTrimmedItem_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("areas");
+        QTest::newRow("prefectures") << QString() << QStringList{QStringLiteral(" 東京都 "), QStringLiteral("大阪府\t")}
+                                     << QStringList{QStringLiteral("東京都"), QStringLiteral("大阪府")};
+        QTest::newRow("cities of a prefecture")
+            << QStringLiteral("東京都") << QStringList{QStringLiteral("  千代田区"), QStringLiteral("港区 ")}
+            << QStringList{QStringLiteral("東京都千代田区"), QStringLiteral("東京都港区")};
+        QTest::newRow("prefix taken as it stands")
+            << QStringLiteral("北海道 ") << QStringList{QStringLiteral(" 札幌市")} << QStringList{QStringLiteral("北海道 札幌市")};
+    }
+    void areasArePrefixAndTrimmedItem()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, areas);
+        start(Request(CsvMode::Lawyer, {0}, prefix, items));
+        for (qsizetype i = 0; i < areas.size(); ++i)
+            searchWithoutHits();
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
+
+        QStringList expected;
+        for (const QString &area : areas)
+            expected << SearchFieldScript(area);
+        QStringList searched;
+        for (const QString &script : rig->list.scripts()) {
+            if (script.startsWith(QStringLiteral("document.getElementsByClassName('input inputL')")))
+                searched << script;
+        }
+        QCOMPARE(searched, expected);
+    }
+
+    void offersDefaultFileName_data()
+    {
+        QTest::addColumn<CsvMode>("mode");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("lawyers, all prefectures") << CsvMode::Lawyer << QString() << QStringLiteral("弁護士リスト.csv");
+        QTest::newRow("lawyers, one prefecture")
+            << CsvMode::Lawyer << QStringLiteral("東京都") << QStringLiteral("東京都_弁護士リスト.csv");
+        QTest::newRow("corporations, all prefectures")
+            << CsvMode::Corporation << QString() << QStringLiteral("弁護士法人リスト.csv");
+        QTest::newRow("corporations, one prefecture, trimmed")
+            << CsvMode::Corporation << QStringLiteral(" 大阪府 ") << QStringLiteral("大阪府_弁護士法人リスト.csv");
+    }
+    void offersDefaultFileName()
+    {
+        QFETCH(CsvMode, mode);
+        QFETCH(QString, prefix);
+        QFETCH(QString, offered);
+        rig->conversation.start(Request(mode, {0}, prefix, {QStringLiteral("千代田区")}));
+        QCOMPARE(rig->dialogs.offeredName, offered);
+    }
+
+    void cancelledSaveDialogStartsNothing()
+    {
+        QFile existing(pathOf(QStringLiteral("弁護士リスト.csv")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("earlier run\r\n");
+        existing.close();
+
+        rig->conversation.start(OneCombination());
+        QVERIFY(!rig->dialogs.offeredName.isEmpty());
+        QCOMPARE(rig->said(), QStringList());
+        verifyNothingStarted();
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("弁護士リスト.csv")});
+        QCOMPARE(ReadAll(existing.fileName()), QByteArray("earlier run\r\n"));
+    }
+
+    void completesExtension_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("completed");
+        QTest::newRow("other extension") << "list.txt" << "list.txt.csv";
+        QTest::newRow("no extension") << "list" << "list.csv";
+        QTest::newRow("capitals") << "a.CSV" << "a.CSV";
+        QTest::newRow("mixed case") << "a.Csv" << "a.Csv";
+    }
+    void completesExtension()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, completed);
+        start(OneCombination(), chosen);
+        QVERIFY(rig->run.isRunning());
+        QCOMPARE(rig->run.csvPath(), pathOf(completed));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{completed});
+    }
+
+    void replacesExistingFile()
+    {
+        QFile existing(pathOf(QStringLiteral("out.csv")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write(QByteArray(4096, 'x'));
+        existing.close();
+
+        start(OneCombination(CsvMode::Corporation));
+        QVERIFY(rig->run.isRunning());
+        QCOMPARE(ReadAll(existing.fileName()), LineBytes(CsvHeader(CsvMode::Corporation)));
+    }
+
+    void fileInTheWayStartsNothing_data()
+    {
+        QTest::addColumn<bool>("directoryAtPath");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cannot be deleted")
+            << true << "busy.csv" << QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。");
+        QTest::newRow("cannot be created")
+            << false << "plain/out" << QStringLiteral("ファイルを作成できませんでした。\n%path%: %reason%");
+    }
+    void fileInTheWayStartsNothing()
+    {
+        QFETCH(bool, directoryAtPath);
+        QFETCH(QString, chosen);
+        QFETCH(QString, message);
+        if (directoryAtPath) {
+            QVERIFY(QDir(dir->path()).mkdir(chosen));
+        } else {
+            // The folder of the chosen path is a regular file.
+            QFile plain(pathOf(QStringLiteral("plain")));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.write("plain\n");
+        }
+        const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        start(OneCombination(), chosen);
+        QCOMPARE(rig->said(), QStringList{QStringLiteral("tell Error: ")
+                                          + QString(message)
+                                                .replace(QStringLiteral("%path%"), pathOf(QStringLiteral("plain/out.csv")))
+                                                .replace(QStringLiteral("%reason%"), rig->run.fileError())});
+        verifyNothingStarted();
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        if (directoryAtPath)
+            QVERIFY(QFileInfo(pathOf(chosen)).isDir());
+        else
+            QCOMPARE(ReadAll(pathOf(QStringLiteral("plain"))), QByteArray("plain\n"));
+    }
+
+    void startShowsRunningState_data()
+    {
+        QTest::addColumn<CsvMode>("mode");
+        QTest::addColumn<QList<int>>("classes");
+        QTest::addColumn<QStringList>("areas");
+        QTest::addColumn<QString>("searchForm");
+        QTest::addColumn<QString>("progress");
+        QTest::newRow("lawyers, three classes, two areas")
+            << CsvMode::Lawyer << QList<int>{0, 1, 2} << QStringList{QStringLiteral("東京都"), QStringLiteral("大阪府")}
+            << origin + QStringLiteral("/general_search") << "progress 1/6";
+        QTest::newRow("corporations, one combination")
+            << CsvMode::Corporation << QList<int>{2} << QStringList{QStringLiteral("京都府")}
+            << origin + QStringLiteral("/general_search/corporate_top") << "progress 1/1";
+    }
+    void startShowsRunningState()
+    {
+        QFETCH(CsvMode, mode);
+        QFETCH(QList<int>, classes);
+        QFETCH(QStringList, areas);
+        QFETCH(QString, searchForm);
+        QFETCH(QString, progress);
+        start(Request(mode, classes, QString(), areas));
+        QVERIFY(rig->run.isRunning());
+        QCOMPARE(rig->window.calls, (QStringList{QStringLiteral("running ") + runningStatus, progress}));
+        QCOMPARE(rig->list.navigations(), QStringList{searchForm});
+        QCOMPARE(rig->detail.calls, QStringList());
+        QCOMPARE(rig->run.pageSteps()->runPhase(), rpSearchForm);
+        QCOMPARE(ReadAll(rig->run.csvPath()), LineBytes(CsvHeader(mode)));
+        QCOMPARE(rig->said(), QStringList());
+    }
+
+    void progressCountsCombinations()
+    {
+        const QStringList areas{QStringLiteral("東京都"), QStringLiteral("大阪府")};
+        start(Request(CsvMode::Lawyer, {0, 1, 2}, QString(), areas));
+        for (int combination = 0; combination < 6; ++combination)
+            searchWithoutHits();
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
+        QCOMPARE(rig->window.withPrefix(QStringLiteral("progress ")),
+                 (QStringList{"1/6", "2/6", "3/6", "4/6", "5/6", "6/6", "6/6"}));
+        QCOMPARE(rig->window.calls.last(), QStringLiteral("idle"));
+    }
+
+    void cancel_data()
+    {
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<bool>("endsAtOnce");
+        QTest::addColumn<bool>("endsAtNextEvent");
+        QTest::newRow("answered No") << QList<bool>{false} << false << false;
+        QTest::newRow("confirmed once") << QList<bool>{true} << false << true;
+        QTest::newRow("confirmed twice") << QList<bool>{true, true} << true << true;
+        QTest::newRow("confirmed after No") << QList<bool>{false, true} << false << true;
+    }
+    void cancel()
+    {
+        QFETCH(QList<bool>, answers);
+        QFETCH(bool, endsAtOnce);
+        QFETCH(bool, endsAtNextEvent);
+        start(OneCombination());
+        // The search form's text is awaited: a page under way is read before the run stops.
+        rig->list.completeNavigation();
+        const qsizetype callsBefore = rig->journal.size();
+        for (bool answer : answers) {
+            rig->dialogs.answers.enqueue(answer);
+            rig->conversation.cancel();
+        }
+        QCOMPARE(rig->outcomes(), endsAtOnce ? QList<RunOutcome>{RunOutcome::Cancelled} : QList<RunOutcome>{});
+        QCOMPARE(rig->run.isRunning(), !endsAtOnce);
+        // Ending at once stops the list browser, then the detail browser.
+        QCOMPARE(rig->journal.mid(callsBefore),
+                 (endsAtOnce ? QStringList{QStringLiteral("list: stop"), QStringLiteral("detail: stop")} : QStringList{}));
+
+        rig->list.completeNavigation();
+        QCOMPARE(rig->outcomes(), endsAtNextEvent ? QList<RunOutcome>{RunOutcome::Cancelled} : QList<RunOutcome>{});
+        QCOMPARE(rig->said(), QStringList(answers.size(), QStringLiteral("ask 終了確認: ") + cancelQuestion));
+        QCOMPARE(rig->window.calls.count(QStringLiteral("idle")), endsAtNextEvent ? 1 : 0);
+    }
+
+    void finishRun_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<CsvMode>("mode");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<RunOutcome>("outcome");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QStringList>("shownAtEnd");
+        QTest::addColumn<int>("fileLines"); // -1: no file
+
+        const QString done = QStringLiteral("ask 処理確認 (No): 弁護士情報の取得処理が完了しました。\n保存したファイルを開きますか？");
+        const QString nothingFound = QStringLiteral("tell 検索終了: 該当する弁護士情報は見つかりませんでした。");
+        const QStringList ended{QStringLiteral("restoreCursor"), QStringLiteral("progress 1/1")};
+        const QString idle = QStringLiteral("idle");
+
+        QTest::newRow("completed, open answered No")
+            << CompletedWithRows << CsvMode::Lawyer << QList<bool>{false} << RunOutcome::Completed << QStringList{done}
+            << ended + QStringList{"beep", "flash", idle} << 3;
+        QTest::newRow("completed, open answered Yes")
+            << CompletedWithRows << CsvMode::Lawyer << QList<bool>{true} << RunOutcome::Completed << QStringList{done}
+            << ended + QStringList{"beep", "flash", "open %path%", idle} << 3;
+        QTest::newRow("completed, a page unread")
+            << CompletedWithUnreadPage << CsvMode::Lawyer << QList<bool>{false} << RunOutcome::Completed
+            << QStringList{QStringLiteral("ask 処理確認 (No): 弁護士情報の取得処理が完了しました。\n"
+                                          "読み込めなかったページが1件あります。\n保存したファイルを開きますか？")}
+            << ended + QStringList{"beep", "flash", idle} << 2;
+        QTest::newRow("completed, file gone when opened")
+            << CompletedFileGone << CsvMode::Lawyer << QList<bool>{true} << RunOutcome::Completed
+            << QStringList{done, QStringLiteral("tell Error: 該当するファイルが見つかりませんでした。")}
+            << ended + QStringList{"beep", "flash", idle} << -1;
+        QTest::newRow("nothing found, lawyers")
+            << CompletedWithoutRows << CsvMode::Lawyer << QList<bool>{} << RunOutcome::Completed << QStringList{nothingFound}
+            << ended + QStringList{"beep", idle} << 1;
+        QTest::newRow("nothing found, corporations")
+            << CompletedWithoutRows << CsvMode::Corporation << QList<bool>{} << RunOutcome::Completed << QStringList{nothingFound}
+            << ended + QStringList{"beep", idle} << 1;
+        QTest::newRow("challenge page")
+            << ChallengePage << CsvMode::Lawyer << QList<bool>{} << RunOutcome::Challenge
+            << QStringList{QStringLiteral("tell Error: サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。")}
+            << ended + QStringList{idle} << 1;
+        QTest::newRow("no response")
+            << NoResponse << CsvMode::Lawyer << QList<bool>{} << RunOutcome::NoResponse
+            << QStringList{QStringLiteral("tell Error: サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。")}
+            << ended + QStringList{idle} << 1;
+        QTest::newRow("write refused")
+            << WriteRefused << CsvMode::Lawyer << QList<bool>{} << RunOutcome::WriteFailed
+            << QStringList{QStringLiteral("tell Error: ファイルへの書き込みに失敗したため処理を中断しました。\n%path%: %reason%")}
+            << ended + QStringList{idle} << 1;
+        QTest::newRow("window closing")
+            << WindowClosing << CsvMode::Lawyer << QList<bool>{} << RunOutcome::Closing << QStringList{} << ended << 1;
+    }
+    void finishRun()
+    {
+        QFETCH(Ending, ending);
+        QFETCH(CsvMode, mode);
+        QFETCH(QList<bool>, answers);
+        QFETCH(RunOutcome, outcome);
+        QFETCH(QStringList, said);
+        QFETCH(QStringList, shownAtEnd);
+        QFETCH(int, fileLines);
+        rig->dialogs.answers.append(answers);
+        runTo(ending, mode);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString path = rig->run.csvPath();
+        said.replaceInStrings(QStringLiteral("%path%"), path);
+        said.replaceInStrings(QStringLiteral("%reason%"), rig->run.fileError());
+        shownAtEnd.replaceInStrings(QStringLiteral("%path%"), path);
+        QVERIFY(!rig->run.isRunning());
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{outcome});
+        QCOMPARE(rig->said(), said);
+        const QStringList &calls = rig->window.calls;
+        QCOMPARE(calls.mid(calls.lastIndexOf(QStringLiteral("restoreCursor"))), shownAtEnd);
+        QCOMPARE(calls.count(QStringLiteral("idle")), shownAtEnd.count(QStringLiteral("idle")));
+        if (fileLines < 0)
+            QVERIFY(!QFile::exists(path));
+        else
+            QCOMPARE(ReadAll(path).count("\r\n"), fileLines);
+
+        // The run has ended once and for all: nothing that comes later reaches it.
+        const QStringList callsAtEnd = rig->window.calls;
+        const QByteArray fileAtEnd = ReadAll(path);
+        sendLateEvents();
+        rig->run.stopForClose();
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{outcome});
+        QCOMPARE(rig->said(), said);
+        QCOMPARE(rig->window.calls, callsAtEnd);
+        QCOMPARE(ReadAll(path), fileAtEnd);
+    }
+
+    void runAfterRunStartsAfresh()
+    {
+        start(OneCombination());
+        rig->conversation.start(OneCombination()); // ignored while running
+        QCOMPARE(rig->window.withPrefix(QStringLiteral("running ")).size(), 1);
+        searchWithoutHits();
+        QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
+
+        start(OneCombination(), QStringLiteral("second.csv"));
+        QVERIFY(rig->run.isRunning());
+        QCOMPARE(rig->run.csvPath(), pathOf(QStringLiteral("second.csv")));
+        QCOMPARE(rig->list.navigations().size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWindowConversation)
+#include "test_windowconversation.moc"
