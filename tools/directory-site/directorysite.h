@@ -38,6 +38,8 @@ struct SiteOptions
     bool nextLeadsBack = false;     // the 次へ link of result page 2 leads back to page 1
     QString notDetailPage;          // id whose detail page answers 200 with a maintenance page
     QString foreignOrigin;          // detail pages also ask this origin for a frame, an image, a script and data, and link to it
+    QString hostileOrigin;          // detail pages try to reach this origin past the browser (SitePages::hostileRequests)
+    bool consoleNoise = false;      // detail pages write console messages full of terminal escape sequences
 };
 
 // The imitation directory on 127.0.0.1. Everything runs on the caller's
@@ -87,6 +89,7 @@ private:
     HttpResponse resultList(int mode, const HttpRequest &request);
     std::optional<HttpResponse> detail(int mode, const QString &id) const;
     HttpResponse passChallenge(const HttpRequest &request) const;
+    std::optional<HttpResponse> hostileRoute(const QString &path) const;
 
     SiteOptions options;
     SiteData siteData;
