@@ -81,6 +81,11 @@ public:
             response.setHeader("Location", otherHostUrl("/page").toEncoded());
             return response;
         });
+        server.route("/away-port", [this] {
+            QHttpServerResponse response(QHttpServerResponse::StatusCode::Found);
+            response.setHeader("Location", otherPortUrl("/page").toEncoded());
+            return response;
+        });
         server.route("/hang", [this](QHttpServerResponder &&responder) {
             hanging.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
         });
@@ -361,6 +366,7 @@ void TestWebEngineBrowser::otherAddressesAreNotLoaded_data()
     QTest::newRow("about") << QUrl("about:blank") << false;
     QTest::newRow("javascript") << QUrl("javascript:document.title='x'") << false;
     QTest::newRow("redirect to other host") << site.url("/away") << false;
+    QTest::newRow("redirect to same host, other port") << site.url("/away-port") << false;
     QTest::newRow("page script to other host") << site.otherHostUrl("/page") << true;
     QTest::newRow("page script to same host, other port") << site.otherPortUrl("/page") << true;
 }
