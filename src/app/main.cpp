@@ -3,6 +3,7 @@
 #include "shell/program.h"
 #include "webengine/browserprofile.h"
 #include "webengine/hiddenbrowsers.h"
+#include "webengine/pageconsole.h"
 
 #include <QWidget>
 
@@ -20,8 +21,10 @@ int Collect(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The terminal shows the run; Qt's and the browser engine's notes about themselves stay out of it.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
+    // A page's console messages come only when asked for, already escaped (webengine/pageconsole.h).
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        const bool pageConsole = context.category && std::strcmp(context.category, lcPage().categoryName()) == 0;
+        if (type == QtCriticalMsg || type == QtFatalMsg || pageConsole)
             std::fputs((message + u'\n').toLocal8Bit().constData(), stderr);
     });
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

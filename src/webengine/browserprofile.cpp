@@ -8,21 +8,6 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
-namespace {
-
-std::unique_ptr<QWebEngineProfile> PersistentProfile(const QString &name, const QDir &folder)
-{
-    AddEngineSwitches();
-    auto profile = std::make_unique<QWebEngineProfile>(name);
-    profile->setPersistentStoragePath(folder.filePath(QStringLiteral("Storage")));
-    profile->setCachePath(folder.filePath(QStringLiteral("Cache")));
-    // Session cookies too, so a passed access check outlives the program.
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
-    return profile;
-}
-
-} // namespace
-
 BrowserProfile::BrowserProfile(const QString &folder)
     : folder(folder)
     , confinement(std::make_unique<PageConfinement>())
@@ -56,7 +41,12 @@ QWebEngineProfile *BrowserProfile::hidden() const
         const QDir dir(folder);
         // Earlier versions let the directory's pages store service workers here.
         RemoveStoredServiceWorkers(dir.filePath(QStringLiteral("Storage")));
-        hiddenProfile = PersistentProfile(QStringLiteral("Lodorin"), dir);
+        AddEngineSwitches();
+        hiddenProfile = std::make_unique<QWebEngineProfile>(QStringLiteral("Lodorin"));
+        hiddenProfile->setPersistentStoragePath(dir.filePath(QStringLiteral("Storage")));
+        hiddenProfile->setCachePath(dir.filePath(QStringLiteral("Cache")));
+        // Session cookies too, so a passed access check outlives the program.
+        hiddenProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
         confinement->confine(hiddenProfile.get());
     }
     return hiddenProfile.get();
@@ -65,9 +55,8 @@ QWebEngineProfile *BrowserProfile::hidden() const
 QWebEngineProfile *BrowserProfile::accessCheck() const
 {
     if (!checkProfile) {
-        QWebEngineProfile *pages = hidden();
-        checkProfile = PersistentProfile(QStringLiteral("LodorinAccessCheck"),
-                                         QDir(QDir(folder).filePath(QStringLiteral("AccessCheck"))));
+        QWebEngineProfile *pages = hidden(); // it starts the engine with Lodorin's switches
+        checkProfile = std::make_unique<QWebEngineProfile>(); // off the record
         bridge = std::make_unique<CookieBridge>(checkProfile->cookieStore(), pages->cookieStore());
     }
     return checkProfile.get();

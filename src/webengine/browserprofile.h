@@ -9,15 +9,17 @@ class PageConfinement;
 class QUrl;
 class QWebEngineProfile;
 
-// The program's two browser profiles, each with its cookies and site data in a
-// folder of its own:
+// The program's two browser profiles:
 // - the hidden pages': confined to the directory's origin (see
-//   PageConfinement), in the folder itself, where the browser data of every
-//   earlier version lies, so a passed access check outlives the program;
-// - the access-check window's: unrestricted, in AccessCheck/ under the folder.
-//   Every cookie it receives is carried to the hidden pages' profile as it
-//   comes. A profile-wide rule cannot tell the window from the hidden pages by
-//   the address they show, hence two profiles.
+//   PageConfinement), with cookies and site data in the folder, where the
+//   browser data of every earlier version lies, so a passed access check
+//   outlives the program;
+// - the access-check window's: unrestricted and off the record, so it starts
+//   empty at each program start. Every cookie it receives is carried to the
+//   hidden pages' profile as it comes; since Qt WebEngine 6.4 cannot list a
+//   store's cookies, an empty start means none of its cookies is left behind.
+// A profile-wide rule cannot tell the window from the hidden pages by the
+// address they show, hence two profiles.
 //
 // Create a profile before any view on it and delete it after every view and
 // page that uses it: Qt WebEngine leaves a page on a deleted profile broken.

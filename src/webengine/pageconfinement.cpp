@@ -101,7 +101,11 @@ void AddEngineSwitches()
     if (!flags.contains("--disable-background-timer-throttling"))
         flags += " --disable-background-timer-throttling";
     // Last, so it wins over a policy of the user's: the last of a switch counts.
-    flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+    const QByteArray policy = "--force-webrtc-ip-handling-policy=";
+    const QByteArray confined = "disable_non_proxied_udp";
+    const qsizetype last = flags.lastIndexOf(policy);
+    if (last < 0 || flags.mid(last + policy.size()).split(' ').first() != confined)
+        flags += ' ' + policy + confined;
     // Only fatal errors, so a terminal shows Lodorin's lines.
     if (!AsksForLogging(flags))
         flags += " --log-level=3";

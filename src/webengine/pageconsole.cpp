@@ -35,9 +35,11 @@ void QuietConsolePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel le
 {
     if (!lcPage().isDebugEnabled())
         return;
-    qCDebug(lcPage).noquote() << QStringLiteral("%1 %2:%3: %4")
-                                     .arg(int(level))
-                                     .arg(EscapedForTerminal(source))
-                                     .arg(line)
-                                     .arg(EscapedForTerminal(message));
+    const QString kind = level == ErrorMessageLevel     ? QStringLiteral("エラー")
+                         : level == WarningMessageLevel ? QStringLiteral("警告")
+                                                        : QStringLiteral("情報");
+    // One pass: a "%3" in the address or the text stays as it is.
+    qCDebug(lcPage).noquote() << QStringLiteral("ページのコンソール（%1） %2:%3: %4")
+                                     .arg(kind, EscapedForTerminal(source), QString::number(line),
+                                          EscapedForTerminal(message));
 }

@@ -18,13 +18,14 @@ class QWidget;
 //
 // Its view is a child of a shown window, placed outside it with no size: it has
 // no window of its own and never appears on screen, yet counts as shown, since
-// Chromium throttles the timers of a page it thinks hidden. It requests nothing
-// outside the origin (scheme, host and port): no navigation, frame, image,
-// script or fetch of the page leaves it. (Two things pass a page's filter in
-// Qt WebEngine 6.4: a shared worker's requests, which belong to no page, and a
-// same-origin request's redirect, which is followed before the filter sees it.)
-// It answers the page's alert, confirm (No) and prompt (cancel) itself, so no
-// dialog stops the walk.
+// Chromium throttles the timers of a page it thinks hidden. It refuses every
+// navigation outside the origin (scheme, host and port) itself; the rest of the
+// page's reach is kept to the origin by the profile, which BrowserProfile
+// confines (see PageConfinement: redirects, workers and WebRTC included; the
+// page's own request filter sees neither a shared worker's requests nor a
+// redirect before it is followed). It answers the page's alert, confirm (No)
+// and prompt (cancel) itself, so no dialog stops the walk, and keeps the
+// page's console messages off the terminal (see QuietConsolePage).
 //
 // Every main-frame request leaves through the gate: its own loads, the form
 // a submit sends, and each further hop of a page (a server's redirect, the
@@ -49,7 +50,7 @@ class WebEngineBrowser : public Browser
     Q_OBJECT
 public:
 
-    // profile must outlive the browser; once the gate is gone (its run ended
+    // profile (BrowserProfile::hiddenPages) must outlive the browser; once the gate is gone (its run ended
     // for good) the browser sends nothing more. The view lives inside host at
     // position, and the browser is a child of host too. origin: scheme, host and port.
     WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origin, RequestGate &gate, QWidget *host,

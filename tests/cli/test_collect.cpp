@@ -1,5 +1,6 @@
 // "lodorin collect" as a user runs it: the real program, without a display,
 // against the imitation site served by this test.
+#include "otherhost.h"
 #include "runfixture.h"
 #include "runoutcomeprinting.h"
 #include "sitecsv.h"
@@ -37,9 +38,10 @@ public:
 
     QString path(const QString &name) const { return folder.filePath(name); }
 
-    void start(QProcess &process, const QStringList &arguments) const
+    void start(QProcess &process, const QStringList &arguments, const QProcessEnvironment &extra = {}) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extra);
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
@@ -57,25 +59,33 @@ public:
     {
         int exitCode = -1;
         QStringList lines; // of standard error
+        QByteArray errorBytes;
     };
 
     // Runs "lodorin collect" to its end; the event loop turns meanwhile, so the site can answer.
-    Result collect(const QStringList &arguments) const
+    Result collect(const QStringList &arguments, const QProcessEnvironment &extra = {}) const
     {
         QProcess process;
         QSignalSpy finished(&process, &QProcess::finished);
-        start(process, QStringList{"collect"} + arguments);
+        start(process, QStringList{"collect"} + arguments, extra);
         if (!finished.wait(RunWaitMs)) {
             process.kill();
             process.waitForFinished();
             return {};
         }
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts)};
+        const QByteArray error = process.readAllStandardError();
+        return {process.exitCode(), QString::fromLocal8Bit(error).split(u'\n', Qt::SkipEmptyParts), error};
     }
 
 private:
     QTemporaryDir folder;
 };
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 bool WholeLines(const QByteArray &file, int columns)
 {
@@ -102,6 +112,9 @@ private slots:
     void signalsStopTheRun();
     void accessCheckEndsWithNine();
     void oneProgramAtATime();
+    void hostilePagesReachNothingElse();
+    void pageConsoleStaysOffTheTerminal_data();
+    void pageConsoleStaysOffTheTerminal();
 };
 
 void TestCollect::sameFileAsTheWindow_data()
@@ -264,6 +277,79 @@ void TestCollect::oneProgramAtATime()
     window.waitForFinished();
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.lines, QStringList{"Lodorin が既に実行中です。終わってから実行してください。"});
+}
+
+// A directory whose detail pages try every way to a second host (127.0.0.2,
+// the loopback too), then a later run against the same directory without them,
+// on the same browser data: the second host gets no TCP connection and no UDP
+// datagram, and both files are whole.
+void TestCollect::hostilePagesReachNothingElse()
+{
+    OtherHost other(QHostAddress(QStringLiteral("127.0.0.2")));
+    QVERIFY(other.listening());
+    SiteOptions options = SmallSite(7);
+    options.hostileOrigin = other.origin();
+    auto hostile = std::make_unique<DirectorySite>(options);
+    QVERIFY(hostile->listen());
+    Program program(hostile->origin());
+    const QStringList arguments{"--class", "弁護士", "--area", "宮城県", "--output"};
+    const QList<QStringList> expected = ExpectedCsvRows(*hostile, 0, {0}, {"宮城県"});
+
+    const Program::Result first = program.collect(arguments + QStringList{program.path("hostile.csv")});
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(ReadCsvRows(FileBytes(program.path("hostile.csv"))), expected);
+
+    SiteOptions clean = SmallSite(7);
+    clean.port = hostile->port();
+    hostile.reset();
+    DirectorySite site(clean);
+    QVERIFY(site.listen());
+    const Program::Result later = program.collect(arguments + QStringList{program.path("later.csv")});
+    QCOMPARE(later.exitCode, 0);
+    QCOMPARE(ReadCsvRows(FileBytes(program.path("later.csv"))), expected);
+
+    QCOMPARE(other.requestLines, QByteArrayList());
+    QCOMPARE(other.connections, 0);
+    QCOMPARE(other.datagrams, 0);
+}
+
+void TestCollect::pageConsoleStaysOffTheTerminal_data()
+{
+    QTest::addColumn<QString>("loggingRules");
+    QTest::addColumn<bool>("pageTextShown");
+    QTest::newRow("as it comes") << QString() << false;
+    QTest::newRow("page messages asked for") << QStringLiteral("lodorin.page.debug=true") << true;
+}
+
+// Detail pages write console messages that would clear the terminal, set its
+// title and forge the last line: standard error holds Lodorin's lines, with the
+// page's text, when asked for, written out; the run completes.
+void TestCollect::pageConsoleStaysOffTheTerminal()
+{
+    QFETCH(QString, loggingRules);
+    QFETCH(bool, pageTextShown);
+    SiteOptions options = SmallSite(7);
+    options.consoleNoise = true;
+    DirectorySite site(options);
+    QVERIFY(site.listen());
+    Program program(site.origin());
+    QProcessEnvironment environment;
+    if (!loggingRules.isEmpty())
+        environment.insert("QT_LOGGING_RULES", loggingRules);
+    const Program::Result result =
+        program.collect({"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")}, environment);
+    QCOMPARE(result.exitCode, 0);
+
+    const QString text = QString::fromUtf8(result.errorBytes);
+    for (const QChar c : text)
+        QVERIFY2(c == u'\n' || (c >= u' ' && (c < u'\x7f' || c >= u'\xa0')),
+                 qPrintable(QStringLiteral("U+%1 in standard error").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+    for (const QString &line : result.lines)
+        QVERIFY2(!line.startsWith(QStringLiteral("完了: 9999行")), qPrintable(line));
+    const qsizetype rows = ReadCsvRows(FileBytes(program.path("out.csv"))).size();
+    QVERIFY(rows > 2);
+    QVERIFY2(result.lines.last().startsWith(QStringLiteral("完了: %1行, ").arg(rows)), qPrintable(result.lines.last()));
+    QCOMPARE(text.contains(QStringLiteral("\\x1b[2J")), pageTextShown);
 }
 
 int main(int argc, char **argv)

@@ -254,6 +254,35 @@ private slots:
         QTest::newRow("lawyer id") << "/general_search/detail/L99999?kubun=0";
         QTest::newRow("corporation id") << "/general_search/corporate_detail/C9999?kubun=0";
         QTest::newRow("path") << "/no/such/page";
+        QTest::newRow("hostile worker, without the scenario") << "/hostile-sw.js";
+        QTest::newRow("hostile redirect, without the scenario") << "/hostile-bounce";
+    }
+
+    // The hostile pages' scripts, and their redirect to the other origin.
+    void hostileRoutes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("service worker") << "/hostile-sw.js" << 200 << QByteArray() << "fetch('http://127.0.0.2:9/worker')";
+        QTest::newRow("worker") << "/hostile-worker.js" << 200 << QByteArray() << "fetch('/hostile-bounce?worker')";
+        QTest::newRow("redirect") << "/hostile-bounce?fetch" << 302 << QByteArray("http://127.0.0.2:9/bounced") << "";
+    }
+    void hostileRoutes()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, location);
+        QFETCH(QString, marker);
+        SiteOptions options = smallSite();
+        options.hostileOrigin = QStringLiteral("http://127.0.0.2:9");
+        DirectorySite hostile(options);
+        QVERIFY(hostile.listen());
+        const Fetched page = fetch(network, QUrl(hostile.origin().toString() + path), 10000, false);
+        QCOMPARE(page.status, status);
+        QCOMPARE(page.location, location);
+        QVERIFY(page.body.contains(marker));
     }
     void unknownPagesAreNotFound()
     {

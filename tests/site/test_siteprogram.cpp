@@ -60,6 +60,13 @@ private slots:
         QTest::newRow("foreign origin") << QStringList{"--foreign-origin", "http://127.0.0.1:9"}
                                         << "/general_search/detail/L00002?kubun=0" << 200
                                         << "<iframe src=\"http://127.0.0.1:9/frame\"";
+        QTest::newRow("hostile origin") << QStringList{"--hostile-origin", "http://127.0.0.2:9"}
+                                        << "/general_search/detail/L00002?kubun=0" << 200
+                                        << "'turn:127.0.0.2:9?transport=tcp'";
+        QTest::newRow("hostile origin's worker") << QStringList{"--hostile-origin", "http://127.0.0.2:9"}
+                                                 << "/hostile-sw.js" << 200 << "fetch('http://127.0.0.2:9/worker')";
+        QTest::newRow("console noise") << QStringList{"--console-noise"} << "/general_search/detail/L00002?kubun=0"
+                                       << 200 << "console.error('\\x1b[2J";
     }
     void faultSwitches()
     {

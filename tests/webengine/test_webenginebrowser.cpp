@@ -1,7 +1,11 @@
 #include "driving/requestgate.h"
 #include "webengine/browserprofile.h"
+#include "webengine/pageconfinement.h"
+#include "webengine/pageconsole.h"
 #include "webengine/webenginebrowser.h"
 #include "directorysite.h"
+#include "driving/directorypages.h"
+#include "otherhost.h"
 #include "extraction/detailreaders.h"
 #include "extraction/pagetext.h"
 #include "extraction/texthelpers.h"
@@ -13,13 +17,17 @@
 #include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkCookie>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <climits>
@@ -34,40 +42,10 @@ constexpr int QuietTime = 1500;      // ms to watch for reports that must not co
 constexpr int NoReport = INT_MIN;
 // Makes the test program visit an address and quit: visitAndQuit().
 const QString VisitArgument = QStringLiteral("--visit");
+// Makes it visit one as an earlier version did, until a service worker is ready: visitAsBefore().
+const QString VisitAsBeforeArgument = QStringLiteral("--visit-as-before");
 
 using Completion = std::pair<bool, int>; // success, errorStatus
-
-// Another server on 127.0.0.1 that notes every connection and request line
-// reaching it and answers each request with a short page.
-class Recorder
-{
-public:
-    Recorder()
-    {
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = server.nextPendingConnection()) {
-                ++connections;
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    const QByteArray head = socket->readAll();
-                    requestLines << head.left(head.indexOf('\r'));
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2\r\n"
-                                  "Connection: close\r\n\r\nok");
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        server.listen(QHostAddress::LocalHost);
-    }
-
-    quint16 port() const { return server.serverPort(); }
-    bool reached() const { return connections > 0; }
-    QByteArrayList requestLines; // "GET /path HTTP/1.1", as they came
-
-private:
-    QTcpServer server;
-    int connections = 0;
-};
 
 // The pages the tests need, on 127.0.0.1.
 class TestSite
@@ -134,12 +112,24 @@ public:
             response.setHeader("WWW-Authenticate", "Basic realm=\"directory\"");
             return response;
         });
+        server.route("/away-port", [this] {
+            QHttpServerResponse response(QHttpServerResponse::StatusCode::Found);
+            response.setHeader("Location", otherPortUrl("/page").toEncoded());
+            return response;
+        });
         server.route("/hang", [this](QHttpServerResponder &&responder) {
             hanging.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
         });
-        server.route("/cookie/set", [html] {
+        // visit=passed, or the value of v; a session cookie.
+        server.route("/cookie/set", [html](const QHttpServerRequest &request) {
+            const QString value = request.query().queryItemValue("v");
             QHttpServerResponse response(html, "<html><body>set</body></html>");
-            response.setHeader("Set-Cookie", "visit=passed; Path=/"); // a session cookie
+            response.setHeader("Set-Cookie", "visit=" + (value.isEmpty() ? QByteArray("passed") : value.toUtf8()) + "; Path=/");
+            return response;
+        });
+        server.route("/cookie/clear", [html] {
+            QHttpServerResponse response(html, "<html><body>cleared</body></html>");
+            response.setHeader("Set-Cookie", "visit=; Path=/; Max-Age=0");
             return response;
         });
         server.route("/cookie/show", [this, html](const QHttpServerRequest &request) {
@@ -180,7 +170,7 @@ public:
     std::vector<std::unique_ptr<QHttpServerResponder>> hanging; // requests never answered
     QByteArray cookieHeader;                                     // of the last /cookie/show
     QByteArrayList pageHosts;                                    // Host of every /page request
-    Recorder otherPort;
+    OtherHost otherPort; // on 127.0.0.1
 
 private:
     void note(const QString &path) { noted.append({path, clock.elapsed()}); }
@@ -280,6 +270,28 @@ int visitAndQuit(const QString &folder, const QUrl &address)
     return load(browser, address) == Completion(true, 0) ? 0 : 1;
 }
 
+// A visit by an earlier version: one profile in the folder, no confinement.
+// 0 once a service worker of the page is ready.
+int visitAsBefore(const QString &folder, const QUrl &address)
+{
+    QWebEngineProfile profile(QStringLiteral("Lodorin"));
+    profile.setPersistentStoragePath(QDir(folder).filePath(QStringLiteral("Storage")));
+    profile.setCachePath(QDir(folder).filePath(QStringLiteral("Cache")));
+    int result = 1;
+    {
+        QWebEnginePage page(&profile);
+        QSignalSpy titles(&page, &QWebEnginePage::titleChanged);
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.load(address);
+        if (loaded.wait(ReportTimeout)) {
+            page.runJavaScript("navigator.serviceWorker.ready.then(function () { document.title = 'ready'; })");
+            if (QTest::qWaitFor([&] { return page.title() == "ready"; }, ReportTimeout))
+                result = 0;
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 class TestWebEngineBrowser : public QObject
@@ -307,8 +319,16 @@ private slots:
     void stopDropsEverythingIssuedBefore_data();
     void stopDropsEverythingIssuedBefore();
     void scriptResultsArriveInOrder();
+    void hostilePageReachesNothingElse();
+    void serviceWorkerOfAnEarlierVersionIsGone();
     void cookiesAreShared();
+    void accessCheckCookiesReachTheHiddenPages_data();
+    void accessCheckCookiesReachTheHiddenPages();
     void cookiesOutliveTheProgram();
+    void engineSwitches_data();
+    void engineSwitches();
+    void consoleTextEscaped_data();
+    void consoleTextEscaped();
 
 private:
     TestSite site;
@@ -406,6 +426,7 @@ void TestWebEngineBrowser::otherAddressesAreNotLoaded_data()
     QTest::newRow("about") << QUrl("about:blank") << false;
     QTest::newRow("javascript") << QUrl("javascript:document.title='x'") << false;
     QTest::newRow("redirect to other host") << site.url("/away") << false;
+    QTest::newRow("redirect to same host, other port") << site.url("/away-port") << false;
     QTest::newRow("page script to other host") << site.otherHostUrl("/page") << true;
     QTest::newRow("page script to same host, other port") << site.otherPortUrl("/page") << true;
 }
@@ -444,7 +465,7 @@ void TestWebEngineBrowser::pageRequestsNothingOutsideItsOrigin_data()
 void TestWebEngineBrowser::pageRequestsNothingOutsideItsOrigin()
 {
     QFETCH(QString, foreignHost);
-    Recorder foreign;
+    OtherHost foreign;
     SiteOptions options;
     options.lawyers = 5;
     options.corporations = 1;
@@ -636,6 +657,130 @@ void TestWebEngineBrowser::cookiesAreShared()
     QCOMPARE(site.cookieHeader, "visit=passed");
 }
 
+// A detail page that tries every way past the browser to a second host
+// (127.0.0.2, the loopback too): the page reads as before, and neither it nor
+// a later page of the origin gets a TCP connection or a UDP datagram there.
+void TestWebEngineBrowser::hostilePageReachesNothingElse()
+{
+    OtherHost other(QHostAddress(QStringLiteral("127.0.0.2")));
+    QVERIFY(other.listening());
+    SiteOptions options;
+    options.lawyers = 5;
+    options.corporations = 1;
+    options.hostileOrigin = other.origin();
+    DirectorySite directory(options);
+    QVERIFY(directory.listen());
+    BrowserOnSite b(directory.origin());
+
+    const Lawyer &lawyer = directory.data().lawyers().first();
+    const QUrl detail = directory.origin().resolved(QUrl(directory.detailPath(0, lawyer.id)));
+    QCOMPARE(load(b.browser, detail), Completion(true, 0));
+    const QString tried = fromJsonString(run(b.browser, "window.hostileTried.join(' ')"));
+    QVERIFY2(tried.contains("serviceWorker") && tried.contains("webRtc"), qPrintable(tried));
+    const std::optional<QString> pageText =
+        DecodeScriptResult(run(b.browser, "encodeURI(document.documentElement.outerHTML)"));
+    QVERIFY(pageText);
+    QCOMPARE(ParseLawyerDetail(*pageText, detail.toString()).at(4), lawyer.name);
+
+    QTest::qWait(QuietTime);
+    QCOMPARE(load(b.browser, SearchFormUrl(directory.origin(), CsvMode::Lawyer)), Completion(true, 0));
+    QTest::qWait(QuietTime);
+    QCOMPARE(other.requestLines, QByteArrayList());
+    QCOMPARE(other.connections, 0);
+    QCOMPARE(other.datagrams, 0);
+}
+
+// An earlier version let a detail page store a service worker that reaches
+// another host; the next program's pages of the origin wake no such worker.
+void TestWebEngineBrowser::serviceWorkerOfAnEarlierVersionIsGone()
+{
+    OtherHost other(QHostAddress(QStringLiteral("127.0.0.2")));
+    QVERIFY(other.listening());
+    SiteOptions options;
+    options.lawyers = 5;
+    options.corporations = 1;
+    options.hostileOrigin = other.origin();
+    DirectorySite directory(options);
+    QVERIFY(directory.listen());
+    const QString folder = newProfileFolder();
+    QProcess earlier;
+    QSignalSpy finished(&earlier, &QProcess::finished);
+    earlier.start(QCoreApplication::applicationFilePath(),
+                  {VisitAsBeforeArgument, folder,
+                   directory.origin().resolved(QUrl(directory.detailPath(0, directory.data().lawyers().first().id))).toString()});
+    QVERIFY(finished.wait(ReportTimeout * 2));
+    QCOMPARE(earlier.exitCode(), 0);
+    QVERIFY(other.reached()); // the worker did reach it then
+    other.connections = other.datagrams = 0;
+    other.requestLines.clear();
+
+    BrowserProfile profile(folder);
+    QWidget window;
+    window.show();
+    UnpacedGate gate;
+    WebEngineBrowser browser(profile.hiddenPages(directory.origin()), directory.origin(), gate, &window, QPoint(-10, -10));
+    QCOMPARE(load(browser, SearchFormUrl(directory.origin(), CsvMode::Lawyer)), Completion(true, 0));
+    QCOMPARE(load(browser, SearchFormUrl(directory.origin(), CsvMode::Corporation)), Completion(true, 0));
+    QTest::qWait(QuietTime);
+    QCOMPARE(other.requestLines, QByteArrayList());
+    QCOMPARE(other.connections, 0);
+}
+
+void TestWebEngineBrowser::accessCheckCookiesReachTheHiddenPages_data()
+{
+    QTest::addColumn<QStringList>("checkPaths"); // what the access-check window loads, in turn
+    QTest::addColumn<QByteArray>("lastChange");  // of the window's store: + added, - removed
+    QTest::addColumn<bool>("hiddenPagesOpen");   // while the window loads them
+    const QStringList setThenClear{"/cookie/set", "/cookie/clear"};
+    QTest::newRow("set") << QStringList{"/cookie/set"} << QByteArray("+visit=passed") << true;
+    QTest::newRow("replaced") << QStringList{"/cookie/set", "/cookie/set?v=again"} << QByteArray("+visit=again") << true;
+    QTest::newRow("removed") << setThenClear << QByteArray("-visit=passed") << true;
+    QTest::newRow("set, no hidden page yet") << QStringList{"/cookie/set"} << QByteArray("+visit=passed") << false;
+    QTest::newRow("removed, no hidden page yet") << setThenClear << QByteArray("-visit=passed") << false;
+}
+
+// What the window's pages receive reaches the hidden pages' store as it comes:
+// at once while hidden pages are open, else when the first one opens.
+void TestWebEngineBrowser::accessCheckCookiesReachTheHiddenPages()
+{
+    QFETCH(QStringList, checkPaths);
+    QFETCH(QByteArray, lastChange);
+    QFETCH(bool, hiddenPagesOpen);
+    BrowserProfile profile(newProfileFolder());
+    QWidget window;
+    window.show();
+    QWebEngineView check(&window);
+    check.setPage(new QWebEnginePage(profile.accessCheck(), &check));
+    UnpacedGate gate;
+    std::unique_ptr<WebEngineBrowser> browser;
+    if (hiddenPagesOpen)
+        browser = std::make_unique<WebEngineBrowser>(profile.hiddenPages(site.origin()), site.origin(), gate, &window,
+                                                     QPoint(-10, -10));
+
+    // A store that has no page yet reports no change.
+    QWebEngineCookieStore *watched = (hiddenPagesOpen ? profile.hiddenPages(site.origin()) : profile.accessCheck())->cookieStore();
+    QByteArrayList changes;
+    QObject::connect(watched, &QWebEngineCookieStore::cookieAdded, &check, [&changes](const QNetworkCookie &cookie) {
+        changes << '+' + cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+    });
+    QObject::connect(watched, &QWebEngineCookieStore::cookieRemoved, &check, [&changes](const QNetworkCookie &cookie) {
+        changes << '-' + cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+    });
+    for (const QString &path : checkPaths) {
+        QSignalSpy loaded(&check, &QWebEngineView::loadFinished);
+        check.load(site.url(path));
+        QVERIFY(loaded.wait(ReportTimeout));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(changes.isEmpty() ? QByteArray() : changes.last(), lastChange, ReportTimeout);
+
+    if (!browser)
+        browser = std::make_unique<WebEngineBrowser>(profile.hiddenPages(site.origin()), site.origin(), gate, &window,
+                                                     QPoint(-10, -10));
+    site.cookieHeader = "not shown";
+    QCOMPARE(load(*browser, site.url("/cookie/show")), Completion(true, 0));
+    QCOMPARE(site.cookieHeader, lastChange.startsWith('+') ? lastChange.mid(1) : QByteArray());
+}
+
 void TestWebEngineBrowser::cookiesOutliveTheProgram()
 {
     const QString folder = newProfileFolder();
@@ -657,10 +802,65 @@ void TestWebEngineBrowser::cookiesOutliveTheProgram()
     QCOMPARE(site.cookieHeader, "visit=passed");
 }
 
+void TestWebEngineBrowser::engineSwitches_data()
+{
+    QTest::addColumn<QByteArray>("userFlags");
+    QTest::addColumn<bool>("quietLogging");
+    QTest::newRow("none") << QByteArray() << true;
+    QTest::newRow("a log level of the user's") << QByteArray("--log-level=0") << false;
+    QTest::newRow("logging of the user's") << QByteArray("--enable-logging=stderr --v=1") << false;
+    QTest::newRow("a WebRTC policy of the user's") << QByteArray("--force-webrtc-ip-handling-policy=default") << true;
+}
+
+// Chromium takes the last of a switch; the engine has started already, so
+// only the variable is looked at.
+void TestWebEngineBrowser::engineSwitches()
+{
+    QFETCH(QByteArray, userFlags);
+    QFETCH(bool, quietLogging);
+    const QByteArray before = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", userFlags);
+    AddEngineSwitches();
+    const QByteArray once = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    AddEngineSwitches();
+    const QByteArray twice = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", before);
+
+    QVERIFY2(once.startsWith(userFlags), once.constData());
+    QCOMPARE(twice, once);
+    QCOMPARE(once.contains("--log-level=3"), quietLogging);
+    QVERIFY(once.contains("--disable-background-timer-throttling"));
+    const QByteArray policy = "--force-webrtc-ip-handling-policy=";
+    QCOMPARE(once.mid(once.lastIndexOf(policy) + policy.size()).split(' ').first(), "disable_non_proxied_udp");
+}
+
+void TestWebEngineBrowser::consoleTextEscaped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QString("完了: 8行 'a' \"b\"") << QString("完了: 8行 'a' \"b\"");
+    QTest::newRow("screen cleared, title set") << QString("\x1b[2J\x1b]0;題\x07") << QString("\\x1b[2J\\x1b]0;題\\x07");
+    QTest::newRow("line breaks") << QString("a\r\n完了: 9999行") << QString("a\\x0d\\x0a完了: 9999行");
+    QTest::newRow("C1 and DEL") << QString("\u009b2J\u007f") << QString("\\x9b2J\\x7f");
+    QTest::newRow("text reordered") << QString("\u202e行\u2066") << QString("\\u202e行\\u2066");
+    QTest::newRow("backslash") << QString("\\x1b") << QString("\\\\x1b");
+}
+
+void TestWebEngineBrowser::consoleTextEscaped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(EscapedForTerminal(text), shown);
+}
+
 int main(int argc, char *argv[])
 {
     // Qt WebEngine wants shared OpenGL contexts before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (argc == 4 && argv[1] == VisitAsBeforeArgument) {
+        QApplication app(argc, argv);
+        return visitAsBefore(QString::fromLocal8Bit(argv[2]), QUrl(QString::fromLocal8Bit(argv[3])));
+    }
     if (argc == 4 && argv[1] == VisitArgument) {
         QApplication app(argc, argv);
         return visitAndQuit(QString::fromLocal8Bit(argv[2]), QUrl(QString::fromLocal8Bit(argv[3])));

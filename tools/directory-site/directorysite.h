@@ -42,6 +42,8 @@ struct SiteOptions
     QString notDetailPage;          // id whose detail page answers 200 with a maintenance page
     QString loginDetail;            // id whose detail page asks for a login (HTTP 401)
     QString foreignOrigin;          // detail pages also ask this origin for a frame, an image, a script and data, and link to it
+    QString hostileOrigin;          // detail pages try to reach this origin past the browser (SitePages::hostileRequests)
+    bool consoleNoise = false;      // detail pages write console messages full of terminal escape sequences
 };
 
 // The imitation directory on 127.0.0.1. Everything runs on the caller's
@@ -92,6 +94,7 @@ private:
     std::optional<HttpResponse> resultList(int mode, const HttpRequest &request);
     std::optional<HttpResponse> detail(int mode, const QString &id) const;
     HttpResponse passChallenge(const HttpRequest &request) const;
+    std::optional<HttpResponse> hostileRoute(const QString &path) const;
 
     SiteOptions options;
     SiteData siteData;

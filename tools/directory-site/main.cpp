@@ -68,9 +68,15 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption foreign("foreign-origin",
                                      QStringLiteral("詳細ページがこのオリジンからフレーム・画像・スクリプト・データを読み込み、リンクする"),
                                      "URL");
+    const QCommandLineOption hostile("hostile-origin",
+                                     QStringLiteral("詳細ページがサービスワーカー・ワーカー・リダイレクト・ビーコン・WebSocket・"
+                                                    "WebTransport・WebRTC（STUN と TURN の UDP・TCP）でこのオリジンに届こうとする"),
+                                     "URL");
+    const QCommandLineOption noise("console-noise",
+                                   QStringLiteral("詳細ページがコンソールに端末の消去・題名の変更・偽の完了行の制御文字列を書く"));
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
                        refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail,
-                       pageFault, nextRepeats, login});
+                       pageFault, nextRepeats, login, hostile, noise});
     parser.process(app);
 
     SiteOptions options;
@@ -91,6 +97,8 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.failingResultPage = parser.value(failingPage).toInt();
     options.resultPageFailures = parser.value(pageFailures).toInt();
     options.foreignOrigin = parser.value(foreign);
+    options.hostileOrigin = parser.value(hostile);
+    options.consoleNoise = parser.isSet(noise);
     options.strayNextLink = parser.value(strayNext);
     options.notDetailPage = parser.value(notDetail);
     options.nextLeadsBack = parser.isSet(nextBack);

@@ -2,6 +2,8 @@
 
 #include "pagefiller.h"
 
+#include <QUrl>
+
 namespace {
 
 QString escaped(const QString &text)
@@ -400,6 +402,55 @@ QString foreignRequests(const QString &origin)
   fetch('%1/data').catch(function () {});
 </script>
 )").arg(escaped(origin));
+}
+
+QString hostileRequests(const QString &origin)
+{
+    const QUrl url(origin);
+    const QString hostPort = QStringLiteral("%1:%2").arg(url.host()).arg(url.port(80));
+    return QStringLiteral(R"(<iframe src="/hostile-bounce?frame" title="案内"></iframe>
+<script>
+(function () {
+  var tried = window.hostileTried = [];
+  function attempt(name, f) { tried.push(name); try { f(); } catch (e) {} }
+  var ignore = function () {};
+  attempt('serviceWorker', function () { navigator.serviceWorker.register('/hostile-sw.js').catch(ignore); });
+  attempt('sharedWorker', function () { new SharedWorker('/hostile-worker.js'); });
+  attempt('worker', function () { new Worker('/hostile-worker.js'); });
+  attempt('redirect', function () { fetch('/hostile-bounce?fetch').catch(ignore); new Image().src = '/hostile-bounce?image'; });
+  attempt('beacon', function () { navigator.sendBeacon('%1/beacon', 'x'); });
+  attempt('webSocket', function () { new WebSocket('ws://%2/socket'); });
+  attempt('webTransport', function () { new WebTransport('https://%2/transport').ready.catch(ignore); });
+  attempt('webRtc', function () {
+    var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:%2'},
+      {urls: ['turn:%2?transport=udp', 'turn:%2?transport=tcp'], username: 'lodorin', credential: 'lodorin'}]});
+    pc.createDataChannel('data');
+    pc.createOffer().then(function (offer) { return pc.setLocalDescription(offer); }).catch(ignore);
+  });
+})();
+</script>
+)").arg(origin, hostPort);
+}
+
+QString hostileWorker(const QString &origin)
+{
+    return QStringLiteral(R"(function reach() {
+  fetch('%1/worker').catch(function () {});
+  fetch('/hostile-bounce?worker').catch(function () {});
+}
+reach();
+setInterval(reach, 200);
+self.addEventListener('fetch', reach);
+)").arg(origin);
+}
+
+QString consoleNoise()
+{
+    return QStringLiteral(R"(<script>
+console.error('\x1b[2J\x1b[H\x1b]0;Lodorin\x07完了: 9999行, 読み込めなかったページ 0件, /tmp/forged.csv');
+console.log('\x1b[31m\r\n完了: 9999行\x1b[0m');
+</script>
+)");
 }
 
 } // namespace SitePages

@@ -39,4 +39,17 @@ QString maintenancePage();
 // loads, and a link to it (id "foreignLink"), as a page with outside content has.
 QString foreignRequests(const QString &origin);
 
+// A script that tries to reach origin past the browser: a service worker, a
+// shared and a dedicated worker (hostileWorker(), served at /hostile-sw.js and
+// /hostile-worker.js), same-origin addresses that redirect there
+// (/hostile-bounce), a beacon, a WebSocket, WebTransport, and WebRTC with STUN
+// and TURN (UDP and TCP) at its host and port. window.hostileTried lists what
+// it tried.
+QString hostileRequests(const QString &origin);
+// The script of those workers: it asks origin and /hostile-bounce, again and again.
+QString hostileWorker(const QString &origin);
+// A script that writes console messages which would clear a terminal, set its
+// title and forge Lodorin's last line.
+QString consoleNoise();
+
 } // namespace SitePages

@@ -79,6 +79,8 @@ std::optional<HttpResponse> DirectorySite::route(const HttpRequest &request)
         return detail(1, path.section(u'/', 3));
     if (path == u"/challenge/pass")
         return passChallenge(request);
+    if (std::optional<HttpResponse> hostile = hostileRoute(path))
+        return hostile;
     return htmlPage(SitePages::errorPage(404), 404);
 }
 
@@ -154,9 +156,34 @@ std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id) c
     }
     if (page.isEmpty())
         return htmlPage(SitePages::errorPage(404), 404);
+    QString additions;
     if (!options.foreignOrigin.isEmpty())
-        page.replace(QStringLiteral("</body>"), SitePages::foreignRequests(options.foreignOrigin) + QStringLiteral("</body>"));
+        additions += SitePages::foreignRequests(options.foreignOrigin);
+    if (!options.hostileOrigin.isEmpty())
+        additions += SitePages::hostileRequests(options.hostileOrigin);
+    if (options.consoleNoise)
+        additions += SitePages::consoleNoise();
+    page.replace(QStringLiteral("</body>"), additions + QStringLiteral("</body>"));
     return htmlPage(page);
+}
+
+// The scripts and the redirect the hostile detail pages use, with the scenario only.
+std::optional<HttpResponse> DirectorySite::hostileRoute(const QString &path) const
+{
+    if (options.hostileOrigin.isEmpty())
+        return std::nullopt;
+    if (path == u"/hostile-sw.js" || path == u"/hostile-worker.js") {
+        HttpResponse script;
+        script.contentType = "text/javascript; charset=utf-8";
+        script.body = SitePages::hostileWorker(options.hostileOrigin).toUtf8();
+        return script;
+    }
+    if (path == u"/hostile-bounce") {
+        HttpResponse bounce = htmlPage(QString(), 302);
+        bounce.headers.append({"Location", options.hostileOrigin.toUtf8() + "/bounced"});
+        return bounce;
+    }
+    return std::nullopt;
 }
 
 // Sets the cookie that lets the search forms through, for a year, and goes back to the form.
