@@ -1,4 +1,5 @@
 #include "cli/collectcommand.h"
+#include "cli/collectoptions.h"
 #include "shell/lodorinapplication.h"
 #include "shell/program.h"
 #include "webengine/browserprofile.h"
@@ -9,10 +10,56 @@
 
 #include <memory>
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// Columns as a terminal shows them: each Japanese character takes two.
+const char usage[] = "使い方:\n"
+                     "  lodorin                       ウィンドウで取得する（デスクトップのセッションが必要）\n"
+                     "  lodorin collect [オプション]  ウィンドウなしで取得する（下記）\n"
+                     "  lodorin --version             バージョンを表示する\n"
+                     "  lodorin -h, --help            この説明を表示する\n"
+                     "\n";
+
+bool IsHelp(const char *argument)
+{
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
+
+// Both forms and the options of collect, with Qt's headings in Japanese; a core
+// application only, so that no display is needed.
+int Help(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+    std::fputs(usage, stdout);
+    std::fputs(CollectHelp().toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
+// The window needs a display server unless a Qt platform is named; without one
+// Qt would abort with its own English message about plugins.
+bool WindowCanOpen(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    return false;
+}
 
 // "lodorin collect ...": the run without a window, on the offscreen platform
 // unless another is asked for.
@@ -49,12 +96,20 @@ int Collect(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    // Before the lock and any window: asking the version disturbs nothing that runs.
+    // Before the lock and any window: asking the version or the usage disturbs nothing that runs.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::puts("lodorin " LODORIN_VERSION);
         return 0;
     }
+    if (argc >= 2 && IsHelp(argv[1]))
+        return Help(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "collect") == 0)
         return Collect(argc, argv);
+    if (!WindowCanOpen(argc, argv)) {
+        std::fputs("ウィンドウを開くにはデスクトップのセッションが必要です。ウィンドウなしで取得するには"
+                   " lodorin collect を使ってください（lodorin --help で使い方を表示します）。\n",
+                   stderr);
+        return 1; // cannot start, as for collect
+    }
     return RunProgram(argc, argv);
 }

@@ -16,6 +16,12 @@ cmake --build "$build" --target package >/dev/null
 deb=$(ls "$build"/lodorin_*_amd64.deb)
 version=$(dpkg-deb -f "$deb" Version)
 
+# As a Debian packager checks it: every error and warning fails, information may stay.
+step "lintian $(basename "$deb")"
+lintian_out=$(lintian -I -E --pedantic --fail-on error,warning "$deb" 2>&1) \
+    || { echo "$lintian_out" >&2; fail "lintian"; }
+[ -z "$lintian_out" ] || echo "$lintian_out"
+
 # The machine's own Debian mirror, as apt is set up here.
 mirror=$(awk '/^URIs:/ { for (i = 2; i <= NF; i++) if ($i ~ /\/debian\/?$/) { print $i; exit } }' \
              /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
@@ -50,6 +56,19 @@ done
 
 step "lodorin --version"
 [ "$(in_root lodorin --version)" = "lodorin $version" ] || fail "lodorin --version"
+
+step "lodorin --help and lodorin without a desktop session"
+help=$(in_root lodorin --help) || fail "lodorin --help"
+grep -q '^使い方' <<<"$help" && grep -q 'lodorin collect' <<<"$help" && grep -q -- '--output' <<<"$help" \
+    || fail "lodorin --help: $help"
+status=0
+in_root lodorin >"$root/tmp/nodisplay.out" 2>"$root/tmp/nodisplay.err" || status=$?
+[ "$status" -eq 1 ] && [ ! -s "$root/tmp/nodisplay.out" ] && [ "$(wc -l <"$root/tmp/nodisplay.err")" -eq 1 ] \
+    && grep -q 'lodorin collect' "$root/tmp/nodisplay.err" \
+    || fail "lodorin without a display: status $status, $(cat "$root/tmp/nodisplay.err")"
+for tool in lodorin-directory-site lodorin-pagecheck; do
+    [ ! -e "$root/usr/bin/$tool" ] || fail "$tool is installed"
+done
 
 step "an ordinary user starts and ends it twice"
 quiet in_root useradd --create-home user
