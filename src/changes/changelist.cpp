@@ -1,0 +1,177 @@
+#include "changelist.h"
+
+#include <algorithm>
+
+namespace {
+
+// Registration and notification numbers are digits, with or without leading
+// zeros: as numbers, then as text so that "0123" and "123" keep an order.
+int CompareNumberTexts(const QString &a, const QString &b)
+{
+    const auto digits = [](const QString &text) {
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        });
+    };
+    const auto significant = [](const QString &text) {
+        qsizetype zeros = 0;
+        while (zeros < text.size() && text[zeros] == u'0')
+            ++zeros;
+        return QStringView(text).sliced(zeros);
+    };
+    if (digits(a) && digits(b)) {
+        const QStringView x = significant(a);
+        const QStringView y = significant(b);
+        if (x.size() != y.size())
+            return x.size() < y.size() ? -1 : 1;
+        if (const int byNumber = x.compare(y))
+            return byNumber;
+    }
+    return a.compare(b);
+}
+
+// The columns the change list puts first: the key, then the name.
+QList<int> LeadingColumns(CsvMode mode)
+{
+    QList<int> columns = KeyColumns(mode);
+    columns.append(NameColumn(mode));
+    return columns;
+}
+
+QList<int> OtherColumns(CsvMode mode)
+{
+    const QList<int> leading = LeadingColumns(mode);
+    QList<int> others;
+    for (int k = 0; k < CsvHeader(mode).size(); ++k) {
+        if (!leading.contains(k))
+            others.append(k);
+    }
+    return others;
+}
+
+} // namespace
+
+int ChangeList::count(ChangeKind kind) const
+{
+    return int(std::count_if(changes.begin(), changes.end(), [kind](const Change &c) {
+        return c.kind == kind;
+    }));
+}
+
+ChangeList CompareCollections(const Collection &earlier, const Collection &later)
+{
+    ChangeList list;
+    list.mode = later.mode;
+    const bool mixed = earlier.encoding != later.encoding;
+    const auto equal = [mixed](const QString &a, const QString &b) {
+        return a == b || (mixed && EncodeCodePage932(a) == EncodeCodePage932(b));
+    };
+
+    for (const CollectionEntry &entry : later.entries) {
+        const auto found = earlier.byKey.constFind(EntryKey(later.mode, entry.values));
+        if (found == earlier.byKey.constEnd()) {
+            list.changes.append({ChangeKind::Added, {}, entry.values, {}});
+            continue;
+        }
+        const QStringList &before = earlier.entries.at(*found).values;
+        if (before == entry.values)
+            continue;
+        Change change{ChangeKind::Changed, before, entry.values, {}};
+        for (int k = 0; k < entry.values.size(); ++k) {
+            if (!equal(before.at(k), entry.values.at(k)))
+                change.columns.append(k);
+        }
+        if (!change.columns.isEmpty())
+            list.changes.append(change);
+    }
+    for (const CollectionEntry &entry : earlier.entries) {
+        if (!later.byKey.contains(EntryKey(earlier.mode, entry.values)))
+            list.changes.append({ChangeKind::Removed, entry.values, {}, {}});
+    }
+
+    const QList<int> keyColumns = KeyColumns(list.mode);
+    const auto keyLess = [&keyColumns](const Change &a, const Change &b) {
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        const QStringList &x = a.kind == ChangeKind::Removed ? a.earlier : a.later;
+        const QStringList &y = b.kind == ChangeKind::Removed ? b.earlier : b.later;
+        if (const int byNumber = CompareNumberTexts(x.at(keyColumns.first()), y.at(keyColumns.first())))
+            return byNumber < 0;
+        for (qsizetype k = 1; k < keyColumns.size(); ++k) {
+            if (const int byText = x.at(keyColumns[k]).compare(y.at(keyColumns[k])))
+                return byText < 0;
+        }
+        return false;
+    };
+    std::sort(list.changes.begin(), list.changes.end(), keyLess);
+    return list;
+}
+
+QString ChangeKindName(ChangeKind kind)
+{
+    switch (kind) {
+    case ChangeKind::Added:
+        return QStringLiteral("新規");
+    case ChangeKind::Removed:
+        return QStringLiteral("抹消");
+    case ChangeKind::Changed:
+        return QStringLiteral("変更");
+    }
+    return {};
+}
+
+QStringList ChangeListHeader(CsvMode mode)
+{
+    const QStringList names = CsvHeader(mode);
+    QStringList header{QStringLiteral("種別")};
+    for (int column : LeadingColumns(mode))
+        header.append(names.at(column));
+    header << QStringLiteral("項目") << QStringLiteral("変更前") << QStringLiteral("変更後");
+    for (int column : OtherColumns(mode))
+        header.append(names.at(column));
+    return header;
+}
+
+QList<QStringList> ChangeListRows(const ChangeList &list)
+{
+    const QStringList names = CsvHeader(list.mode);
+    const QList<int> leading = LeadingColumns(list.mode);
+    const QList<int> others = OtherColumns(list.mode);
+    QList<QStringList> rows;
+    rows.reserve(list.changes.size());
+    for (const Change &change : list.changes) {
+        const QStringList &entry = change.kind == ChangeKind::Removed ? change.earlier : change.later;
+        const auto row = [&](const QString &column, const QString &before, const QString &after) {
+            QStringList values{ChangeKindName(change.kind)};
+            for (int k : leading)
+                values.append(entry.at(k));
+            values << column << before << after;
+            for (int k : others)
+                values.append(entry.at(k));
+            return values;
+        };
+        if (change.kind != ChangeKind::Changed) {
+            rows.append(row({}, {}, {}));
+            continue;
+        }
+        for (int k : change.columns)
+            rows.append(row(names.at(k), change.earlier.at(k), change.later.at(k)));
+    }
+    return rows;
+}
+
+QByteArray ChangeListBytes(const ChangeList &list, TextEncoding encoding, const QByteArray &lineEnd)
+{
+    QByteArray bytes;
+    const auto add = [&](const QStringList &values) {
+        const QString line = CsvLine(values);
+        bytes += encoding == TextEncoding::Utf8 ? line.toUtf8() : EncodeCodePage932(line);
+        bytes += lineEnd;
+    };
+    if (encoding == TextEncoding::Utf8)
+        bytes += QByteArrayLiteral("\xEF\xBB\xBF");
+    add(ChangeListHeader(list.mode));
+    for (const QStringList &row : ChangeListRows(list))
+        add(row);
+    return bytes;
+}
