@@ -1,6 +1,7 @@
 #include "changelist.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -63,30 +64,37 @@ ChangeList CompareCollections(const Collection &earlier, const Collection &later
     ChangeList list;
     list.mode = later.mode;
     const bool mixed = earlier.encoding != later.encoding;
-    const auto equal = [mixed](const QString &a, const QString &b) {
-        return a == b || (mixed && EncodeCodePage932(a) == EncodeCodePage932(b));
+    const auto equal = [mixed](QStringView a, QStringView b) {
+        return a == b || (mixed && EncodeCodePage932(a.toString()) == EncodeCodePage932(b.toString()));
     };
 
+    // Two collections of the same conditions list their entries in the same
+    // order, so the entry after the last one found is tried before a look-up.
+    std::vector<bool> found(earlier.entries.size());
+    qsizetype next = 0;
     for (const CollectionEntry &entry : later.entries) {
-        const auto found = earlier.byKey.constFind(EntryKey(later.mode, entry.values));
-        if (found == earlier.byKey.constEnd()) {
-            list.changes.append({ChangeKind::Added, {}, entry.values, {}});
+        const qsizetype index
+            = next < earlier.entries.size() && earlier.entries[next].key == entry.key ? next : earlier.find(entry.key);
+        if (index < 0) {
+            list.changes.append({ChangeKind::Added, {}, entry.values.toList(), {}});
             continue;
         }
-        const QStringList &before = earlier.entries.at(*found).values;
+        found[index] = true;
+        next = index + 1;
+        const LineValues &before = earlier.entries.at(index).values;
         if (before == entry.values)
             continue;
-        Change change{ChangeKind::Changed, before, entry.values, {}};
+        QList<int> columns;
         for (int k = 0; k < entry.values.size(); ++k) {
-            if (!equal(before.at(k), entry.values.at(k)))
-                change.columns.append(k);
+            if (!equal(before.value(k), entry.values.value(k)))
+                columns.append(k);
         }
-        if (!change.columns.isEmpty())
-            list.changes.append(change);
+        if (!columns.isEmpty())
+            list.changes.append({ChangeKind::Changed, before.toList(), entry.values.toList(), columns});
     }
-    for (const CollectionEntry &entry : earlier.entries) {
-        if (!later.byKey.contains(EntryKey(earlier.mode, entry.values)))
-            list.changes.append({ChangeKind::Removed, entry.values, {}, {}});
+    for (qsizetype k = 0; k < earlier.entries.size(); ++k) {
+        if (!found[k])
+            list.changes.append({ChangeKind::Removed, earlier.entries[k].values.toList(), {}, {}});
     }
 
     const QList<int> keyColumns = KeyColumns(list.mode);

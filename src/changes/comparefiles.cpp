@@ -45,8 +45,9 @@ QString RepeatNote(const Collection &collection)
 CompareResult CompareFiles(const CompareRequest &request)
 {
     if (SameFile(request.earlier, request.later)) {
-        const QString names = request.earlier == request.later ? request.earlier
-                                                               : request.earlier + QStringLiteral(" と ") + request.later;
+        const QString names = request.earlier == request.later
+                                  ? request.earlier
+                                  : request.earlier + QStringLiteral(" と ") + request.later;
         return BadInput(Say(QStringLiteral("比較する2つのファイルが同じファイルです（%1）。"
                                            "別の時に取得した2つのファイルを指定してください。"),
                             names));
@@ -58,7 +59,9 @@ CompareResult CompareFiles(const CompareRequest &request)
                 Say(QStringLiteral("保存先の %1 は比較するファイル %2 と同じです。別の保存先を指定してください。"),
                     request.output, input)};
     }
-    if (const std::optional<ProgressRecord> record = ReadProgressRecord(request.progressRecord)) {
+    const std::optional<ProgressRecord> record
+        = request.progressRecord.isEmpty() ? std::nullopt : ReadProgressRecord(request.progressRecord);
+    if (record) {
         for (const QString &input : {request.earlier, request.later}) {
             if (QFileInfo::exists(input) && SameFile(record->csvPath, input))
                 return BadInput(Say(QStringLiteral("%1 は中断した取得のファイルで、まだすべての情報を取得していません。"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collectionfile.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -12,9 +14,9 @@ struct DecodedText
     // value when every byte was read.
     std::optional<qsizetype> badByte;
 };
-// Bytes to text through iconv; "CP932" reads code page 932 as Windows does,
-// the inverse of EncodeCodePage932, and "UTF-8" is strict.
-DecodedText DecodeText(QByteArrayView bytes, const char *encoding);
+// Bytes to text: code page 932 as Windows reads it (the inverse of
+// EncodeCodePage932, as iconv's CP932), or strict UTF-8.
+DecodedText DecodeText(QByteArrayView bytes, TextEncoding encoding);
 
 // The 1-based line of a byte offset: line feeds before it, plus one.
 int LineOfOffset(QByteArrayView bytes, qsizetype offset);
