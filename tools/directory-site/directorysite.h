@@ -42,6 +42,7 @@ struct SiteOptions
     QString notDetailPage;          // id whose detail page answers 200 with a maintenance page
     QString loginDetail;            // id whose detail page asks for a login (HTTP 401)
     QString foreignOrigin;          // detail pages also ask this origin for a frame, an image, a script and data, and link to it
+    SiteEdits edits;                // the directory as a later edition: entries gone, offices moved
 };
 
 // The imitation directory on 127.0.0.1. Everything runs on the caller's

@@ -68,6 +68,11 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption foreign("foreign-origin",
                                      QStringLiteral("詳細ページがこのオリジンからフレーム・画像・スクリプト・データを読み込み、リンクする"),
                                      "URL");
+    const QCommandLineOption removed("removed-entry", QStringLiteral("載せない（抹消された）エントリのID。繰り返して複数指定できる"), "ID");
+    const QCommandLineOption moved("moved-entry",
+                                   QStringLiteral("事務所（法人は主たる事務所）が同じ市区町村で移転したエントリのID。繰り返して複数指定できる"),
+                                   "ID");
+    parser.addOptions({removed, moved});
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
                        refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail,
                        pageFault, nextRepeats, login});
@@ -97,6 +102,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.resultPageFault = parser.value(pageFault);
     options.nextRepeatsPage = parser.isSet(nextRepeats);
     options.loginDetail = parser.value(login);
+    options.edits = {parser.values(removed), parser.values(moved)};
     return options;
 }
 
