@@ -1,5 +1,9 @@
 #include "changelist.h"
 
+#include "textdecoding.h"
+
+#include <QHash>
+
 #include <algorithm>
 #include <vector>
 
@@ -29,6 +33,17 @@ int CompareNumberTexts(const QString &a, const QString &b)
             return byNumber;
     }
     return a.compare(b);
+}
+
+// A text as code page 932 holds it: a wave dash as a fullwidth tilde, a
+// character it lacks as "?". A file of each encoding meet in this form.
+QString CommonForm(const QString &text)
+{
+    if (std::all_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() < 0x80;
+        }))
+        return text; // the same in both, and most keys are digits
+    return DecodeText(EncodeCodePage932(text), TextEncoding::CodePage932).text;
 }
 
 // The columns the change list puts first: the key, then the name.
@@ -65,16 +80,29 @@ ChangeList CompareCollections(const Collection &earlier, const Collection &later
     list.mode = later.mode;
     const bool mixed = earlier.encoding != later.encoding;
     const auto equal = [mixed](QStringView a, QStringView b) {
-        return a == b || (mixed && EncodeCodePage932(a.toString()) == EncodeCodePage932(b.toString()));
+        return a == b || (mixed && CommonForm(a.toString()) == CommonForm(b.toString()));
     };
+
+    // Between the encodings keys meet in their code page 932 form.
+    QHash<QString, qsizetype> earlierInCommonForm;
+    for (qsizetype k = 0; mixed && k < earlier.entries.size(); ++k) {
+        const QString key = CommonForm(earlier.entries[k].key);
+        if (!earlierInCommonForm.contains(key))
+            earlierInCommonForm.insert(key, k);
+    }
 
     // Two collections of the same conditions list their entries in the same
     // order, so the entry after the last one found is tried before a look-up.
     std::vector<bool> found(earlier.entries.size());
     qsizetype next = 0;
     for (const CollectionEntry &entry : later.entries) {
-        const qsizetype index
-            = next < earlier.entries.size() && earlier.entries[next].key == entry.key ? next : earlier.find(entry.key);
+        qsizetype index = -1;
+        if (mixed)
+            index = earlierInCommonForm.value(CommonForm(entry.key), -1);
+        else if (next < earlier.entries.size() && earlier.entries[next].key == entry.key)
+            index = next;
+        else
+            index = earlier.find(entry.key);
         if (index < 0) {
             list.changes.append({ChangeKind::Added, {}, entry.values.toList(), {}});
             continue;

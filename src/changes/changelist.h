@@ -25,9 +25,11 @@ struct ChangeList
 };
 
 // What changed from earlier to later, two collections of one category.
-// Values are compared as they are, except that between a code page 932 file
-// and a UTF-8 one two values count as equal when their code page 932 forms
-// are: the older file could hold no more than that.
+// Keys and values are compared as they are, except that between a code page
+// 932 file and a UTF-8 one they count as equal when their code page 932 forms
+// are: the one file could hold no more than that. (Two keys of the UTF-8 file
+// that differ only in characters code page 932 lacks then count as one, the
+// first of them.)
 ChangeList CompareCollections(const Collection &earlier, const Collection &later);
 
 // The change list's columns. A line per 新規 or 抹消 entry and a line per

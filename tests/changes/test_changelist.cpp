@@ -128,16 +128,23 @@ void TestChangeList::encodingsAndLineEnds_data()
     QTest::addColumn<QString>("later");
     QTest::addColumn<bool>("utf8");
     QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<QString>("expected"); // the same lines as this change list of code page 932 files
 
     // The later file sets the form. A wave dash and a character code page 932
-    // lacks (written there as "?") are no change between the two encodings.
-    QTest::newRow("code page 932, both") << "lawyers_earlier.csv" << "lawyers_later.csv" << false << QByteArray("\r\n");
+    // lacks (written there as "?") are no change between the two encodings,
+    // in a value or in a key (an office name).
+    const QString lawyers = QStringLiteral("changes_lawyers.csv");
+    QTest::newRow("code page 932, both")
+        << "lawyers_earlier.csv" << "lawyers_later.csv" << false << QByteArray("\r\n") << lawyers;
     QTest::newRow("UTF-8 as a spreadsheet saves it, LF")
-        << "lawyers_earlier.csv" << "lawyers_later_utf8.csv" << true << QByteArray("\n");
+        << "lawyers_earlier.csv" << "lawyers_later_utf8.csv" << true << QByteArray("\n") << lawyers;
     QTest::newRow("UTF-8 before code page 932")
-        << "lawyers_earlier_utf8.csv" << "lawyers_later.csv" << false << QByteArray("\r\n");
-    QTest::newRow("UTF-8, both") << "lawyers_earlier_utf8.csv" << "lawyers_later_utf8.csv" << true
-                                 << QByteArray("\n");
+        << "lawyers_earlier_utf8.csv" << "lawyers_later.csv" << false << QByteArray("\r\n") << lawyers;
+    QTest::newRow("UTF-8, both")
+        << "lawyers_earlier_utf8.csv" << "lawyers_later_utf8.csv" << true << QByteArray("\n") << lawyers;
+    QTest::newRow("corporations, UTF-8 after code page 932")
+        << "corporations_earlier.csv" << "corporations_later_utf8.csv" << true << QByteArray("\r\n")
+        << "changes_corporations.csv";
 }
 
 void TestChangeList::encodingsAndLineEnds()
@@ -146,14 +153,16 @@ void TestChangeList::encodingsAndLineEnds()
     QFETCH(QString, later);
     QFETCH(bool, utf8);
     QFETCH(QByteArray, lineEnd);
+    QFETCH(QString, expected);
 
     const CompareResult result = CompareFiles({Fixture(earlier), Fixture(later), output, {}});
     QVERIFY2(std::holds_alternative<CompareSuccess>(result), Why(result).constData());
     const QByteArray written = ReadFile(output);
+    const QStringList lines = Lines(ReadFile(Fixture(expected)));
     QCOMPARE(written.startsWith("\xEF\xBB\xBF"), utf8);
-    QCOMPARE(written.count(lineEnd), 8);
-    QCOMPARE(written.count('\n'), 8);
-    QCOMPARE(Lines(written), Lines(ReadFile(Fixture(QStringLiteral("changes_lawyers.csv")))));
+    QCOMPARE(written.count(lineEnd), lines.size());
+    QCOMPARE(written.count('\n'), lines.size());
+    QCOMPARE(Lines(written), lines);
 }
 
 void TestChangeList::badInput_data()

@@ -72,10 +72,9 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption moved("moved-entry",
                                    QStringLiteral("事務所（法人は主たる事務所）が同じ市区町村で移転したエントリのID。繰り返して複数指定できる"),
                                    "ID");
-    parser.addOptions({removed, moved});
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
                        refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail,
-                       pageFault, nextRepeats, login});
+                       pageFault, nextRepeats, login, removed, moved});
     parser.process(app);
 
     SiteOptions options;
