@@ -43,6 +43,20 @@ int Usage(const QString &message)
     return CompareUsage;
 }
 
+// An output among the inputs is a command line that cannot be followed.
+CompareExit ExitOf(CompareFailure::Kind kind)
+{
+    switch (kind) {
+    case CompareFailure::Kind::OutputIsInput:
+        return CompareUsage;
+    case CompareFailure::Kind::WriteFailed:
+        return CompareWriteFailed;
+    case CompareFailure::Kind::BadInput:
+        break;
+    }
+    return CompareBadInput;
+}
+
 } // namespace
 
 int RunCompareCommand(const QStringList &arguments, const QString &programFolder)
@@ -70,14 +84,7 @@ int RunCompareCommand(const QStringList &arguments, const QString &programFolder
         = CompareFiles({files[0], files[1], output, ConditionsFiles::of(programFolder).progressRecord()});
     if (const auto *failure = std::get_if<CompareFailure>(&result)) {
         PrintLine(failure->message);
-        switch (failure->kind) {
-        case CompareFailure::Kind::BadInput:
-            return CompareBadInput;
-        case CompareFailure::Kind::OutputIsInput:
-            return CompareUsage;
-        case CompareFailure::Kind::WriteFailed:
-            return CompareWriteFailed;
-        }
+        return ExitOf(failure->kind);
     }
     const CompareSuccess &success = std::get<CompareSuccess>(result);
     for (const QString &note : success.notes)
