@@ -48,7 +48,9 @@ struct Collection
     CsvMode mode = CsvMode::Lawyer;
     TextEncoding encoding = TextEncoding::CodePage932;
     QByteArray lineEnd = "\r\n"; // the header's: CR LF as Lodorin writes, or LF
-    QString text; // the file decoded, which the entries' values point into
+    // The file decoded. The entries' values point into it: copies of the
+    // collection share it, and nothing may change it.
+    QString text;
     QList<CollectionEntry> entries; // in file order
     // Lines equal in every value to an earlier line of the same key: a run
     // continued after its list changed writes such lines. They are left out.
