@@ -1,22 +1,21 @@
 #include "cli/collectcommand.h"
 #include "cli/collectoptions.h"
+#include "cli/comparecommand.h"
 #include "shell/lodorinapplication.h"
 #include "shell/program.h"
 #include "webengine/browserprofile.h"
 #include "webengine/hiddenbrowsers.h"
 #include "webengine/pageconsole.h"
 
-#include <QWidget>
-
-#include <memory>
-
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -24,6 +23,8 @@ namespace {
 const char usage[] = "使い方:\n"
                      "  lodorin                       ウィンドウで取得する（デスクトップのセッションが必要）\n"
                      "  lodorin collect [オプション]  ウィンドウなしで取得する（下記）\n"
+                     "  lodorin compare 前回.csv 今回.csv --output 変更.csv\n"
+                     "                                二つの取得結果を比べて変更一覧を作る\n"
                      "  lodorin --version             バージョンを表示する\n"
                      "  lodorin -h, --help            この説明を表示する\n"
                      "\n";
@@ -61,19 +62,25 @@ bool WindowCanOpen(int argc, char **argv)
     return false;
 }
 
+// The terminal shows the command's own lines; Qt's and the browser engine's
+// notes about themselves stay out of it. A page's console messages come only
+// when asked for, already escaped (webengine/pageconsole.h).
+void KeepQtNotesOffTheTerminal()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        const bool pageConsole = context.category && std::strcmp(context.category, lcPage().categoryName()) == 0;
+        if (type == QtCriticalMsg || type == QtFatalMsg || pageConsole)
+            std::fputs((message + u'\n').toLocal8Bit().constData(), stderr);
+    });
+}
+
 // "lodorin collect ...": the run without a window, on the offscreen platform
 // unless another is asked for.
 int Collect(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The terminal shows the run; Qt's and the browser engine's notes about themselves stay out of it.
-    // A page's console messages come only when asked for, already escaped (webengine/pageconsole.h).
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-        const bool pageConsole = context.category && std::strcmp(context.category, lcPage().categoryName()) == 0;
-        if (type == QtCriticalMsg || type == QtFatalMsg || pageConsole)
-            std::fputs((message + u'\n').toLocal8Bit().constData(), stderr);
-    });
+    KeepQtNotesOffTheTerminal();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LodorinApplication app(argc, argv, LodorinApplication::ErrorReport::Terminal);
     // Made only when the run first needs its browsers: a command refused by its
@@ -92,6 +99,17 @@ int Collect(int argc, char **argv)
     return RunCollectCommand(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath(), browsers);
 }
 
+// "lodorin compare ...": two files into a change list; no window, no lock,
+// but Qt's own texts in Japanese as for collect.
+int Compare(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    KeepQtNotesOffTheTerminal();
+    LodorinApplication app(argc, argv, LodorinApplication::ErrorReport::Terminal);
+    return RunCompareCommand(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,6 +123,8 @@ int main(int argc, char **argv)
         return Help(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "collect") == 0)
         return Collect(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "compare") == 0)
+        return Compare(argc, argv);
     if (!WindowCanOpen(argc, argv)) {
         std::fputs("ウィンドウを開くにはデスクトップのセッションが必要です。ウィンドウなしで取得するには"
                    " lodorin collect を使ってください（lodorin --help で使い方を表示します）。\n",

@@ -9,7 +9,7 @@
 DirectorySite::DirectorySite(const SiteOptions &options, QObject *parent)
     : QObject(parent)
     , options(options)
-    , siteData(SiteData::generate(options.seed, options.lawyers, options.corporations))
+    , siteData(SiteData::generate(options.seed, options.lawyers, options.corporations, options.edits))
 {
     clock.start();
     connect(&server, &QTcpServer::newConnection, this, &DirectorySite::accept);

@@ -74,9 +74,13 @@ SiteOptions parseOptions(const QCoreApplication &app)
                                      "URL");
     const QCommandLineOption noise("console-noise",
                                    QStringLiteral("詳細ページがコンソールに端末の消去・題名の変更・偽の完了行の制御文字列を書く"));
+    const QCommandLineOption removed("removed-entry", QStringLiteral("載せない（抹消された）エントリのID。繰り返して複数指定できる"), "ID");
+    const QCommandLineOption moved("moved-entry",
+                                   QStringLiteral("事務所（法人は主たる事務所）が同じ市区町村で移転したエントリのID。繰り返して複数指定できる"),
+                                   "ID");
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
                        refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail,
-                       pageFault, nextRepeats, login, hostile, noise});
+                       pageFault, nextRepeats, login, hostile, noise, removed, moved});
     parser.process(app);
 
     SiteOptions options;
@@ -105,6 +109,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.resultPageFault = parser.value(pageFault);
     options.nextRepeatsPage = parser.isSet(nextRepeats);
     options.loginDetail = parser.value(login);
+    options.edits = {parser.values(removed), parser.values(moved)};
     return options;
 }
 

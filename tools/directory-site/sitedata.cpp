@@ -222,6 +222,33 @@ QList<Corporation> generateCorporations(SiteRandom &random, const Place &places,
     return corporations;
 }
 
+// The municipality an address lies in: the longest that begins it.
+const Municipality *municipalityOf(const QString &address)
+{
+    const Municipality *found = nullptr;
+    for (const Municipality &m : municipalities()) {
+        if (address.startsWith(m.prefecture + m.name)
+            && (!found || m.prefecture.size() + m.name.size() > found->prefecture.size() + found->name.size()))
+            found = &m;
+    }
+    return found;
+}
+
+// The office at another address of its municipality, under its name and bar.
+Office moved(SiteRandom &random, const Office &office)
+{
+    const Municipality *m = municipalityOf(office.address);
+    if (!m)
+        return office;
+    Office next;
+    do
+        next = makeOffice(random, *m, office.name);
+    while (next.address == office.address);
+    next.bar = office.bar;
+    next.officeClass = office.officeClass;
+    return next;
+}
+
 } // namespace
 
 const QStringList &lawyerClasses()
@@ -236,13 +263,31 @@ const QStringList &corporationKinds()
     return list;
 }
 
-SiteData SiteData::generate(quint32 seed, int lawyers, int corporations)
+SiteData SiteData::generate(quint32 seed, int lawyers, int corporations, const SiteEdits &edits)
 {
     SiteRandom random(seed);
     const Place places;
     SiteData data;
     data.lawyerList = generateLawyers(random, places, std::max(0, lawyers));
     data.corporationList = generateCorporations(random, places, std::max(0, corporations));
+
+    // Edits draw from a stream of their own, so the entries stay those of the seed.
+    SiteRandom editRandom(seed ^ 0xED17ull << 32);
+    for (Lawyer &l : data.lawyerList) {
+        if (!edits.moved.contains(l.id))
+            continue;
+        const Office office = moved(editRandom, {l.bar, {}, l.office, l.postal, l.address, l.phone, l.fax});
+        l.postal = office.postal;
+        l.address = office.address;
+        l.phone = office.phone;
+        l.fax = office.fax;
+    }
+    for (Corporation &c : data.corporationList) {
+        if (edits.moved.contains(c.id) && !c.offices.isEmpty())
+            c.offices[0] = moved(editRandom, c.offices[0]);
+    }
+    data.lawyerList.removeIf([&edits](const Lawyer &l) { return edits.removed.contains(l.id); });
+    data.corporationList.removeIf([&edits](const Corporation &c) { return edits.removed.contains(c.id); });
     for (int i = 0; i < data.lawyerList.size(); ++i)
         data.lawyerIndex.insert(data.lawyerList[i].id, i);
     for (int i = 0; i < data.corporationList.size(); ++i)

@@ -31,6 +31,17 @@ const QStringList &corporationKinds();
 // The 52 bar associations in the directory's order: the three of Tokyo, then north to south.
 const QStringList &barAssociations();
 
+// A later edition of the directory: entries gone, and entries whose office
+// (a corporation's main office) moved within its municipality — a new postal
+// code, address, telephone and fax, the same name and bar. New entries come
+// with a larger count: a seed's first entries stay the same whatever the count
+// (its corporations so, while the count of lawyers stays).
+struct SiteEdits
+{
+    QStringList removed; // entry ids
+    QStringList moved;   // entry ids
+};
+
 // The directory's entries, generated from a seed over every prefecture and
 // municipality of the area data.
 class SiteData;
@@ -42,7 +53,7 @@ QString detailPathOf(const SiteData &data, int mode, const QString &id);
 class SiteData
 {
 public:
-    static SiteData generate(quint32 seed, int lawyers, int corporations);
+    static SiteData generate(quint32 seed, int lawyers, int corporations, const SiteEdits &edits = {});
 
     const QList<Lawyer> &lawyers() const { return lawyerList; }
     const QList<Corporation> &corporations() const { return corporationList; }

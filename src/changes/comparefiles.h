@@ -1,0 +1,51 @@
+#pragma once
+
+#include "extraction/csvoutput.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <variant>
+
+// Two collections of the directory compared into a change list, for the
+// command line and a dialog alike: paths in, counts or one message out.
+struct CompareRequest
+{
+    QString earlier;
+    QString later;
+    QString output;
+    // The record of an interrupted run (ConditionsFiles::progressRecord());
+    // empty to heed none.
+    QString progressRecord;
+};
+
+struct CompareSuccess
+{
+    CsvMode mode = CsvMode::Lawyer;
+    int added = 0;
+    int removed = 0;
+    int changed = 0; // entries, not lines: one entry may change several columns
+    QString output; // absolute path of the change list written
+    QStringList notes; // warnings for the user, e.g. repeated lines left out
+};
+
+struct CompareFailure
+{
+    enum class Kind {
+        BadInput, // an input file cannot be compared: missing, unreadable, not Lodorin's,
+                  // damaged, of an interrupted run, the other category, the same file twice
+        OutputIsInput, // the change list would replace a file to compare
+        WriteFailed, // the change list cannot be written
+    };
+    Kind kind = Kind::BadInput;
+    QString message; // Japanese, naming the file and, where there is one, the line
+};
+
+using CompareResult = std::variant<CompareSuccess, CompareFailure>;
+
+// Reads both files, compares them and writes the change list whole, in the
+// later file's encoding and line ends. On any failure nothing is written and
+// an existing file at output stays as it was.
+// A file that the progress record names is refused: its run has not read
+// every entry yet, so whatever it lacks would show as 新規 or 抹消.
+CompareResult CompareFiles(const CompareRequest &request);

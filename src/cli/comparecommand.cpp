@@ -1,0 +1,104 @@
+#include "comparecommand.h"
+
+#include "changes/comparefiles.h"
+#include "changes/messagetext.h"
+#include "run/conditionsfile.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace {
+
+struct Parser
+{
+    QCommandLineParser parser;
+    const QCommandLineOption output{"output", "変更一覧を保存する CSV ファイル（必須）。", "FILE"};
+    const QCommandLineOption help{"help", "この説明を表示する。"};
+
+    Parser()
+    {
+        parser.setApplicationDescription(
+            "Lodorin で取得した2つの CSV ファイル（弁護士どうし、または法人どうし）を比べ、"
+            "新規・抹消・変更の一覧を CSV ファイルに保存する。\n"
+            "弁護士は登録番号で、法人の事務所は届出番号・事務所区分・事務所名で突き合わせる。\n"
+            "変更一覧は後のファイルと同じ文字コードと改行で書き、1行目は見出し行。\n"
+            "終了コード: 0 保存した、8 保存できない、64 コマンドラインの誤り、65 比較できないファイル。");
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({output, help});
+        parser.addPositionalArgument("EARLIER", "前に取得した CSV ファイル。");
+        parser.addPositionalArgument("LATER", "後で取得した CSV ファイル。");
+    }
+};
+
+void PrintLine(const QString &line)
+{
+    std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+int Usage(const QString &message)
+{
+    PrintLine(message + "（lodorin compare --help で使い方を表示します）");
+    return CompareUsage;
+}
+
+// An output among the inputs is a command line that cannot be followed.
+CompareExit ExitOf(CompareFailure::Kind kind)
+{
+    switch (kind) {
+    case CompareFailure::Kind::OutputIsInput:
+        return CompareUsage;
+    case CompareFailure::Kind::WriteFailed:
+        return CompareWriteFailed;
+    case CompareFailure::Kind::BadInput:
+        break;
+    }
+    return CompareBadInput;
+}
+
+} // namespace
+
+int RunCompareCommand(const QStringList &arguments, const QString &programFolder)
+{
+    Parser p;
+    if (!p.parser.parse(QStringList{"lodorin compare"} + arguments)) {
+        if (!p.parser.unknownOptionNames().isEmpty())
+            return Usage("不明なオプションです: --" + p.parser.unknownOptionNames().join(" --"));
+        return Usage("オプションの指定が正しくありません: " + p.parser.errorText());
+    }
+    if (p.parser.isSet(p.help)) {
+        std::fputs(CompareHelp().toLocal8Bit().constData(), stdout);
+        return CompareWritten;
+    }
+    const QStringList files = p.parser.positionalArguments();
+    if (files.size() < 2)
+        return Usage("比較する2つの CSV ファイル（前に取得したもの、後で取得したもの）を指定してください。");
+    if (files.size() > 2)
+        return Usage("余分な引数があります: " + files.mid(2).join(" "));
+    const QString output = p.parser.value(p.output).trimmed();
+    if (output.isEmpty())
+        return Usage("--output で変更一覧の保存先の CSV ファイルを指定してください。");
+
+    const CompareResult result
+        = CompareFiles({files[0], files[1], output, ConditionsFiles::of(programFolder).progressRecord()});
+    if (const auto *failure = std::get_if<CompareFailure>(&result)) {
+        PrintLine(failure->message);
+        return ExitOf(failure->kind);
+    }
+    const CompareSuccess &success = std::get<CompareSuccess>(result);
+    for (const QString &note : success.notes)
+        PrintLine(note);
+    PrintLine(Say(QStringLiteral("完了: 新規 %1件、抹消 %2件、変更 %3件, %4"), success.added, success.removed,
+                  success.changed, success.output));
+    return CompareWritten;
+}
+
+QString CompareHelp()
+{
+    Parser p;
+    // Qt's own first line names the executable; the command has its own.
+    QString text = p.parser.helpText();
+    text.replace(0, text.indexOf(u'\n'), "使い方: lodorin compare [オプション] EARLIER LATER --output CHANGES");
+    return text;
+}
