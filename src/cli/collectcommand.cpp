@@ -88,6 +88,10 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
     QEventLoop loop;
     QObject::connect(&run, &AcquisitionRun::started, &run, [&progress](const RunProgress &at) { progress.started(at); });
     QObject::connect(&run, &AcquisitionRun::advanced, &run, [&progress](const RunProgress &at) { progress.advanced(at); });
+    QObject::connect(&run, &AcquisitionRun::recordNotWritten, &run, [&progress](const QString &path, const QString &reason) {
+        progress.endLine();
+        PrintLine(CollectConversation::oneLine(RunTexts::recordNotWritten(path, reason)));
+    });
     QObject::connect(&run, &AcquisitionRun::finished, &loop, [&](const RunReport &ended) {
         report = ended;
         loop.quit();
@@ -107,8 +111,15 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
     StartProblem problem = StartProblem::InterruptedFileGone;
     if (options.continueRun) {
         problem = run.continueInterrupted(options.request);
-        if (problem == StartProblem::InterruptedFileGone)
-            PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, options.output, QString())));
+        if (problem == StartProblem::InterruptedFileGone) {
+            PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, run.csvPath(), QString()))
+                      + QStringLiteral(" 新しく取得します。"));
+        } else if (problem != StartProblem::None) {
+            // A file the run cannot prove it wrote is never cut nor replaced.
+            PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, run.csvPath(), run.fileError()))
+                      + QStringLiteral(" 新しく取得するには、別のファイルを --output に指定して --continue を付けずに実行してください。"));
+            return ExitCannotContinue;
+        }
     }
     if (problem == StartProblem::InterruptedFileGone)
         problem = run.startNew(options.request, options.output);

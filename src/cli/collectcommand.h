@@ -18,6 +18,7 @@ enum CollectExit {
     ExitListNotFollowed = 10, // a result list led off the directory or back to itself
     ExitUsage = 64,      // the command line cannot be followed
     ExitNothingToContinue = 66,
+    ExitCannotContinue = 67, // the interrupted run's file is not as it was left: nothing was written
 };
 
 // The browsers of the command's run, for the directory at origin. They are

@@ -93,10 +93,13 @@ void PageSteps::start(const RunConditions &runConditions)
     if (const std::optional<RunPosition> &done = conditions.continueAfter) {
         run.ctgrPos = done->ctgrPos;
         run.areaPos = done->areaPos;
-        // The page holding the last entry done, where that entry is looked for.
-        run.skipUntilEntry = done->entriesDone;
-        if (done->entriesDone > 0)
+        if (done->entriesDone > 0) {
+            // The page holding the last entry done, where that entry is looked for.
+            run.skipUntilEntry = done->entriesDone;
             run.continueAfter = done;
+        } else if (done->ctgrPos > 0 || done->areaPos > 0) {
+            run.skipUntilEntry = 0; // the start position is the first combination's
+        }
     }
     running = true;
     watchdog.start();

@@ -5,6 +5,11 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QStringList CsvHeader(CsvMode mode)
@@ -27,6 +32,24 @@ qint64 CsvHeaderSize(CsvMode mode)
     return EncodeCodePage932(CsvLine(CsvHeader(mode))).size() + 2;
 }
 
+namespace {
+
+// A spreadsheet takes a cell that begins like a formula for one and runs it on
+// opening; a leading apostrophe keeps it text. Telephone numbers such as
+// "+81 3 …" and negative numbers stay as they are.
+QString SafeForSpreadsheets(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    const QChar first = value.front();
+    const bool formula = first == u'=' || first == u'@'
+                         || ((first == u'+' || first == u'-') && value.size() > 1 && !value.at(1).isDigit()
+                             && value.at(1) != u' ');
+    return formula ? u'\'' + value : value;
+}
+
+} // namespace
+
 QString CsvLine(const QStringList &values)
 {
     QString line;
@@ -34,16 +57,15 @@ QString CsvLine(const QStringList &values)
         if (!line.isEmpty())
             line.append(u',');
         line.append(u'"');
-        line.append(QString(value).replace(u'"', QStringLiteral("\"\"")));
+        line.append(SafeForSpreadsheets(value).replace(u'"', QStringLiteral("\"\"")));
         line.append(u'"');
     }
     return line;
 }
 
-bool WriteCsvLine(QIODevice &device, const QString &line)
+QByteArray CsvLineBytes(const QStringList &values)
 {
-    const QByteArray bytes = EncodeCodePage932(line) + "\r\n";
-    return device.write(bytes) == bytes.size();
+    return EncodeCodePage932(CsvLine(values)) + "\r\n";
 }
 
 QString DefaultCsvFileName(CsvMode mode, const QString &areaItemText)
@@ -70,7 +92,8 @@ CsvWriter::CsvWriter(QIODevice *device)
 
 bool CsvWriter::writeRow(const QStringList &values)
 {
-    if (WriteCsvLine(*device, CsvLine(values)))
+    const QByteArray bytes = CsvLineBytes(values);
+    if (device->write(bytes) == bytes.size())
         return true;
     error = device->errorString();
     return false;
@@ -87,6 +110,7 @@ CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode)
     dataRows = 0;
     error.clear();
     const QFileInfo existing(path);
+    hash.reset();
     if (existing.exists() || existing.isSymLink()) {
         QFile old(path);
         if (!old.remove()) {
@@ -95,7 +119,9 @@ CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode)
         }
     }
     file.setFileName(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Unbuffered: a line is on its way to the disk once written, and a refused
+    // one can be cut off exactly.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         error = file.errorString();
         return OpenResult::CreateFailed;
     }
@@ -108,25 +134,64 @@ CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode)
     return OpenResult::Opened;
 }
 
-bool CsvFile::openToContinue(const QString &path, qint64 length)
+CsvFile::ContinueResult CsvFile::openToContinue(const QString &path, qint64 length, const FileIdentity &identity,
+                                                const QByteArray &digest)
 {
     close();
     dataRows = 0;
     error.clear();
-    const QFileInfo existing(path);
-    if (!existing.isFile() || existing.size() < length || !QFile::resize(path, length))
-        return false;
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        error = file.errorString();
-        return false;
+    hash.reset();
+    // Never through a link: its target could be any file of the user's.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT:
+            return ContinueResult::Gone;
+        case ELOOP:
+            return ContinueResult::Replaced;
+        case EACCES:
+        case EROFS:
+            return ContinueResult::ReadOnly;
+        default:
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            return ContinueResult::Unopened;
+        }
     }
-    // The lines kept, the header apart: counted once, then by every line written.
-    file.seek(0);
-    while (!file.atEnd())
-        dataRows += file.read(1 << 20).count('\n');
-    dataRows = qMax<qint64>(0, dataRows - 1);
-    return true;
+    const auto refuse = [fd](ContinueResult result) {
+        ::close(fd);
+        return result;
+    };
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || FileIdentity{quint64(info.st_dev), quint64(info.st_ino)} != identity)
+        return refuse(ContinueResult::Replaced);
+    // Made read-only by its user, who can still write it when root: left alone.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return refuse(ContinueResult::ReadOnly);
+    if (info.st_size < length)
+        return refuse(ContinueResult::Changed);
+    // The recorded bytes, read once: their digest proves the file, their lines are counted.
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 left = length;
+    while (left > 0) {
+        const ssize_t read = ::read(fd, chunk.data(), size_t(std::min<qint64>(left, chunk.size())));
+        if (read <= 0)
+            return refuse(ContinueResult::Changed);
+        const QByteArrayView bytes(chunk.constData(), read);
+        hash.addData(bytes);
+        dataRows += bytes.count('\n');
+        left -= read;
+    }
+    if (hash.result() != digest)
+        return refuse(ContinueResult::Changed);
+    if (::ftruncate(fd, length) != 0 || ::lseek(fd, 0, SEEK_END) < 0
+        || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                      QFileDevice::AutoCloseHandle)) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return refuse(ContinueResult::Unopened);
+    }
+    dataRows = qMax<qint64>(0, dataRows - 1); // the header
+    return ContinueResult::Continued;
 }
 
 bool CsvFile::writeRow(const QStringList &values)
@@ -135,14 +200,28 @@ bool CsvFile::writeRow(const QStringList &values)
         return false;
     const qint64 end = file.size();
     if (writer.writeRow(values) && file.flush()) {
+        hash.addData(CsvLineBytes(values));
         ++dataRows;
         return true;
     }
     error = writer.errorString().isEmpty() ? file.errorString() : writer.errorString();
     // A line only partly on disk would be a broken line: the file keeps its whole lines only.
+    [[maybe_unused]] const int cut = ::ftruncate(file.handle(), end);
     file.close();
-    QFile::resize(file.fileName(), end);
     return false;
+}
+
+QByteArray CsvFile::digest() const
+{
+    return hash.result();
+}
+
+FileIdentity CsvFile::identity() const
+{
+    struct stat info;
+    if (!file.isOpen() || ::fstat(file.handle(), &info) != 0)
+        return {};
+    return {quint64(info.st_dev), quint64(info.st_ino)};
 }
 
 bool CsvFile::close()

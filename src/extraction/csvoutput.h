@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -17,8 +18,8 @@ QString CsvLine(const QStringList &values);
 // Code page 932 as Windows writes it; characters without a code become "?"
 // after a best-fit table for the usual look-alikes.
 QByteArray EncodeCodePage932(const QString &text);
-// The line in code page 932 followed by CR LF. False when the device refuses it.
-bool WriteCsvLine(QIODevice &device, const QString &line);
+// The line of values as the file holds it: code page 932, CR LF.
+QByteArray CsvLineBytes(const QStringList &values);
 
 // areaItemText: the chosen prefecture of the area box, empty for all prefectures.
 QString DefaultCsvFileName(CsvMode mode, const QString &areaItemText);
@@ -39,19 +40,36 @@ private:
     QString error;
 };
 
+// Which file a path led to: the same device and inode is the same file,
+// whatever its name or the links to it.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool operator==(const FileIdentity &) const = default;
+};
+
 // The output file of one run. Each line goes to disk at once, so a line
-// written is never lost and a refused write shows at that line.
+// written is never lost and a refused write shows at that line. It keeps a
+// digest of every byte written, so a later run can prove the file is the one
+// it wrote before it appends to it.
 class CsvFile
 {
 public:
     enum class OpenResult { Opened, DeleteFailed, CreateFailed };
+    // Why an interrupted run's file cannot be continued.
+    enum class ContinueResult { Continued, Gone, Replaced, Changed, ReadOnly, Unopened };
 
     // Deletes an existing file at path, creates it and writes the header.
     // Nothing is written anywhere unless the result is Opened.
     OpenResult open(const QString &path, CsvMode mode);
-    // The file of an interrupted run, cut back to length and opened for appending.
-    // False when it is gone, shorter than length or cannot be written.
-    bool openToContinue(const QString &path, qint64 length);
+    // The file of an interrupted run, cut back to length and opened for
+    // appending, only when it is the file recorded: not reached through a
+    // link, the same identity, at least length long with its first length
+    // bytes giving digest, and writable. Otherwise nothing is changed.
+    ContinueResult openToContinue(const QString &path, qint64 length, const FileIdentity &identity,
+                                  const QByteArray &digest);
     bool writeRow(const QStringList &values);
     // False when the final flush fails. Closing twice is harmless.
     bool close();
@@ -62,12 +80,16 @@ public:
     void sync();
     // Data lines in the file, the header apart.
     qint64 rows() const { return dataRows; }
+    // SHA-256 of the file's bytes up to size(), and which file it is.
+    QByteArray digest() const;
+    FileIdentity identity() const;
     // Why the file was not opened or a line not written; empty when it was.
     QString errorString() const { return error; }
 
 private:
     QFile file;
     CsvWriter writer{&file};
+    QCryptographicHash hash{QCryptographicHash::Sha256};
     qint64 dataRows = 0;
     QString error;
 };

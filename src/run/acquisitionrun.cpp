@@ -3,6 +3,7 @@
 #include "extraction/texthelpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 AcquisitionRun::AcquisitionRun(BrowserMaker makeBrowsers, const QUrl &origin, QObject *parent)
     : QObject(parent)
@@ -87,7 +88,8 @@ StartProblem AcquisitionRun::startNew(const RunRequest &request, const QString &
         return StartProblem::None;
     if (const StartProblem problem = check(request); problem != StartProblem::None)
         return problem;
-    path = CompleteCsvExtension(chosenPath);
+    // Absolute: a continuation from another folder finds the same file.
+    path = QFileInfo(CompleteCsvExtension(chosenPath)).absoluteFilePath();
     switch (csvFile.open(path, request.mode)) {
     case CsvFile::OpenResult::Opened:
         break;
@@ -107,10 +109,27 @@ StartProblem AcquisitionRun::continueInterrupted(const RunRequest &request)
     if (const StartProblem problem = check(request); problem != StartProblem::None)
         return problem;
     const std::optional<ProgressRecord> interrupted = interruptedRun(request);
-    if (!interrupted || !csvFile.openToContinue(interrupted->csvPath, interrupted->fileLength))
+    if (!interrupted)
         return StartProblem::InterruptedFileGone;
     path = interrupted->csvPath;
+    if (interrupted->digest.isEmpty())
+        return StartProblem::InterruptedRecordOld;
+    switch (csvFile.openToContinue(path, interrupted->fileLength, interrupted->identity, interrupted->digest)) {
+    case CsvFile::ContinueResult::Continued:
+        break;
+    case CsvFile::ContinueResult::Gone:
+        return StartProblem::InterruptedFileGone;
+    case CsvFile::ContinueResult::Replaced:
+        return StartProblem::InterruptedFileReplaced;
+    case CsvFile::ContinueResult::Changed:
+        return StartProblem::InterruptedFileChanged;
+    case CsvFile::ContinueResult::ReadOnly:
+        return StartProblem::InterruptedFileReadOnly;
+    case CsvFile::ContinueResult::Unopened:
+        return StartProblem::InterruptedFileUnopened;
+    }
     RunConditions conditions = ConditionsOf(request, origin);
+    conditions.startEntry = interrupted->startEntry;
     conditions.continueAfter = interrupted->position;
     begin(conditions);
     return StartProblem::None;
@@ -125,9 +144,10 @@ void AcquisitionRun::begin(RunConditions conditions)
     current.combination = start.ctgrPos * areas + start.areaPos + 1;
     emit started(current);
     record = ProgressRecord{path, conditions.mode, conditions.ctgrList, conditions.areaList, conditions.sortIndex,
-                            start, csvFile.size()};
+                            conditions.startEntry, start, csvFile.size(), csvFile.identity(), csvFile.digest()};
     // Written at once: a run that is not continued replaces the record of the one before.
-    WriteProgressRecord(progressPath, record);
+    recordRefused = false;
+    writeRecord();
     pageStepsMade().start(conditions);
 }
 
@@ -139,7 +159,17 @@ void AcquisitionRun::progressed(const RunPosition &position)
     csvFile.sync();
     record.position = position;
     record.fileLength = csvFile.size();
-    WriteProgressRecord(progressPath, record);
+    record.digest = csvFile.digest();
+    writeRecord();
+}
+
+void AcquisitionRun::writeRecord()
+{
+    if (progressPath.isEmpty())
+        return;
+    const Saved saved = WriteProgressRecord(progressPath, record);
+    if (!saved && !std::exchange(recordRefused, true))
+        emit recordNotWritten(progressPath, saved.error);
 }
 
 void AcquisitionRun::stop()

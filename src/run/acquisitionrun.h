@@ -36,7 +36,13 @@ enum class StartProblem {
     NoArea,              // no area checked
     FileInUse,           // the chosen file exists and cannot be replaced
     FileNotCreated,      // the chosen file cannot be made
-    InterruptedFileGone, // the file of the interrupted run is gone or shorter than recorded
+    // The file of the interrupted run cannot be continued, and is left as it is:
+    InterruptedFileGone,     // it is not there
+    InterruptedFileReplaced, // another file, or a link, is in its place
+    InterruptedFileChanged,  // its lines differ from what the run wrote
+    InterruptedFileReadOnly, // it was made read-only
+    InterruptedFileUnopened, // the system refuses it (the reason says why)
+    InterruptedRecordOld,    // the record is of an earlier version, which kept no proof of the file
 };
 
 // Where a run stands, for whoever shows it.
@@ -104,6 +110,9 @@ signals:
     void advanced(const RunProgress &progress);
     // Exactly once per run started.
     void finished(const RunReport &report);
+    // The progress record could not be written: an interruption could not be
+    // continued. Once per run; the run goes on.
+    void recordNotWritten(const QString &path, const QString &reason);
 
 private:
     void showStatus(const RunStatus &status) override;
@@ -112,6 +121,7 @@ private:
     void progressed(const RunPosition &position) override;
     void FinishRun(RunOutcome outcome) override;
     void begin(RunConditions conditions);
+    void writeRecord();
     void removeProgressRecord();
 
     PageSteps &pageStepsMade();
@@ -125,6 +135,7 @@ private:
     QString path;
     QString progressPath;
     ProgressRecord record;
+    bool recordRefused = false; // told once per run
     RunProgress current;
 };
 

@@ -68,8 +68,13 @@ std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
         return std::nullopt;
     record.mode = *mode == 0 ? CsvMode::Lawyer : CsvMode::Corporation;
     record.sortIndex = int(*sort);
+    // Records of earlier versions have none: they began at the first entry.
+    record.startEntry = int(Number(json.value(QStringLiteral("startEntry")), 0, 999999).value_or(0));
     record.position = {int(*ctgrPos), int(*areaPos), int(*done), json.value(QStringLiteral("lastAddress")).toString()};
     record.fileLength = *length;
+    record.identity.device = json.value(QStringLiteral("device")).toString().toULongLong();
+    record.identity.inode = json.value(QStringLiteral("inode")).toString().toULongLong();
+    record.digest = QByteArray::fromHex(json.value(QStringLiteral("sha256")).toString().toLatin1());
     return record;
 }
 
@@ -85,11 +90,16 @@ Saved WriteProgressRecord(const QString &path, const ProgressRecord &record)
         {QStringLiteral("ctgrList"), classes},
         {QStringLiteral("areaList"), QJsonArray::fromStringList(record.areaList)},
         {QStringLiteral("sort"), record.sortIndex},
+        {QStringLiteral("startEntry"), record.startEntry},
         {QStringLiteral("ctgrPos"), record.position.ctgrPos},
         {QStringLiteral("areaPos"), record.position.areaPos},
         {QStringLiteral("entriesDone"), record.position.entriesDone},
         {QStringLiteral("lastAddress"), record.position.lastAddress},
         {QStringLiteral("fileLength"), double(record.fileLength)},
+        // As text: a device or inode number may exceed what a JSON number holds exactly.
+        {QStringLiteral("device"), QString::number(record.identity.device)},
+        {QStringLiteral("inode"), QString::number(record.identity.inode)},
+        {QStringLiteral("sha256"), QString::fromLatin1(record.digest.toHex())},
     };
     return SaveWhole(path, QJsonDocument(json).toJson());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driving/runvocabulary.h"
+#include "extraction/csvoutput.h"
 #include "run/savewhole.h"
 
 #include <QString>
@@ -12,13 +13,19 @@
 // file, the conditions, the position, and the file's length after its last whole line.
 struct ProgressRecord
 {
-    QString csvPath;
+    QString csvPath;      // absolute
     CsvMode mode = CsvMode::Lawyer;
     QList<int> ctgrList;
     QStringList areaList;
     int sortIndex = 0;
+    int startEntry = 0;   // the start position the run began with
     RunPosition position;
     qint64 fileLength = 0;
+    // Which file the run wrote, and the SHA-256 of its first fileLength bytes:
+    // a run goes on only in the very file it left. Records of earlier
+    // versions have neither, and are never continued.
+    FileIdentity identity;
+    QByteArray digest;
 
     // The same mode, member classes, areas and order.
     bool sameConditions(const RunConditions &conditions) const;

@@ -24,10 +24,33 @@ QString startProblem(StartProblem problem, const QString &path, const QString &r
         return QStringLiteral("ファイルを作成できませんでした。\n") + path
                + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
     case StartProblem::InterruptedFileGone:
-        return QStringLiteral("前回のファイルが見つからないか、記録より短くなっているため、続きから取得できません。\n") + path
-               + QStringLiteral("\n新しく取得します。");
+        return QStringLiteral("前回のファイルが見つからないか、記録より短くなっているため、続きから取得できません。\n") + path;
+    case StartProblem::InterruptedFileReplaced:
+        return QStringLiteral("前回のファイルの場所に別のファイルかリンクがあるため、続きから取得できません。"
+                              "ファイルはそのままにします。\n")
+               + path;
+    case StartProblem::InterruptedFileChanged:
+        return QStringLiteral("前回のファイルが中断の後に変更されているため、続きから取得できません。"
+                              "ファイルはそのままにします。\n")
+               + path;
+    case StartProblem::InterruptedFileReadOnly:
+        return QStringLiteral("前回のファイルが読み取り専用になっているため、続きから取得できません。"
+                              "ファイルはそのままにします。\n")
+               + path;
+    case StartProblem::InterruptedFileUnopened:
+        return QStringLiteral("前回のファイルを開けないため、続きから取得できません。\n") + path + QStringLiteral(": ") + reason;
+    case StartProblem::InterruptedRecordOld:
+        return QStringLiteral("前回の取得の記録は以前の版のもので、ファイルを確かめられないため、続きから取得できません。"
+                              "ファイルはそのままにします。\n")
+               + path;
     }
     return {};
+}
+
+QString recordNotWritten(const QString &path, const QString &reason)
+{
+    return QStringLiteral("取得の記録を保存できませんでした。取得は続けますが、中断すると続きから取得できません。\n") + path
+           + QStringLiteral(": ") + reason;
 }
 
 QString endNotes(const RunReport &report)

@@ -11,8 +11,11 @@ namespace RunTexts {
 
 // "弁護士 - 東京都 : 120/1934件 取得中..."
 QString status(const RunStatus &status);
-// Empty for None.
+// Empty for None. Of an interrupted run's file, what the window follows with
+// "新しく取得します。" and the command line with how to start anew.
 QString startProblem(StartProblem problem, const QString &path, const QString &reason);
+// The progress record could not be written.
+QString recordNotWritten(const QString &path, const QString &reason);
 // The notes of an end message on pages not read and on a list that changed
 // while the run was away, each on a line of its own after a line break.
 QString endNotes(const RunReport &report);

@@ -15,6 +15,9 @@ WindowConversation::WindowConversation(AcquisitionRun &run, RunWindow &window, U
     connect(&run, &AcquisitionRun::started, this, &WindowConversation::started);
     connect(&run, &AcquisitionRun::advanced, this, &WindowConversation::advanced);
     connect(&run, &AcquisitionRun::finished, this, &WindowConversation::ended);
+    connect(&run, &AcquisitionRun::recordNotWritten, this, [this](const QString &path, const QString &reason) {
+        this->dialogs.tell(RunTexts::recordNotWritten(path, reason), "Error");
+    });
 }
 
 void WindowConversation::start(const RunRequest &request)
@@ -41,9 +44,12 @@ bool WindowConversation::continueInterrupted(const RunRequest &request)
     const std::optional<ProgressRecord> interrupted = run.interruptedRun(request);
     if (!interrupted || !dialogs.ask("前回の取得処理は途中で終了しています。\n続きから取得しますか？", "取得再開"))
         return false;
-    if (run.continueInterrupted(request) == StartProblem::None)
+    const StartProblem problem = run.continueInterrupted(request);
+    if (problem == StartProblem::None)
         return true;
-    dialogs.tell(RunTexts::startProblem(StartProblem::InterruptedFileGone, interrupted->csvPath, QString()), "取得再開");
+    // The file chosen next is the user's: the one left behind is not touched.
+    dialogs.tell(RunTexts::startProblem(problem, interrupted->csvPath, run.fileError()) + "\n新しく取得します。",
+                 "取得再開");
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -111,6 +112,8 @@ private slots:
     void signalsStopTheRun_data();
     void signalsStopTheRun();
     void accessCheckEndsWithNine();
+    void continuesOnlyTheFileItLeft_data();
+    void continuesOnlyTheFileItLeft();
     void oneProgramAtATime();
     void hostilePagesReachNothingElse();
     void pageConsoleStaysOffTheTerminal_data();
@@ -261,6 +264,66 @@ void TestCollect::accessCheckEndsWithNine()
         program.collect({"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")});
     QCOMPARE(result.exitCode, 9);
     QVERIFY(result.lines.join(u'\n').contains("アクセス制限確認"));
+}
+
+void TestCollect::continuesOnlyTheFileItLeft_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("re-saved in another encoding") << "utf-8" << "前回のファイルが中断の後に変更されているため";
+    QTest::newRow("made read-only") << "read-only" << "前回のファイルが読み取り専用になっているため";
+    QTest::newRow("a link to another file") << "link" << "前回のファイルの場所に別のファイルかリンクがあるため";
+}
+
+// A run stopped by the access check is continued only into the very file it
+// left; anything else is refused with 67 and no file changes.
+void TestCollect::continuesOnlyTheFileItLeft()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    SiteOptions options = SmallSite(7);
+    options.challengeAfter = 1; // the second area meets the access check
+    DirectorySite site(options);
+    QVERIFY(site.listen());
+    Program program(site.origin());
+    const QString out = program.path("out.csv");
+    const QStringList arguments{"--class", "弁護士", "--area", "宮城県", "--area", "沖縄県", "--output", out};
+    QCOMPARE(program.collect(arguments).exitCode, 9);
+    QFile left(out);
+    QVERIFY(left.open(QIODevice::ReadOnly));
+    const QByteArray written = left.readAll();
+    left.close();
+    QVERIFY(ReadCsvRows(written).size() > 1);
+
+    const QString mine = program.path("mine.csv");
+    QByteArray minesBytes = "私のファイル\r\n";
+    if (fault == "utf-8") {
+        QVERIFY(left.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QStringDecoder codePage932("Shift_JIS");
+        left.write(QString(codePage932(written)).toUtf8());
+        left.close();
+    } else if (fault == "read-only") {
+        QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else {
+        QVERIFY(QFile::rename(out, program.path("kept.csv")));
+        QFile other(mine);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(minesBytes);
+        other.close();
+        QVERIFY(QFile::link(mine, out));
+    }
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf(out);
+
+    const Program::Result continued = program.collect(arguments + QStringList{"--continue"});
+    QCOMPARE(continued.exitCode, 67);
+    QVERIFY2(continued.lines.join(u'\n').contains(message), qPrintable(continued.lines.join(u'\n')));
+    QCOMPARE(bytesOf(out), before);
+    if (fault == "link")
+        QCOMPARE(bytesOf(mine), minesBytes);
 }
 
 // While the window runs, the command says so and ends with 1.

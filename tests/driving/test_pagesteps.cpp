@@ -878,6 +878,33 @@ private slots:
                                                   StatusText(QStringLiteral("大阪府"), 1, 2)}));
     }
 
+    // A run interrupted before its first entry goes on from its start position,
+    // which belongs to the first combination only.
+    void continuationBeforeTheFirstEntry_data()
+    {
+        QTest::addColumn<int>("areaPos");
+        QTest::addColumn<bool>("firstPageSkipped");
+        QTest::newRow("first combination: from the start position") << 0 << true;
+        QTest::newRow("a later combination: from its first entry") << 1 << false;
+    }
+    void continuationBeforeTheFirstEntry()
+    {
+        QFETCH(int, areaPos);
+        QFETCH(bool, firstPageSkipped);
+        RunConditions conditions = Conditions();
+        conditions.areaList << QStringLiteral("大阪府");
+        conditions.startEntry = 5;
+        conditions.continueAfter = RunPosition{0, areaPos, 0, QString()};
+        rig->steps.start(conditions);
+        searchAndList(resultList(8, {detail(1), detail(2), detail(3)}, QStringLiteral("?page=2")));
+        if (firstPageSkipped) {
+            QVERIFY(rig->detail.navigations().isEmpty());
+            QCOMPARE(rig->list.navigations().last(), resultUrl(2));
+        } else {
+            QCOMPARE(rig->detail.navigations(), QStringList{detail(1)});
+        }
+    }
+
     void startPositionBeyondTheList()
     {
         RunConditions conditions = Conditions();

@@ -91,6 +91,14 @@ void TestCsvOutput::csvLine_data()
     QTest::newRow("comma kept") << QStringList{"1,2"} << "\"1,2\"";
     QTest::newRow("percent kept") << QStringList{"100%"} << "\"100%\"";
     QTest::newRow("no values") << QStringList{} << "";
+    // What a spreadsheet would run as a formula is kept as text.
+    QTest::newRow("formula") << QStringList{"=HYPERLINK(\"x\")"} << "\"'=HYPERLINK(\"\"x\"\")\"";
+    QTest::newRow("at sign") << QStringList{"@SUM(A1)"} << "\"'@SUM(A1)\"";
+    QTest::newRow("plus, then a letter") << QStringList{"+cmd"} << "\"'+cmd\"";
+    QTest::newRow("minus, then a letter") << QStringList{"-x"} << "\"'-x\"";
+    QTest::newRow("telephone with plus") << QStringList{"+81 3 1234 5678", "+81-3"} << "\"+81 3 1234 5678\",\"+81-3\"";
+    QTest::newRow("minus and digit, lone sign") << QStringList{"-1", "+", "-"} << "\"-1\",\"+\",\"-\"";
+    QTest::newRow("equals inside") << QStringList{"a=b"} << "\"a=b\"";
 }
 
 void TestCsvOutput::csvLine()
@@ -142,9 +150,11 @@ void TestCsvOutput::writeCsvLine()
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QVERIFY(WriteCsvLine(buffer, CsvLine({"髙橋", ""})));
-    QVERIFY(WriteCsvLine(buffer, CsvLine({"a"})));
+    CsvWriter writer(&buffer);
+    QVERIFY(writer.writeRow({"髙橋", ""}));
+    QVERIFY(writer.writeRow({"a"}));
     QCOMPARE(buffer.data().toHex(' '), QByteArray("\"\xfb\xfc\x8b\xb4\",\"\"\r\n\"a\"\r\n").toHex(' '));
+    QCOMPARE(CsvLineBytes({"a"}), QByteArray("\"a\"\r\n"));
 }
 
 void TestCsvOutput::writeCsvLineRefused()

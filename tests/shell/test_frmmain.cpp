@@ -237,6 +237,10 @@ void TestFrmMain::closingSavesTheConditions()
     QVERIFY(dialogs->shown.isEmpty());
     QCOMPARE(readIni(), "[Config]\r\nCtgrSel=0\r\nAreaSel=0\r\nChkCount=0\r\nCount=\r\nSort=0\r\nCategory=000\r\nArea="
                             + QByteArray(47, '0') + "\r\n");
+    // The user's own: nobody else reads the conditions or lists the folder.
+    QCOMPARE(QFile::permissions(userIni()) & 0x0777, QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(QFile::permissions(QFileInfo(userIni()).path()) & 0x0777,
+             QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
 void TestFrmMain::conditionsRoundTrip()

@@ -14,6 +14,7 @@
 #include "scripteddialogs.h"
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -308,30 +309,65 @@ private slots:
         QVERIFY(!QFile::exists(recordPath()));
     }
 
-    // A file that is gone or cut shorter than recorded cannot be continued: the user is told and a new run offered.
-    void fileNoLongerThereStartsANewRun_data()
+    // A file the run cannot prove it wrote is not continued and not touched:
+    // the user is told why, and a new run in a file of their choosing is offered.
+    void fileNotAsLeftStartsANewRun_data()
     {
-        QTest::addColumn<bool>("removed");
-        QTest::newRow("file gone") << true;
-        QTest::newRow("file shorter") << false;
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        const QString kept = QStringLiteral("ファイルはそのままにします。\n");
+        QTest::newRow("file gone") << "gone" << "前回のファイルが見つからないか、記録より短くなっているため、続きから取得できません。\n";
+        QTest::newRow("file shorter") << "shorter" << "前回のファイルが中断の後に変更されているため、続きから取得できません。" + kept;
+        QTest::newRow("a line changed") << "changed" << "前回のファイルが中断の後に変更されているため、続きから取得できません。" + kept;
+        QTest::newRow("another file in its place") << "replaced"
+                                                   << "前回のファイルの場所に別のファイルかリンクがあるため、続きから取得できません。" + kept;
+        QTest::newRow("a link in its place") << "link" << "前回のファイルの場所に別のファイルかリンクがあるため、続きから取得できません。" + kept;
+        QTest::newRow("made read-only") << "read-only" << "前回のファイルが読み取り専用になっているため、続きから取得できません。" + kept;
     }
-    void fileNoLongerThereStartsANewRun()
+    void fileNotAsLeftStartsANewRun()
     {
-        QFETCH(bool, removed);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
         interruptAfterFirstEntry();
-        if (removed)
-            QVERIFY(QFile::remove(pathOf("out.csv")));
-        else
-            QVERIFY(QFile::resize(pathOf("out.csv"), 10));
+        const QString left = pathOf("out.csv");
+        QByteArray bytes = ReadAll(left);
+        if (fault == "gone") {
+            QVERIFY(QFile::remove(left));
+        } else if (fault == "shorter") {
+            QVERIFY(QFile::resize(left, 10));
+        } else if (fault == "changed") {
+            bytes[bytes.size() - 4] = 'X';
+        } else if (fault == "replaced") {
+            // The same bytes, but another file: the old one kept elsewhere.
+            QVERIFY(QFile::rename(left, pathOf("old.csv")));
+        } else if (fault == "link") {
+            QVERIFY(QFile::rename(left, pathOf("mine.csv")));
+            QVERIFY(QFile::link(pathOf("mine.csv"), left));
+        } else if (fault == "read-only") {
+            QVERIFY(QFile::setPermissions(left, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        if (fault == "changed" || fault == "replaced") {
+            QFile file(left);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        QDir folder(dir->path());
+        QMap<QString, QByteArray> before;
+        for (const QString &name : folder.entryList(QDir::Files))
+            before[name] = ReadAll(pathOf(name));
+        before.remove(QStringLiteral("progress.json"));
+
         rig = std::make_unique<Rig>();
         rig->run.setProgressRecordPath(recordPath());
         rig->dialogs.answers.enqueue(true);
         start(OneCombination(), QStringLiteral("new.csv"));
-        QCOMPARE(rig->said().at(1),
-                 QStringLiteral("tell 取得再開: 前回のファイルが見つからないか、記録より短くなっているため、続きから取得できません。\n")
-                     + pathOf("out.csv") + QStringLiteral("\n新しく取得します。"));
+        const QStringList said = rig->said();
+        QVERIFY2(said.size() >= 2, qPrintable(said.join(" | ")));
+        QCOMPARE(said.at(1), "tell 取得再開: " + message + left + QStringLiteral("\n新しく取得します。"));
         QCOMPARE(rig->run.csvPath(), pathOf("new.csv"));
         QCOMPARE(ReadProgressRecord(recordPath())->position, RunPosition{});
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(ReadAll(pathOf(it.key())) == it.value(), qPrintable(it.key()));
     }
 
     // Only a record of the same mode, classes, areas and order is offered; a damaged or foreign one is ignored.
