@@ -144,6 +144,8 @@ void TestFrmCompare::makeDialog(const QString &progressRecord)
     dialog = std::make_unique<TFrmCompare>(*dialogs, progressRecord, [this](const QString &path) { opened << path; },
                                            nullptr);
     ui = std::make_unique<CompareControls>(dialog.get());
+    // Not modal: the dialog user would take it for a dialog nobody expected.
+    dialog->setModal(false);
     dialog->show();
 }
 
