@@ -196,9 +196,15 @@ void TFrmCompare::btnCompareClick()
     if (!mayReplace(output, earlier, later))
         return;
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const CompareResult result = CompareFiles({earlier, later, output, progressRecord});
-    QGuiApplication::restoreOverrideCursor();
+    const CompareResult result = [&] {
+        // Restored however the comparison ends: an exception is reported and the program goes on.
+        struct BusyCursor
+        {
+            BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+        } busy;
+        return CompareFiles({earlier, later, output, progressRecord});
+    }();
     if (const auto *failure = std::get_if<CompareFailure>(&result)) {
         // The choices stay, for the user to correct the one the message names.
         dialogs.tell(failure->message, "Error");
