@@ -2,6 +2,7 @@
 
 #include "checklistbox.h"
 #include "deferredshow.h"
+#include "frmcompare.h"
 #include "frmlogin.h"
 #include "webengine/browserprofile.h"
 #include "extraction/texthelpers.h"
@@ -196,12 +197,20 @@ void TFrmMain::contextMenuEvent(QContextMenuEvent *event)
     menu.setSeparatorsCollapsible(false);
     menu.addSeparator();
     QAction *accessCheck = menu.addAction("アクセス制限確認(&D)");
-    if (menu.exec(event->globalPos()) == accessCheck)
+    QAction *compare = menu.addAction("前回の取得結果と比較(&C)...");
+    const QAction *chosen = menu.exec(event->globalPos());
+    if (chosen == accessCheck)
         WMSysCommand(IDM_ACCESS_CHECK);
+    else if (chosen == compare)
+        WMSysCommand(IDM_COMPARE);
 }
 
 void TFrmMain::WMSysCommand(int command)
 {
+    if (command == IDM_COMPARE) {
+        CompareCollections();
+        return;
+    }
     if (command != IDM_ACCESS_CHECK)
         return;
     if (btnCancel->isEnabled()) {
@@ -214,6 +223,18 @@ void TFrmMain::WMSysCommand(int command)
     window->exec();
     if (window->checkResult == AccessCheckResult::PageLoadFailed)
         dialogs.tell("ページの読み込みに失敗しました。", "ページ確認エラー");
+}
+
+// The run's file is not whole until the run ends; the site is not needed.
+void TFrmMain::CompareCollections()
+{
+    if (btnCancel->isEnabled()) {
+        dialogs.tell("データ取得中は取得結果の比較はできません。", "しばらくお待ちください。");
+        return;
+    }
+    TFrmCompare dialog(dialogs, files.progressRecord(), [this](const QString &path) { openFile(path); }, this);
+    dialog.setObjectName("FrmCompare");
+    dialog.exec();
 }
 
 void TFrmMain::showEvent(QShowEvent *event)

@@ -45,9 +45,10 @@ public:
     // Closes like a close the user confirmed: no question, the conditions are saved.
     void closeConfirmed();
 
-    // The window's own command, offered in its context menu because window
+    // The window's own commands, offered in its context menu because window
     // managers own the title-bar menu on Linux.
     static constexpr int IDM_ACCESS_CHECK = 301;
+    static constexpr int IDM_COMPARE = 302;
     void WMSysCommand(int command);
     TFrmLogin *frmLogin();
 
@@ -71,6 +72,8 @@ private:
     void DeferredShow();
     // The area database cannot be read: the user is told, and the program ends.
     void EndForDatabase();
+    // The dialog that compares two collections into a change list.
+    void CompareCollections();
     // False, after telling the user, while db/bnx.ini names an unusable directory address.
     bool OriginUsable();
     void FillCtgrList();

@@ -1,34 +1,11 @@
 #include "messageboxdialogs.h"
 
-#include "extraction/csvoutput.h"
+#include "shell/csvsavedialog.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
-
-// The save dialog. The name it accepts always ends in ".csv", completed by the
-// rule the run applies, so its question before replacing a file is asked about
-// the file the run writes. (A default suffix would not do: Qt adds it only to
-// names without a dot, and "2024.04" would still lose "2024.04.csv" unasked.)
-class CsvSaveDialog : public QFileDialog
-{
-public:
-    using QFileDialog::QFileDialog;
-
-protected:
-    void accept() override
-    {
-        auto *nameEdit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        const QString chosen = selectedFiles().value(0);
-        if (nameEdit && !chosen.isEmpty() && !QFileInfo(chosen).isDir())
-            nameEdit->setText(CompleteCsvExtension(nameEdit->text()));
-        QFileDialog::accept();
-    }
-};
 
 QMessageBox::StandardButton show(QWidget *owner, QMessageBox::Icon icon, const QString &text,
                                  const QString &caption, QMessageBox::StandardButtons buttons,

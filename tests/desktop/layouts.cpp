@@ -1,9 +1,12 @@
 #include "layouts.h"
 
 #include "shell/checklistbox.h"
+#include "shell/frmcompare.h"
+#include "shell/userdialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -48,7 +51,35 @@ Menu contextMenu()
     menu.setSeparatorsCollapsible(false);
     menu.addSeparator();
     QAction *accessCheck = menu.addAction("アクセス制限確認(&D)");
-    return {menu.sizeHint(), menu.actionGeometry(accessCheck).center()};
+    QAction *compare = menu.addAction("前回の取得結果と比較(&C)...");
+    return {menu.sizeHint(), menu.actionGeometry(accessCheck).center(), menu.actionGeometry(compare).center()};
+}
+
+Dialog compareDialog(const QString &browse)
+{
+    struct Silent : UserDialogs
+    {
+        bool ask(const QString &, const QString &, bool) override { return false; }
+        void tell(const QString &, const QString &) override {}
+        QString saveFileName(const QString &) override { return {}; }
+    } dialogs;
+    TFrmCompare dialog(dialogs, QString(), [](const QString &) {}, nullptr);
+    for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+        if (button->text() == u"参照...")
+            button->setText(browse);
+    }
+    dialog.setAttribute(Qt::WA_DontShowOnScreen);
+    dialog.show();
+    Dialog result;
+    result.image = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QWidget *control : dialog.findChildren<QWidget *>()) {
+        if (control->objectName().isEmpty())
+            continue;
+        result.controls[control->objectName()] = control->geometry();
+        if (qobject_cast<const QLineEdit *>(control))
+            result.fields += control->geometry();
+    }
+    return result;
 }
 
 MessageBox messageBox(const MessageBoxLook &look)

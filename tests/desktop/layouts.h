@@ -25,13 +25,25 @@ bool rowVisible(const CheckListBox *list, int row);
 // The save dialog's 保存 button, for a dialog of this size.
 QPoint saveButton(const QSize &dialogSize);
 
-// The main window's context menu and where its one entry lies.
+// The main window's context menu and where its entries lie.
 struct Menu
 {
     QSize size;
-    QPoint entry;
+    QPoint accessCheck;
+    QPoint compare;
 };
 Menu contextMenu();
+
+// The compare dialog as the program shows it when it opens, and where its controls sit.
+struct Dialog
+{
+    QImage image;
+    QMap<QString, QRect> controls; // by object name
+    // The fields: the one with the focus shows a blinking cursor, so they do not count.
+    QRegion fields;
+};
+// browse: the text of its 参照... buttons, so that a dialog with other words can be made as well.
+Dialog compareDialog(const QString &browse = QStringLiteral("参照..."));
 
 // A message box as the program or Qt shows it. The caption counts: Qt widens a box to fit it.
 struct MessageBoxLook

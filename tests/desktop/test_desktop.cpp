@@ -1,6 +1,7 @@
 // The real program on a real X display with a window manager, driven from
 // outside by mouse and keyboard: one run into a file, the faults a user meets
-// (desktopfaults.cpp), then the access-check window.
+// (desktopfaults.cpp), then the access-check window and the compare dialog
+// (desktopcompare.cpp).
 //
 // With LODORIN_PICTURES=FOLDER the test also writes the pictures of the README there.
 #include "testdesktop.h"
@@ -19,7 +20,8 @@
 
 namespace {
 
-const QStringList allCaptions = {mainCaption, saveCaption, endCaption, errorCaption, accessCaption};
+const QStringList allCaptions = {mainCaption,   saveCaption,         endCaption,         errorCaption,
+                                  accessCaption, compareCaption, earlierFileCaption, laterFileCaption};
 // The size the hidden browsers had as windows of their own.
 const QSize browserWindowSize(1280, 900);
 
@@ -347,7 +349,7 @@ void TestDesktop::accessCheckFromContextMenu()
     const auto menu = std::find_if(seen.begin(), seen.end(), [](const XWindow &w) { return w.popup; });
     const Layouts::Menu expected = Layouts::contextMenu();
     QCOMPARE(menu->client.size(), expected.size);
-    QVERIFY(XInput::click(menu->client.topLeft() + expected.entry));
+    QVERIFY(XInput::click(menu->client.topLeft() + expected.accessCheck));
 
     QVERIFY(waitForCaptions({mainCaption, accessCaption}, &seen));
     const XWindow access = named(seen, accessCaption);

@@ -23,6 +23,9 @@ inline const QString saveCaption = "取得情報の保存先を指定してく�
 inline const QString endCaption = "処理確認";
 inline const QString errorCaption = "Error";
 inline const QString accessCaption = "アクセス認証の設定";
+inline const QString compareCaption = "取得結果の比較";
+inline const QString earlierFileCaption = "前回の取得結果のファイルを指定してください";
+inline const QString laterFileCaption = "今回の取得結果のファイルを指定してください";
 inline const QString endText = "弁護士情報の取得処理が完了しました。\n保存したファイルを開きますか？";
 // A directory small enough for runs of a few seconds.
 inline const SiteOptions smallDirectory{.lawyers = 300, .corporations = 50};
@@ -50,6 +53,8 @@ private slots:
     void detailPageThatIsNoDetailPage();
     void askBeforeReplacing();
     void accessCheckFromContextMenu();
+    void compareDialogFromContextMenu();
+    void compareTwoCollections();
 
 private:
     Windows look();
@@ -76,6 +81,14 @@ private:
     // a twin with other words, shows that the comparison would see a difference.
     bool showsTwin(const XWindow &box, const Layouts::MessageBox &twin, const Layouts::MessageBox &nearMiss);
     QList<QStringList> writtenRows(const QString &csvPath);
+    // Right-clicks where no control is and clicks the entry of the context menu.
+    bool chooseFromContextMenu(QPoint Layouts::Menu::*entry);
+    // Opens the compare dialog from the context menu and waits for its focus.
+    bool openCompareDialog(XWindow *dialog);
+    // Whether the dialog shows the twin made here, its fields apart.
+    bool showsCompareTwin(const XWindow &dialog, const Layouts::Dialog &twin, const Layouts::Dialog &nearMiss);
+    // Clicks the 参照... button, types the path into the file dialog of this caption and presses Enter.
+    bool browseTo(const XWindow &dialog, const QString &button, const QString &caption, const QString &path);
 
     DesktopSession &session;
     XDisplay x;

@@ -6,10 +6,12 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 // Types path into the file dialog's name field through the input method, as
 // Japanese text is typed, and presses Enter.
@@ -36,9 +38,16 @@ public:
     {
         connect(&poll, &QTimer::timeout, this, [this] {
             QWidget *active = QApplication::activeModalWidget();
+            QWidget *seenBefore = std::exchange(idleOver, nullptr);
             if (!steps.isEmpty() && steps.first()(active)) {
                 steps.removeFirst();
             } else if (auto *dialog = qobject_cast<QDialog *>(active); steps.isEmpty() && dialog && cancelsUnexpected) {
+                // Only on a second look: a step's dialog may still be closing
+                // under a box the step answered.
+                if (dialog != seenBefore) {
+                    idleOver = dialog;
+                    return;
+                }
                 const auto *box = qobject_cast<QMessageBox *>(dialog);
                 unexpected << (box ? box->text() : dialog->windowTitle());
                 dialog->reject();
@@ -68,4 +77,5 @@ public:
 private:
     QList<std::function<bool(QWidget *)>> steps;
     QTimer poll;
+    QPointer<QWidget> idleOver; // the dialog the last look found with no step left
 };

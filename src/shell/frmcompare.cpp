@@ -1,0 +1,222 @@
+#include "frmcompare.h"
+
+#include "changes/comparefiles.h"
+#include "changes/messagetext.h"
+#include "extraction/csvoutput.h"
+#include "shell/csvsavedialog.h"
+#include "shell/userdialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString csvFilter = QStringLiteral("CSVファイル (*.csv)");
+
+// The main window's font: a dialog is a window of its own and does not inherit it.
+QFont windowFont(int pixelSize)
+{
+    QFont font;
+    font.setFamilies({"ＭＳ Ｐゴシック", "IPAPGothic", "Noto Sans CJK JP"});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+template<typename T>
+T *place(T *widget, const QString &name, int left, int top, int width, int height)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// Qt's own dialog, as the run's save dialog: in Japanese whatever the desktop's language.
+void setUpCsvDialog(QFileDialog &dialog, QFileDialog::AcceptMode mode)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilter(csvFilter);
+}
+
+QString chosenFile(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+TFrmCompare::TFrmCompare(UserDialogs &dialogs, const QString &progressRecord,
+                         std::function<void(const QString &)> openFile, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , dialogs(dialogs)
+    , progressRecord(progressRecord)
+    , openFile(std::move(openFile))
+{
+    setWindowTitle("取得結果の比較");
+    setFixedSize(440, 191);
+    setFont(windowFont(12));
+    setModal(true);
+    createControls();
+}
+
+void TFrmCompare::createControls()
+{
+    lblEarlier = place(new QLabel("前回の取得結果(&A)", this), "lblEarlier", 8, 10, 332, 14);
+    edtEarlier = place(new QLineEdit(this), "edtEarlier", 8, 26, 332, 21);
+    btnEarlier = place(new QPushButton("参照...", this), "btnEarlier", 344, 25, 88, 23);
+    lblLater = place(new QLabel("今回の取得結果(&B)", this), "lblLater", 8, 56, 332, 14);
+    edtLater = place(new QLineEdit(this), "edtLater", 8, 72, 332, 21);
+    btnLater = place(new QPushButton("参照...", this), "btnLater", 344, 71, 88, 23);
+    lblOutput = place(new QLabel("変更一覧の保存先(&S)", this), "lblOutput", 8, 102, 332, 14);
+    edtOutput = place(new QLineEdit(this), "edtOutput", 8, 118, 332, 21);
+    btnOutput = place(new QPushButton("参照...", this), "btnOutput", 344, 117, 88, 23);
+    btnCompare = place(new QPushButton("比較 (&R)", this), "btnCompare", 236, 152, 96, 31);
+    btnCancel = place(new QPushButton("キャンセル (&C)", this), "btnCancel", 336, 152, 96, 31);
+    btnCompare->setDefault(true);
+    lblEarlier->setBuddy(edtEarlier);
+    lblLater->setBuddy(edtLater);
+    lblOutput->setBuddy(edtOutput);
+
+    connect(btnEarlier, &QPushButton::clicked, this, &TFrmCompare::btnEarlierClick);
+    connect(btnLater, &QPushButton::clicked, this, &TFrmCompare::btnLaterClick);
+    connect(btnOutput, &QPushButton::clicked, this, &TFrmCompare::btnOutputClick);
+    connect(btnCompare, &QPushButton::clicked, this, &TFrmCompare::btnCompareClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(edtLater, &QLineEdit::textChanged, this, &TFrmCompare::edtLaterChange);
+}
+
+QString TFrmCompare::offeredOutput(const QString &later)
+{
+    const QString name = later.mid(later.lastIndexOf(u'/') + 1);
+    if (name.isEmpty())
+        return {};
+    // Only ".csv" goes, so that "2024.04.csv" keeps "2024.04".
+    const QString base = name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? name.chopped(4) : name;
+    return later.left(later.size() - name.size()) + base + QStringLiteral("_変更.csv");
+}
+
+// The offer follows the later file for as long as the user has not chosen another name.
+void TFrmCompare::edtLaterChange()
+{
+    if (!edtOutput->text().isEmpty() && edtOutput->text() != offered)
+        return;
+    offered = offeredOutput(edtLater->text().trimmed());
+    edtOutput->setText(offered);
+}
+
+QString TFrmCompare::chooseInput(QLineEdit *field, const QString &caption)
+{
+    QFileDialog dialog(this, caption);
+    setUpCsvDialog(dialog, QFileDialog::AcceptOpen);
+    const QString current = field->text().trimmed();
+    const QString other = (field == edtEarlier ? edtLater : edtEarlier)->text().trimmed();
+    // Both collections usually lie in one folder.
+    if (!current.isEmpty())
+        dialog.selectFile(current);
+    else if (!other.isEmpty())
+        dialog.setDirectory(QFileInfo(other).absolutePath());
+    return chosenFile(dialog);
+}
+
+void TFrmCompare::btnEarlierClick()
+{
+    if (const QString path = chooseInput(edtEarlier, "前回の取得結果のファイルを指定してください"); !path.isEmpty())
+        edtEarlier->setText(path);
+}
+
+void TFrmCompare::btnLaterClick()
+{
+    if (const QString path = chooseInput(edtLater, "今回の取得結果のファイルを指定してください"); !path.isEmpty())
+        edtLater->setText(path);
+}
+
+void TFrmCompare::btnOutputClick()
+{
+    CsvSaveDialog dialog(this, "変更一覧の保存先を指定してください");
+    setUpCsvDialog(dialog, QFileDialog::AcceptSave);
+    if (const QString current = edtOutput->text().trimmed(); !current.isEmpty())
+        dialog.selectFile(current);
+    const QString path = chosenFile(dialog);
+    if (path.isEmpty())
+        return;
+    // The user's own choice, already asked about replacing: no offer replaces it, no second question.
+    offered.clear();
+    confirmed = path;
+    edtOutput->setText(path);
+}
+
+bool TFrmCompare::mayReplace(const QString &output, const QString &earlier, const QString &later)
+{
+    const QFileInfo info(output);
+    if (!info.exists() || output == confirmed)
+        return true;
+    // A file to compare is refused by the comparison itself, with its own message.
+    const QString canonical = info.canonicalFilePath();
+    if (canonical == QFileInfo(earlier).canonicalFilePath() || canonical == QFileInfo(later).canonicalFilePath())
+        return true;
+    return dialogs.ask(Say(QStringLiteral("%1 は既に存在します。\n置き換えますか？"), info.fileName()),
+                       windowTitle(), true);
+}
+
+void TFrmCompare::btnCompareClick()
+{
+    const struct
+    {
+        QLineEdit *field;
+        const char *missing;
+    } fields[] = {
+        {edtEarlier, "前回の取得結果のファイルを指定してください。"},
+        {edtLater, "今回の取得結果のファイルを指定してください。"},
+        {edtOutput, "変更一覧の保存先を指定してください。"},
+    };
+    for (const auto &[field, missing] : fields) {
+        if (field->text().trimmed().isEmpty()) {
+            dialogs.tell(missing, "Error");
+            field->setFocus();
+            return;
+        }
+    }
+    const QString earlier = edtEarlier->text().trimmed();
+    const QString later = edtLater->text().trimmed();
+    // The rule of the save dialog holds for a typed name too.
+    const QString output = CompleteCsvExtension(edtOutput->text().trimmed());
+    if (output != edtOutput->text()) {
+        const bool wasOffered = edtOutput->text() == offered;
+        edtOutput->setText(output);
+        if (wasOffered)
+            offered = output;
+    }
+    if (!mayReplace(output, earlier, later))
+        return;
+
+    const CompareResult result = [&] {
+        // Restored however the comparison ends: an exception is reported and the program goes on.
+        struct BusyCursor
+        {
+            BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+        } busy;
+        return CompareFiles({earlier, later, output, progressRecord});
+    }();
+    if (const auto *failure = std::get_if<CompareFailure>(&result)) {
+        // The choices stay, for the user to correct the one the message names.
+        dialogs.tell(failure->message, "Error");
+        return;
+    }
+    const CompareSuccess &success = std::get<CompareSuccess>(result);
+    QStringList lines{QStringLiteral("取得結果の比較が完了しました。"),
+                      Say(QStringLiteral("新規 %1件、抹消 %2件、変更 %3件"), success.added, success.removed,
+                          success.changed)};
+    lines += success.notes;
+    lines << QStringLiteral("変更一覧を開きますか？");
+    accept();
+    if (dialogs.ask(lines.join(u'\n'), "処理確認", true))
+        openFile(success.output);
+}

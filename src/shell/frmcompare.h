@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class UserDialogs;
+
+// The comparison of two collections: the earlier file, the later file and the
+// change list's file, typed or chosen through 参照...; then the change list
+// with its counts and the offer to open it, or the reason it was not made.
+// Its controls carry their names as object names, for whoever looks them up.
+class TFrmCompare : public QDialog
+{
+    Q_OBJECT
+public:
+    // progressRecord: the record of an interrupted run, whose file is refused.
+    // openFile: how the change list is opened when the user asks for it.
+    TFrmCompare(UserDialogs &dialogs, const QString &progressRecord,
+                std::function<void(const QString &)> openFile, QWidget *owner);
+
+    // The change list's name offered beside a later file: 弁護士リスト.csv gives 弁護士リスト_変更.csv.
+    static QString offeredOutput(const QString &later);
+
+private:
+    void createControls();
+    void btnEarlierClick();
+    void btnLaterClick();
+    void btnOutputClick();
+    void btnCompareClick();
+    void edtLaterChange();
+    // An existing file in the dialog's field or, failing that, the other input's folder.
+    QString chooseInput(QLineEdit *field, const QString &caption);
+    // False when the output exists, was not confirmed in the save dialog, and
+    // the user keeps it.
+    bool mayReplace(const QString &output, const QString &earlier, const QString &later);
+
+    QLabel *lblEarlier;
+    QLineEdit *edtEarlier;
+    QPushButton *btnEarlier;
+    QLabel *lblLater;
+    QLineEdit *edtLater;
+    QPushButton *btnLater;
+    QLabel *lblOutput;
+    QLineEdit *edtOutput;
+    QPushButton *btnOutput;
+    QPushButton *btnCompare;
+    QPushButton *btnCancel;
+
+    UserDialogs &dialogs;
+    QString progressRecord;
+    std::function<void(const QString &)> openFile;
+    QString offered;   // the output name last offered, replaced while the user keeps it
+    QString confirmed; // the output the save dialog asked about replacing
+};
