@@ -349,6 +349,8 @@ bool PageSteps::TakeResultPage(const QStringList &lines)
     const ResultPage page = ReadResultPage(lines, run.hitCount, webBrowser1.locationUrl());
     const bool firstPage = run.readResultPages.isEmpty();
     run.hitCount = page.hitCount;
+    if (!run.detailList.isEmpty())
+        run.lastAddressBeforePage = run.detailList.last();
     run.detailList.clear();
     for (const QString &address : page.detailAddresses) {
         if (!run.listedDetails.contains(address)) {
@@ -390,11 +392,15 @@ bool PageSteps::SkipEntriesDone()
     const RunPosition done = *std::exchange(run.continueAfter, std::nullopt);
     int next = done.entriesDone - run.entriesBeforePage;
     const int found = int(run.detailList.indexOf(done.lastAddress));
-    if (found + 1 != next)
-        run.listChanged = true; // the directory's list moved while the run was away
+    // The directory's list moved while the run was away (a position without
+    // an address, before the first entry read, has nothing to look for).
+    if (found + 1 != next && !done.lastAddress.isEmpty())
+        run.listChanged = true;
     if (found >= 0)
         next = found + 1;
     next = std::clamp(next, 0, int(run.detailList.size()));
+    if (next > 0)
+        run.lastAddressBeforePage = run.detailList.at(next - 1);
     run.detailList = run.detailList.mid(next);
     run.entriesBeforePage += next;
     run.detailCount = run.entriesBeforePage;
@@ -439,6 +445,9 @@ PageSteps::Move PageSteps::DetailPageFailed()
     if (attemptLeft())
         return {Move::LoadDetail};
     ++run.unreadPages;
+    RunPosition before{run.ctgrPos, run.areaPos, run.entriesBeforePage + run.detailPos,
+                       run.detailPos > 0 ? run.detailList.at(run.detailPos - 1) : run.lastAddressBeforePage};
+    sink.pageUnread(before, run.detailList.at(run.detailPos));
     ++run.detailCount;
     ShowRunStatus();
     run.progress.append(position());
@@ -524,6 +533,7 @@ PageSteps::Move PageSteps::NextCombination()
     run.detailList.clear();
     run.readResultPages.clear();
     run.listedDetails.clear();
+    run.lastAddressBeforePage.clear();
     run.runPhase = rpSearchForm;
     beginPage();
     Move next{Move::SearchForm};

@@ -23,6 +23,9 @@ public:
     // step is under way (during the pause): how far the run is.
     virtual void progressed(const RunPosition &position) = 0;
     virtual bool writeRow(const QStringList &values) = 0; // false: the file refused the line
+    // A detail page given up, with where the run stood before it: a
+    // continuation goes on from there to read it in its place.
+    virtual void pageUnread(const RunPosition &before, const QString &address) = 0;
     virtual void FinishRun(RunOutcome outcome) = 0;       // the run's end, exactly once per run
 };
 
@@ -88,6 +91,7 @@ private:
         QUrl nextResultPage;     // empty on the last result page
         QList<QUrl> readResultPages; // of this combination: a link back to one of them ends the list
         QSet<QString> listedDetails; // of this combination: each is read once
+        QString lastAddressBeforePage; // the entry done just before this page's first
         int skipUntilEntry = 0;  // > 0 while result pages before the start position are passed
         int entriesBeforePage = 0; // entries of the combination's list on the pages before this one
         int entriesListed = 0;     // entries of the combination's list on the pages taken so far

@@ -135,8 +135,9 @@ CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode)
 }
 
 CsvFile::ContinueResult CsvFile::openToContinue(const QString &path, qint64 length, const FileIdentity &identity,
-                                                const QByteArray &digest)
+                                                const QByteArray &digest, qint64 keepLength)
 {
+    keepLength = std::clamp<qint64>(keepLength, 0, length);
     close();
     dataRows = 0;
     error.clear();
@@ -170,21 +171,24 @@ CsvFile::ContinueResult CsvFile::openToContinue(const QString &path, qint64 leng
         return refuse(ContinueResult::ReadOnly);
     if (info.st_size < length)
         return refuse(ContinueResult::Changed);
-    // The recorded bytes, read once: their digest proves the file, their lines are counted.
+    // The recorded bytes, read once: their digest proves the file; the lines kept are counted.
+    QCryptographicHash proof(QCryptographicHash::Sha256);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
-    qint64 left = length;
-    while (left > 0) {
-        const ssize_t read = ::read(fd, chunk.data(), size_t(std::min<qint64>(left, chunk.size())));
+    qint64 offset = 0;
+    while (offset < length) {
+        const ssize_t read = ::read(fd, chunk.data(), size_t(std::min<qint64>(length - offset, chunk.size())));
         if (read <= 0)
             return refuse(ContinueResult::Changed);
         const QByteArrayView bytes(chunk.constData(), read);
-        hash.addData(bytes);
-        dataRows += bytes.count('\n');
-        left -= read;
+        proof.addData(bytes);
+        const QByteArrayView kept = bytes.first(std::clamp<qint64>(keepLength - offset, 0, read));
+        hash.addData(kept);
+        dataRows += kept.count('\n');
+        offset += read;
     }
-    if (hash.result() != digest)
+    if (proof.result() != digest)
         return refuse(ContinueResult::Changed);
-    if (::ftruncate(fd, length) != 0 || ::lseek(fd, 0, SEEK_END) < 0
+    if (::ftruncate(fd, keepLength) != 0 || ::lseek(fd, 0, SEEK_END) < 0
         || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
                       QFileDevice::AutoCloseHandle)) {
         error = QString::fromLocal8Bit(std::strerror(errno));

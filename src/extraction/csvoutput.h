@@ -64,12 +64,12 @@ public:
     // Deletes an existing file at path, creates it and writes the header.
     // Nothing is written anywhere unless the result is Opened.
     OpenResult open(const QString &path, CsvMode mode);
-    // The file of an interrupted run, cut back to length and opened for
-    // appending, only when it is the file recorded: not reached through a
-    // link, the same identity, at least length long with its first length
-    // bytes giving digest, and writable. Otherwise nothing is changed.
+    // The file of an interrupted run, cut back to keepLength (at most length)
+    // and opened for appending, only when it is the file recorded: not reached
+    // through a link, the same identity, at least length long with its first
+    // length bytes giving digest, and writable. Otherwise nothing is changed.
     ContinueResult openToContinue(const QString &path, qint64 length, const FileIdentity &identity,
-                                  const QByteArray &digest);
+                                  const QByteArray &digest, qint64 keepLength);
     bool writeRow(const QStringList &values);
     // False when the final flush fails. Closing twice is harmless.
     bool close();

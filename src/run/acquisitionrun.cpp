@@ -3,7 +3,27 @@
 #include "extraction/texthelpers.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// 弁護士リスト.csv → 弁護士リスト_未取得.txt, beside it.
+QString UnreadListPath(const QString &csvPath)
+{
+    const QFileInfo csv(csvPath);
+    return csv.dir().filePath(csv.completeBaseName() + QStringLiteral("_未取得.txt"));
+}
+
+bool WriteUnreadList(const QString &path, const QStringList &addresses)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write((addresses.join(u'\n') + u'\n').toUtf8()) >= 0
+           && file.commit();
+}
+
+} // namespace
 
 AcquisitionRun::AcquisitionRun(BrowserMaker makeBrowsers, const QUrl &origin, QObject *parent)
     : QObject(parent)
@@ -114,7 +134,11 @@ StartProblem AcquisitionRun::continueInterrupted(const RunRequest &request)
     path = interrupted->csvPath;
     if (interrupted->digest.isEmpty())
         return StartProblem::InterruptedRecordOld;
-    switch (csvFile.openToContinue(path, interrupted->fileLength, interrupted->identity, interrupted->digest)) {
+    // Where the first page not read was: the run goes on from there, so it comes in its place.
+    const ProgressRecord::Unread from =
+        interrupted->unreadFrom.value_or(ProgressRecord::Unread{interrupted->position, interrupted->fileLength});
+    switch (csvFile.openToContinue(path, interrupted->fileLength, interrupted->identity, interrupted->digest,
+                                   from.fileLength)) {
     case CsvFile::ContinueResult::Continued:
         break;
     case CsvFile::ContinueResult::Gone:
@@ -130,7 +154,7 @@ StartProblem AcquisitionRun::continueInterrupted(const RunRequest &request)
     }
     RunConditions conditions = ConditionsOf(request, origin);
     conditions.startEntry = interrupted->startEntry;
-    conditions.continueAfter = interrupted->position;
+    conditions.continueAfter = from.position;
     begin(conditions);
     return StartProblem::None;
 }
@@ -147,6 +171,7 @@ void AcquisitionRun::begin(RunConditions conditions)
                             conditions.startEntry, start, csvFile.size(), csvFile.identity(), csvFile.digest()};
     // Written at once: a run that is not continued replaces the record of the one before.
     recordRefused = false;
+    unreadAddresses.clear();
     writeRecord();
     pageStepsMade().start(conditions);
 }
@@ -207,6 +232,13 @@ bool AcquisitionRun::writeRow(const QStringList &values)
     return csvFile.writeRow(values);
 }
 
+void AcquisitionRun::pageUnread(const RunPosition &before, const QString &address)
+{
+    unreadAddresses << address;
+    if (!record.unreadFrom)
+        record.unreadFrom = ProgressRecord::Unread{before, csvFile.size()};
+}
+
 void AcquisitionRun::removeProgressRecord()
 {
     if (!progressPath.isEmpty())
@@ -225,9 +257,14 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
     report.unreadPages = steps->unreadPages();
     report.listChanged = steps->listChangedSinceInterruption();
     report.errorReason = csvFile.errorString();
-    // Nothing is left to continue after a completed run, and continuing
-    // cannot mend a list that leads astray.
-    if (outcome == RunOutcome::Completed || outcome == RunOutcome::ListNotFollowed)
+    if (outcome == RunOutcome::Completed && !unreadAddresses.isEmpty()) {
+        // The record stays: continuing reads the pages not read in their place.
+        report.unreadListPath = UnreadListPath(path);
+        if (!WriteUnreadList(report.unreadListPath, unreadAddresses))
+            report.unreadListPath.clear();
+    } else if (outcome == RunOutcome::Completed || outcome == RunOutcome::ListNotFollowed) {
+        // Nothing is left to continue, and continuing cannot mend a list that leads astray.
         removeProgressRecord();
+    }
     emit finished(report);
 }

@@ -61,6 +61,7 @@ struct RunReport
     qint64 linesWritten = 0;  // data lines in the file, the header apart
     int unreadPages = 0;
     bool listChanged = false; // a continued run found the directory's list changed
+    QString unreadListPath;   // the addresses of the pages not read, one a line, when a completed run has any
     QString errorReason;      // why the file could not be written, when it could not
 };
 
@@ -118,6 +119,7 @@ private:
     void showStatus(const RunStatus &status) override;
     void combinationStarted() override;
     bool writeRow(const QStringList &values) override;
+    void pageUnread(const RunPosition &before, const QString &address) override;
     void progressed(const RunPosition &position) override;
     void FinishRun(RunOutcome outcome) override;
     void begin(RunConditions conditions);
@@ -136,6 +138,7 @@ private:
     QString progressPath;
     ProgressRecord record;
     bool recordRefused = false; // told once per run
+    QStringList unreadAddresses;
     RunProgress current;
 };
 

@@ -75,6 +75,18 @@ std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
     record.identity.device = json.value(QStringLiteral("device")).toString().toULongLong();
     record.identity.inode = json.value(QStringLiteral("inode")).toString().toULongLong();
     record.digest = QByteArray::fromHex(json.value(QStringLiteral("sha256")).toString().toLatin1());
+    const QJsonObject unread = json.value(QStringLiteral("unreadFrom")).toObject();
+    if (!unread.isEmpty()) {
+        const auto unreadCtgr = Number(unread.value(QStringLiteral("ctgrPos")), 0, record.ctgrList.size() - 1);
+        const auto unreadArea = Number(unread.value(QStringLiteral("areaPos")), 0, record.areaList.size() - 1);
+        const auto unreadDone = Number(unread.value(QStringLiteral("entriesDone")), 0, 100000000);
+        const auto unreadLength = Number(unread.value(QStringLiteral("fileLength")), 0, record.fileLength);
+        if (!unreadCtgr || !unreadArea || !unreadDone || !unreadLength)
+            return std::nullopt;
+        record.unreadFrom = ProgressRecord::Unread{
+            {int(*unreadCtgr), int(*unreadArea), int(*unreadDone), unread.value(QStringLiteral("lastAddress")).toString()},
+            *unreadLength};
+    }
     return record;
 }
 
@@ -83,7 +95,7 @@ Saved WriteProgressRecord(const QString &path, const ProgressRecord &record)
     QJsonArray classes;
     for (int index : record.ctgrList)
         classes.append(index);
-    const QJsonObject json{
+    QJsonObject json{
         {QStringLiteral("format"), formatName},
         {QStringLiteral("csvPath"), record.csvPath},
         {QStringLiteral("mode"), record.mode == CsvMode::Lawyer ? 0 : 1},
@@ -101,5 +113,14 @@ Saved WriteProgressRecord(const QString &path, const ProgressRecord &record)
         {QStringLiteral("inode"), QString::number(record.identity.inode)},
         {QStringLiteral("sha256"), QString::fromLatin1(record.digest.toHex())},
     };
+    if (const std::optional<ProgressRecord::Unread> &unread = record.unreadFrom) {
+        json.insert(QStringLiteral("unreadFrom"), QJsonObject{
+                                                      {QStringLiteral("ctgrPos"), unread->position.ctgrPos},
+                                                      {QStringLiteral("areaPos"), unread->position.areaPos},
+                                                      {QStringLiteral("entriesDone"), unread->position.entriesDone},
+                                                      {QStringLiteral("lastAddress"), unread->position.lastAddress},
+                                                      {QStringLiteral("fileLength"), double(unread->fileLength)},
+                                                  });
+    }
     return SaveWhole(path, QJsonDocument(json).toJson());
 }

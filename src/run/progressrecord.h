@@ -26,6 +26,15 @@ struct ProgressRecord
     // versions have neither, and are never continued.
     FileIdentity identity;
     QByteArray digest;
+    // Where the run stood before the first detail page it could not read, and
+    // the file's length then: a continuation goes on from there, so that page
+    // comes in its place.
+    struct Unread
+    {
+        RunPosition position;
+        qint64 fileLength = 0;
+    };
+    std::optional<Unread> unreadFrom;
 
     // The same mode, member classes, areas and order.
     bool sameConditions(const RunConditions &conditions) const;

@@ -58,6 +58,9 @@ QString endNotes(const RunReport &report)
     QString notes;
     if (report.unreadPages > 0)
         notes += QStringLiteral("\n読み込めなかったページが%1件あります。").arg(report.unreadPages);
+    if (!report.unreadListPath.isEmpty())
+        notes += QStringLiteral("\nそのアドレスは %1 にあります。同じ条件で続きから取得すると、そのページから読み直します。")
+                     .arg(report.unreadListPath);
     if (report.listChanged)
         notes += QStringLiteral("\n中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません。");
     return notes;

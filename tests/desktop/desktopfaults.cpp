@@ -102,7 +102,9 @@ void TestDesktop::detailPageThatIsNoDetailPage()
     XWindow end;
     QVERIFY(waitForEndBox(endCaption, &end));
     const Layouts::MessageBox twin = Layouts::messageBox(endQuestion(
-        "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\n保存したファイルを開きますか？"));
+        "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\nそのアドレスは "
+        + QDir(outputFolder.path()).filePath("unread_未取得.txt")
+        + " にあります。同じ条件で続きから取得すると、そのページから読み直します。\n保存したファイルを開きますか？"));
     QVERIFY(showsTwin(end, twin, Layouts::messageBox(endQuestion(endText))));
     QVERIFY(XInput::click(end.client.topLeft() + twin.buttons[QMessageBox::No].center()));
     Windows seen;

@@ -27,6 +27,7 @@ struct RecordingSink : RunSink
     }
     void combinationStarted() override { ++combinations; }
     void progressed(const RunPosition &position) override { positions << position; }
+    void pageUnread(const RunPosition &before, const QString &address) override { unread << qMakePair(before, address); }
     bool writeRow(const QStringList &values) override
     {
         ++writeAttempts;
@@ -48,6 +49,7 @@ struct RecordingSink : RunSink
     int writeAttempts = 0;
     QList<RunOutcome> outcomes;
     QList<RunPosition> positions;
+    QList<QPair<RunPosition, QString>> unread;
     int acceptedRows = -1;
     QStringList *journal = nullptr;
 };
@@ -1104,6 +1106,10 @@ private slots:
         rig->detail.completeNavigation(false, -105);
         QVERIFY(rig->sink.rows.isEmpty());
         QCOMPARE(rig->steps.unreadPages(), 1);
+        // Told with where the run stood before it: at the start of the list.
+        QCOMPARE(rig->sink.unread.size(), 1);
+        QCOMPARE(rig->sink.unread.first().first, (RunPosition{0, 0, 0, QString()}));
+        QCOMPARE(rig->sink.unread.first().second, detail(1));
         QVERIFY(rig->detail.scripts().isEmpty());
         QVERIFY(rig->steps.isRunning());
         QVERIFY(detailRequested(4));

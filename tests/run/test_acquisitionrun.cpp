@@ -147,6 +147,59 @@ private slots:
         QCOMPARE(report.unreadPages, 1);
         QVERIFY(!report.listChanged);
         QVERIFY(report.errorReason.isEmpty());
+        // The page not read is named beside the file, and can still be read.
+        QCOMPARE(report.unreadListPath, pathOf("out_未取得.txt"));
+        QFile unread(report.unreadListPath);
+        QVERIFY(unread.open(QIODevice::ReadOnly));
+        QCOMPARE(unread.readAll(), detail(2).toUtf8() + '\n');
+        QVERIFY(rig->run.interruptedRun(Request({QStringLiteral("東京都"), QStringLiteral("大阪府")})).has_value());
+    }
+
+    // A page not read is read in its place when the run is continued: the file
+    // ends as an uninterrupted run's.
+    void continuationReadsAnUnreadPageInItsPlace()
+    {
+        const RunRequest request = Request({QStringLiteral("東京都"), QStringLiteral("大阪府")});
+        const auto walk = [](Rig &rig, bool secondFails) {
+            rig.search(2, {detail(1), detail(2)});
+            rig.readDetail(QStringLiteral("一"));
+            if (secondFails) {
+                for (int attempt = 1; attempt <= 3; ++attempt)
+                    rig.detail.completeNavigation(false, -102);
+            } else {
+                rig.readDetail(QStringLiteral("二"));
+            }
+            rig.search(1, {detail(3)});
+            rig.readDetail(QStringLiteral("三"));
+        };
+        Rig whole;
+        whole.run.setPauseMs(0);
+        QCOMPARE(whole.run.startNew(request, pathOf("whole.csv")), StartProblem::None);
+        walk(whole, false);
+        QCOMPARE(whole.report().outcome, RunOutcome::Completed);
+
+        QCOMPARE(rig->run.startNew(request, pathOf("out.csv")), StartProblem::None);
+        walk(*rig, true);
+        QCOMPARE(rig->report().unreadPages, 1);
+
+        Rig again;
+        again.run.setPauseMs(0);
+        again.run.setProgressRecordPath(pathOf("progress.json"));
+        QCOMPARE(again.run.continueInterrupted(request), StartProblem::None);
+        // Back in Tokyo, after the first entry: the page not read, then the rest once more.
+        again.search(2, {detail(1), detail(2)});
+        QCOMPARE(again.detail.navigations(), QStringList{detail(2)});
+        again.readDetail(QStringLiteral("二"));
+        again.search(1, {detail(3)});
+        again.readDetail(QStringLiteral("三"));
+        QCOMPARE(again.report().outcome, RunOutcome::Completed);
+        QCOMPARE(again.report().unreadPages, 0);
+        QCOMPARE(again.report().linesWritten, 3);
+        const auto bytesOf = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QCOMPARE(bytesOf(pathOf("out.csv")), bytesOf(pathOf("whole.csv")));
         QVERIFY(!QFile::exists(pathOf("progress.json")));
     }
 

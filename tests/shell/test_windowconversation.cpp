@@ -683,7 +683,8 @@ private slots:
         QTest::newRow("completed, a page unread")
             << CompletedWithUnreadPage << CsvMode::Lawyer << QList<bool>{false} << RunOutcome::Completed
             << QStringList{QStringLiteral("ask 処理確認 (No): 弁護士情報の取得処理が完了しました。\n"
-                                          "読み込めなかったページが1件あります。\n保存したファイルを開きますか？")}
+                                          "読み込めなかったページが1件あります。\nそのアドレスは %unread% にあります。"
+                                          "同じ条件で続きから取得すると、そのページから読み直します。\n保存したファイルを開きますか？")}
             << ended + QStringList{"beep", "flash", idle} << 2;
         QTest::newRow("completed, file gone when opened")
             << CompletedFileGone << CsvMode::Lawyer << QList<bool>{true} << RunOutcome::Completed
@@ -727,6 +728,7 @@ private slots:
         const QString path = rig->run.csvPath();
         said.replaceInStrings(QStringLiteral("%path%"), path);
         said.replaceInStrings(QStringLiteral("%reason%"), rig->run.fileError());
+        said.replaceInStrings(QStringLiteral("%unread%"), QFileInfo(path).dir().filePath("out_未取得.txt"));
         shownAtEnd.replaceInStrings(QStringLiteral("%path%"), path);
         QVERIFY(!rig->run.isRunning());
         QCOMPARE(rig->outcomes(), QList<RunOutcome>{outcome});
