@@ -114,6 +114,8 @@ void TestDesktop::detailPageThatIsNoDetailPage()
     const QString brokenNumber = site->data().lawyer(broken)->number;
     QCOMPARE(expected.removeIf([&](const QStringList &row) { return row.value(0) == brokenNumber; }), 1);
     QCOMPARE(writtenRows(csvPath), expected);
+    // The run keeps its record to read that page again later; the next cases start afresh.
+    QVERIFY(QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("lodorin/bnx_progress.json")));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }
 
