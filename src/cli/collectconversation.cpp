@@ -29,6 +29,22 @@ QString EndingName(RunOutcome outcome)
     return {};
 }
 
+bool Continuable(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Cancelled:
+    case RunOutcome::Closing:
+    case RunOutcome::NoResponse:
+    case RunOutcome::WriteFailed:
+        return true;
+    case RunOutcome::Completed:
+    case RunOutcome::Challenge:
+    case RunOutcome::ListNotFollowed:
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 QString oneLine(QString text)
@@ -52,6 +68,9 @@ QStringList endLines(const RunReport &report)
     // What the window's end message says of a list that changed while the run was away.
     if (report.listChanged)
         endLine += QStringLiteral(", 中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません");
+    // The progress record stays after these; the access check has said so on its own line.
+    if (Continuable(report.outcome))
+        endLine += QStringLiteral(", --continue を付けて同じ条件で実行すると続きから取得します");
     return lines << endLine;
 }
 

@@ -13,7 +13,8 @@ namespace CollectConversation {
 // A text of the window on one line of the terminal.
 QString oneLine(QString text);
 // The lines after a run: the window's notice, what to do next, and the end line
-// "完了: 1934行, 読み込めなかったページ 0件, /home/user/弁護士リスト.csv".
+// "完了: 1934行, 読み込めなかったページ 0件, /home/user/弁護士リスト.csv"; a run
+// that can go on says at its end how.
 QStringList endLines(const RunReport &report);
 CollectExit exitCode(RunOutcome outcome);
 

@@ -2,9 +2,16 @@
 
 #include "run/runtexts.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr int BarCells = 20;
+constexpr int NarrowBarCells = 10;
+const QString Ellipsis = QStringLiteral("…");
+// The status's last words: a line that moves says as much.
+const QString Doing = QStringLiteral(" 取得中...");
 
 QString Duration(qint64 seconds)
 {
@@ -13,28 +20,171 @@ QString Duration(qint64 seconds)
     return QStringLiteral("%1分").arg(qMax<qint64>(1, (seconds + 59) / 60));
 }
 
+bool Wide(char32_t c)
+{
+    // East Asian Wide and Fullwidth, and the punctuation and symbols (the
+    // ellipsis among them) that Japanese terminals commonly draw wide too.
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2010 && c <= 0x27BF) || (c >= 0x2E80 && c <= 0xA4CF)
+           || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F)
+           || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F)
+           || (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+int Columns(char32_t c)
+{
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return 0;
+    const QChar::Category category = QChar::category(c);
+    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing)
+        return 0;
+    return Wide(c) ? 2 : 1;
+}
+
+// The first chars characters of text and an ellipsis; text itself when that is all of it.
+QString Shortened(const QString &text, qsizetype chars)
+{
+    if (chars < 0 || chars >= text.size())
+        return text;
+    if (chars > 0 && text.at(chars - 1).isHighSurrogate())
+        --chars;
+    return chars > 0 ? text.left(chars) + Ellipsis : QString();
+}
+
+// The character at i, and where the next starts.
+char32_t CharacterAt(const QString &text, qsizetype &i)
+{
+    const QChar c = text.at(i++);
+    if (c.isHighSurrogate() && i < text.size() && text.at(i).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i++));
+    return c.unicode();
+}
+
+// The most of text that fits maxColumns, cut between characters.
+QString Cut(const QString &text, int maxColumns)
+{
+    int used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype at = i;
+        used += Columns(CharacterAt(text, i));
+        if (used > maxColumns)
+            return text.left(at);
+    }
+    return text;
+}
+
+// How much of each part a progress line shows; -1 for the whole of a text.
+struct Layout
+{
+    qsizetype classChars = -1;
+    qsizetype areaChars = -1;
+    qsizetype statusChars = -1;
+    bool doing = true;
+    int barCells = BarCells;
+    bool rate = true;
+};
+
+// The status with its names as the layout shortens them.
+QString StatusText(const RunStatus &status, const Layout &layout)
+{
+    RunStatus shown = status;
+    shown.className = Shortened(status.className, layout.classChars);
+    shown.area = Shortened(status.area, layout.areaChars);
+    QString text = RunTexts::status(shown);
+    if (!layout.doing && text.endsWith(Doing))
+        text.chop(Doing.size());
+    return Shortened(text, layout.statusChars);
+}
+
+QString Render(const RunStatus &status, double entriesPerMinute, const Layout &layout)
+{
+    QStringList parts{StatusText(status, layout)};
+    if (layout.barCells > 0) {
+        const int filled =
+            status.hitCount > 0 ? int(qint64(layout.barCells) * qMin(status.entriesDone, status.hitCount) / status.hitCount) : 0;
+        parts << QLatin1Char('[') + QString(filled, u'#') + QString(layout.barCells - filled, u'.') + QLatin1Char(']');
+    }
+    if (layout.rate && entriesPerMinute > 0)
+        parts << QStringLiteral("%1件/分").arg(entriesPerMinute, 0, 'f', 1);
+    // One detail page a second, as the run is polite to the site.
+    if (status.hitCount > 0)
+        parts << QStringLiteral("残り約") + Duration(qMax(0, status.hitCount - status.entriesDone));
+    parts.removeAll(QString());
+    return parts.join(u' ');
+}
+
 } // namespace
 
 TerminalProgress::TerminalProgress(std::FILE *stream)
     : stream(stream)
     , terminal(::isatty(::fileno(stream)) == 1)
 {
+    const QByteArray term = qgetenv("TERM");
+    redraws = terminal && !term.isEmpty() && term != "dumb";
     clock.start();
 }
 
-QString TerminalProgress::progressLine(const RunStatus &status, double entriesPerMinute, int width)
+int TerminalProgress::displayWidth(const QString &text)
 {
-    const int filled = status.hitCount > 0 ? int(qint64(width) * qMin(status.entriesDone, status.hitCount) / status.hitCount)
-                                           : 0;
-    QString line = RunTexts::status(status) + QStringLiteral(" [") + QString(filled, u'#') + QString(width - filled, u'.')
-                   + QLatin1Char(']');
-    if (entriesPerMinute > 0)
-        line += QStringLiteral(" %1件/分").arg(entriesPerMinute, 0, 'f', 1);
-    // One detail page a second, as the run is polite to the site.
-    const int left = qMax(0, status.hitCount - status.entriesDone);
-    if (status.hitCount > 0)
-        line += QStringLiteral(" 残り約") + Duration(left);
-    return line;
+    int width = 0;
+    for (qsizetype i = 0; i < text.size();)
+        width += Columns(CharacterAt(text, i));
+    return width;
+}
+
+int TerminalProgress::columns(std::FILE *stream)
+{
+    winsize size{};
+    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    bool number = false;
+    const int fromEnvironment = qEnvironmentVariableIntValue("COLUMNS", &number);
+    return number && fromEnvironment > 0 ? fromEnvironment : 80;
+}
+
+QString TerminalProgress::fitted(const QString &text, int maxColumns)
+{
+    if (maxColumns <= 0 || displayWidth(text) <= maxColumns)
+        return text;
+    for (qsizetype end = text.lastIndexOf(u'。'); end >= 0; end = end > 0 ? text.lastIndexOf(u'。', end - 1) : -1) {
+        if (displayWidth(text.left(end + 1)) <= maxColumns)
+            return text.left(end + 1);
+    }
+    const int room = maxColumns - displayWidth(Ellipsis);
+    return room > 0 ? Cut(text, room) + Ellipsis : Cut(text, maxColumns);
+}
+
+QString TerminalProgress::progressLine(const RunStatus &status, double entriesPerMinute, int maxColumns)
+{
+    Layout layout;
+    const auto fits = [&] {
+        return maxColumns <= 0 || displayWidth(Render(status, entriesPerMinute, layout)) <= maxColumns;
+    };
+    // A part narrowed a step at a time, only as far as needed.
+    const auto narrow = [&](auto &value, auto from, auto least) {
+        for (value = from; value > least && !fits();)
+            --value;
+    };
+    // The bar takes the room left, ten cells to twenty, as the rate and "取得中..." go.
+    narrow(layout.barCells, BarCells, NarrowBarCells);
+    if (!fits()) {
+        layout.rate = false;
+        narrow(layout.barCells, BarCells, NarrowBarCells);
+    }
+    if (!fits()) {
+        layout.doing = false;
+        narrow(layout.barCells, BarCells, NarrowBarCells);
+    }
+    if (!fits())
+        layout.barCells = 0;
+    if (!fits())
+        narrow(layout.areaChars, status.area.size(), qsizetype(1));
+    if (!fits())
+        narrow(layout.classChars, status.className.size(), qsizetype(1));
+    if (!fits())
+        narrow(layout.statusChars, StatusText(status, layout).size(), qsizetype(0));
+    const QString line = Render(status, entriesPerMinute, layout);
+    // Narrower than the time left itself: as much as fits.
+    return maxColumns > 0 ? Cut(line, maxColumns) : line;
 }
 
 void TerminalProgress::endLine()
@@ -45,10 +195,16 @@ void TerminalProgress::endLine()
     std::fflush(stream);
 }
 
+int TerminalProgress::lineRoom() const
+{
+    // Two columns stay free, so the ^C the terminal echoes does not wrap the line.
+    return terminal ? qMax(1, columns(stream) - 2) : 0;
+}
+
 void TerminalProgress::started(const RunProgress &progress)
 {
     last = progress;
-    print(QStringLiteral("ページ情報を取得中です。しばらくお待ちください。"), false);
+    print(fitted(QStringLiteral("ページ情報を取得中です。しばらくお待ちください。"), lineRoom()), false);
 }
 
 void TerminalProgress::advanced(const RunProgress &progress)
@@ -66,8 +222,8 @@ void TerminalProgress::advanced(const RunProgress &progress)
     last = progress;
     const double minutes = double(clock.elapsed()) / 60000.0;
     const double rate = minutes > 0 && entriesRead > 0 ? entriesRead / minutes : 0;
-    const QString line = progressLine(status, rate);
-    if (terminal)
+    const QString line = progressLine(status, rate, lineRoom());
+    if (redraws)
         print(line, true);
     else if (newPage)
         print(line, false);

@@ -15,11 +15,88 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QSocketNotifier>
+
 #include <csignal>
+#include <clocale>
+#include <cwchar>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int RunWaitMs = 180000;
+
+// A pseudo-terminal of a given size, to be a program's standard error. What
+// the program writes is kept byte for byte: the terminal is in raw mode, so
+// it turns no line end into CR LF.
+class PseudoTerminal
+{
+public:
+    explicit PseudoTerminal(unsigned short columns)
+    {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        QVERIFY(::openpty(&master, &slave, nullptr, nullptr, &size) == 0);
+        termios mode{};
+        QVERIFY(::tcgetattr(slave, &mode) == 0);
+        ::cfmakeraw(&mode);
+        QVERIFY(::tcsetattr(slave, TCSANOW, &mode) == 0);
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        // Read as it comes, or a full terminal would hold the program up.
+        reader = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
+        QObject::connect(reader.get(), &QSocketNotifier::activated, reader.get(), [this] { drain(); });
+    }
+    ~PseudoTerminal()
+    {
+        reader.reset();
+        ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+
+    void becomeStandardError(QProcess &process) const
+    {
+        const int terminal = slave;
+        process.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
+    }
+
+    // Everything written, once the program has ended.
+    QByteArray written()
+    {
+        if (slave >= 0)
+            ::close(slave);
+        slave = -1;
+        drain();
+        return bytes;
+    }
+
+private:
+    void drain()
+    {
+        char buffer[4096];
+        for (ssize_t read; (read = ::read(master, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, qsizetype(read));
+    }
+
+    int master = -1;
+    int slave = -1;
+    std::unique_ptr<QSocketNotifier> reader;
+    QByteArray bytes;
+};
+
+// Columns a terminal gives text, as the C library counts them.
+int TerminalColumns(const QString &text)
+{
+    const std::wstring wide = text.toStdWString();
+    return ::wcswidth(wide.c_str(), wide.size());
+}
 
 // A copy of the program in a folder of its own, with its db/ and private
 // runtime, data and home folders, pointed at origin.
@@ -64,17 +141,21 @@ public:
     };
 
     // Runs "lodorin collect" to its end; the event loop turns meanwhile, so the site can answer.
-    Result collect(const QStringList &arguments, const QProcessEnvironment &extra = {}) const
+    // Standard error goes to the pipe of the process, or to terminal.
+    Result collect(const QStringList &arguments, const QProcessEnvironment &extra = {},
+                   PseudoTerminal *terminal = nullptr) const
     {
         QProcess process;
         QSignalSpy finished(&process, &QProcess::finished);
+        if (terminal)
+            terminal->becomeStandardError(process);
         start(process, QStringList{"collect"} + arguments, extra);
         if (!finished.wait(RunWaitMs)) {
             process.kill();
             process.waitForFinished();
             return {};
         }
-        const QByteArray error = process.readAllStandardError();
+        const QByteArray error = terminal ? terminal->written() : process.readAllStandardError();
         return {process.exitCode(), QString::fromLocal8Bit(error).split(u'\n', Qt::SkipEmptyParts), error};
     }
 
@@ -118,6 +199,8 @@ private slots:
     void hostilePagesReachNothingElse();
     void pageConsoleStaysOffTheTerminal_data();
     void pageConsoleStaysOffTheTerminal();
+    void progressFitsTheTerminal_data();
+    void progressFitsTheTerminal();
 };
 
 void TestCollect::sameFileAsTheWindow_data()
@@ -415,9 +498,79 @@ void TestCollect::pageConsoleStaysOffTheTerminal()
     QCOMPARE(text.contains(QStringLiteral("\\x1b[2J")), pageTextShown);
 }
 
+void TestCollect::progressFitsTheTerminal_data()
+{
+    QTest::addColumn<int>("terminalColumns"); // 0: the terminal does not tell
+    QTest::addColumn<QString>("columnsVariable");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("redrawn");
+    QTest::addColumn<int>("width");
+    const QStringList lawyers{"--lawyers", "--class", "弁護士", "--area", "宮城県"};
+    // The longest class name; the imitation site keeps its firms in Tokyo.
+    const QStringList firms{"--corporations", "--class", "外国法事務弁護士法人", "--area", "東京都"};
+    // $COLUMNS says otherwise where the terminal tells its own width.
+    QTest::newRow("80 columns, the longest class") << 80 << "200" << "xterm" << firms << true << 80;
+    QTest::newRow("40 columns") << 40 << "200" << "xterm-256color" << lawyers << true << 40;
+    QTest::newRow("40 columns, the longest class") << 40 << "200" << "xterm" << firms << true << 40;
+    QTest::newRow("size untold: $COLUMNS") << 0 << "40" << "xterm" << lawyers << true << 40;
+    QTest::newRow("dumb terminal: plain lines") << 40 << "200" << "dumb" << lawyers << false << 40;
+    QTest::newRow("TERM empty: plain lines") << 80 << "200" << "" << firms << false << 80;
+}
+
+// In a terminal the run's progress is one line redrawn in place, its time left
+// kept, never wider than the terminal; where the terminal cannot redraw, one
+// plain line per result page, with no escape sequence. The end line follows on
+// a line of its own.
+void TestCollect::progressFitsTheTerminal()
+{
+    QFETCH(int, terminalColumns);
+    QFETCH(QString, columnsVariable);
+    QFETCH(QString, term);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, redrawn);
+    QFETCH(int, width);
+    DirectorySite site(SmallSite(7));
+    QVERIFY(site.listen());
+    Program program(site.origin());
+    PseudoTerminal terminal(static_cast<unsigned short>(terminalColumns));
+    QProcessEnvironment environment;
+    environment.insert("COLUMNS", columnsVariable);
+    environment.insert("TERM", term);
+    const Program::Result result =
+        program.collect(arguments + QStringList{"--output", program.path("out.csv")}, environment, &terminal);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(ReadCsvRows(FileBytes(program.path("out.csv"))).size() > 6); // more than one result page
+
+    const QString text = QString::fromUtf8(result.errorBytes);
+    const qsizetype endLine = text.indexOf(QStringLiteral("\n完了: "));
+    QVERIFY2(endLine > 0, qPrintable(text));
+    QVERIFY(text.indexOf(u'\n', endLine + 1) == text.size() - 1);
+    const QStringList lines = text.left(endLine).split(u'\n');
+    QCOMPARE(lines.first(), QStringLiteral("ページ情報を取得中です。しばらくお待ちください。").left(lines.first().size()));
+    if (redrawn) {
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().count(QStringLiteral("\r\x1b[K")) > 2, qPrintable(lines.last()));
+    } else {
+        QVERIFY(lines.size() > 2);
+        QVERIFY(!text.contains(u'\x1b'));
+        QVERIFY(!text.contains(u'\r'));
+    }
+    QStringList shown = QString(lines.join(u'\n')).remove(QStringLiteral("\x1b[K")).split(QRegularExpression("[\r\n]"));
+    shown.removeAll(QString());
+    for (const QString &line : shown) {
+        // Two columns stay free for the ^C the terminal echoes.
+        const int columns = TerminalColumns(line);
+        QVERIFY2(columns >= 0 && columns <= width - 2, qPrintable(QStringLiteral("%1 columns: %2").arg(columns).arg(line)));
+    }
+    for (const QString &line : shown.mid(1))
+        QVERIFY2(line.contains(QRegularExpression("残り約(\\d+時間)?\\d+分$")), qPrintable(line));
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    std::setlocale(LC_CTYPE, "C.UTF-8"); // for wcswidth
     TestCollect test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -36,6 +36,7 @@ RunProgress Progress(int combination, int entriesDone, int hitCount, int resultP
 } // namespace
 
 Q_DECLARE_METATYPE(CollectExit)
+Q_DECLARE_METATYPE(RunStatus)
 
 class TestCollectConversation : public QObject
 {
@@ -69,14 +70,24 @@ private slots:
                                                     "読み込めなかったページが1件あります。 取得済みの情報はファイルに保存されています。",
                                                     "一覧をたどれずに終了: 5行, 読み込めなかったページ 1件, " + path}
                                      << ExitListNotFollowed;
-        QTest::newRow("stopped") << Report(RunOutcome::Cancelled, 4) << QStringList{"中断: 4行, 読み込めなかったページ 0件, " + path}
-                                 << ExitStopped;
+        const QString goOn = QStringLiteral(", --continue を付けて同じ条件で実行すると続きから取得します");
+        QTest::newRow("stopped") << Report(RunOutcome::Cancelled, 4)
+                                 << QStringList{"中断: 4行, 読み込めなかったページ 0件, " + path + goOn} << ExitStopped;
+        QTest::newRow("stopped, list changed")
+            << Report(RunOutcome::Closing, 4, 0, true)
+            << QStringList{"中断: 4行, 読み込めなかったページ 0件, " + path
+                           + ", 中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません" + goOn}
+            << ExitStopped;
+        QTest::newRow("no response") << Report(RunOutcome::NoResponse, 6)
+                                     << QStringList{"サイトから応答がないため処理を中断しました。 取得済みの情報はファイルに保存されています。",
+                                                    "応答なしで中断: 6行, 読み込めなかったページ 0件, " + path + goOn}
+                                     << ExitNoResponse;
         RunReport refused = Report(RunOutcome::WriteFailed, 4);
         refused.errorReason = QStringLiteral("No space left on device");
         QTest::newRow("write refused") << refused
                                        << QStringList{"ファイルへの書き込みに失敗したため処理を中断しました。 " + path
                                                           + ": No space left on device",
-                                                      "書き込み失敗で中断: 4行, 読み込めなかったページ 0件, " + path}
+                                                      "書き込み失敗で中断: 4行, 読み込めなかったページ 0件, " + path + goOn}
                                        << ExitWriteFailed;
     }
     void endLines()
@@ -88,9 +99,123 @@ private slots:
         QCOMPARE(CollectConversation::exitCode(report.outcome), code);
     }
 
-    // Off a terminal: one line as the run starts, then one per result page.
+    void progressLine_data()
+    {
+        QTest::addColumn<RunStatus>("status");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("maxColumns");
+        QTest::addColumn<QString>("line");
+        const RunStatus lawyers{QStringLiteral("弁護士"), QStringLiteral("宮城県"), 120, 1934, 7};
+        QTest::newRow("no limit") << lawyers << 58.6 << 0
+                                  << "弁護士 - 宮城県 : 120/1934件 取得中... [#...................] 58.6件/分 残り約31分";
+        QTest::newRow("room enough") << lawyers << 58.6 << 82
+                                     << "弁護士 - 宮城県 : 120/1934件 取得中... [#...................] 58.6件/分 残り約31分";
+        QTest::newRow("80 columns: the bar narrows")
+            << lawyers << 58.6 << 78 << "弁護士 - 宮城県 : 120/1934件 取得中... [................] 58.6件/分 残り約31分";
+        QTest::newRow("the rate goes, the bar widens again")
+            << lawyers << 58.6 << 70 << "弁護士 - 宮城県 : 120/1934件 取得中... [#.................] 残り約31分";
+        QTest::newRow("取得中... and the bar go") << lawyers << 58.6 << 50 << "弁護士 - 宮城県 : 120/1934件 残り約31分";
+        QTest::newRow("40 columns: the area shortened")
+            << lawyers << 58.6 << 38 << "弁護士 - 宮… : 120/1934件 残り約31分";
+        QTest::newRow("then the class, then the counts") << lawyers << 58.6 << 30 << "弁… - 宮… : 120… 残り約31分";
+        QTest::newRow("the time left alone") << lawyers << 58.6 << 10 << "残り約31分";
+        QTest::newRow("narrower than the time left") << lawyers << 58.6 << 6 << "残り約";
+
+        const RunStatus firms{QStringLiteral("外国法事務弁護士法人"), QStringLiteral("かすみがうら市"), 1000, 50000, 50};
+        QTest::newRow("long names, hours left: 80 columns")
+            << firms << 59.9 << 78 << "外国法事務弁護士法人 - かすみがうら市 : 1000/50000件 残り約13時間36分";
+        QTest::newRow("long names: area first, then class")
+            << firms << 59.9 << 58 << "外国法事務弁護士… - か… : 1000/50000件 残り約13時間36分";
+
+        const RunStatus nothing{QStringLiteral("弁護士"), QStringLiteral("沖縄県"), 0, 0, 1};
+        QTest::newRow("nothing found: no time left, the bar fills the room")
+            << nothing << 0.0 << 38 << "弁護士 - 沖縄県 : 0/0件 [............]";
+    }
+    // The line keeps to the room the terminal gives, shortened in a fixed order.
+    void progressLine()
+    {
+        QFETCH(RunStatus, status);
+        QFETCH(double, rate);
+        QFETCH(int, maxColumns);
+        QFETCH(QString, line);
+        const QString shown = TerminalProgress::progressLine(status, rate, maxColumns);
+        QCOMPARE(shown, line);
+        if (maxColumns > 0)
+            QVERIFY(TerminalProgress::displayWidth(shown) <= maxColumns);
+    }
+
+    void displayWidth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("ASCII") << QStringLiteral("120/1934") << 8;
+        QTest::newRow("kanji and kana") << QStringLiteral("かすみがうら市") << 14;
+        QTest::newRow("full-width letters") << QStringLiteral("ＡＢ") << 4;
+        QTest::newRow("half-width kana") << QStringLiteral("ｶﾅ") << 2;
+        QTest::newRow("ellipsis, drawn wide by Japanese terminals") << QStringLiteral("…") << 2;
+        QTest::newRow("combining accent") << QStringLiteral("e\u0301") << 1;
+        QTest::newRow("beyond the first plane") << QStringLiteral("\U00020BB7野家") << 6;
+        QTest::newRow("control characters") << QStringLiteral("\x1b[K") << 2;
+    }
+    void displayWidth()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, columns);
+        QCOMPARE(TerminalProgress::displayWidth(text), columns);
+    }
+
+    void fitted_data()
+    {
+        QTest::addColumn<int>("maxColumns");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole") << 48 << QStringLiteral("ページ情報を取得中です。しばらくお待ちください。");
+        QTest::newRow("its first sentence") << 38 << QStringLiteral("ページ情報を取得中です。");
+        QTest::newRow("cut") << 20 << QStringLiteral("ページ情報を取得中…");
+        QTest::newRow("no limit") << 0 << QStringLiteral("ページ情報を取得中です。しばらくお待ちください。");
+    }
+    // The line a run starts with fits the terminal as well.
+    void fitted()
+    {
+        QFETCH(int, maxColumns);
+        QFETCH(QString, shown);
+        QCOMPARE(TerminalProgress::fitted(QStringLiteral("ページ情報を取得中です。しばらくお待ちください。"), maxColumns), shown);
+    }
+
+    void columnsOffATerminal_data()
+    {
+        QTest::addColumn<QByteArray>("columnsVariable");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("unset") << QByteArray() << 80;
+        QTest::newRow("set") << QByteArray("132") << 132;
+        QTest::newRow("not a number") << QByteArray("wide") << 80;
+        QTest::newRow("zero") << QByteArray("0") << 80;
+    }
+    // A stream whose terminal does not tell its size: $COLUMNS, else 80.
+    void columnsOffATerminal()
+    {
+        QFETCH(QByteArray, columnsVariable);
+        QFETCH(int, columns);
+        const QByteArray before = qgetenv("COLUMNS");
+        if (columnsVariable.isNull())
+            qunsetenv("COLUMNS");
+        else
+            qputenv("COLUMNS", columnsVariable);
+        std::FILE *stream = std::tmpfile();
+        QVERIFY(stream);
+        const int found = TerminalProgress::columns(stream);
+        std::fclose(stream);
+        if (before.isNull())
+            qunsetenv("COLUMNS");
+        else
+            qputenv("COLUMNS", before);
+        QCOMPARE(found, columns);
+    }
+
+    // Off a terminal: one line as the run starts, then one per result page,
+    // whole whatever $COLUMNS says.
     void progressLinesOffATerminal()
     {
+        qputenv("COLUMNS", "30");
         std::FILE *stream = std::tmpfile();
         QVERIFY(stream);
         {
@@ -118,8 +243,9 @@ private slots:
         QVERIFY2(lines.at(1).startsWith(QStringLiteral("弁護士 - 宮城県 : 0/25件 取得中... [")), qPrintable(lines.at(1)));
         QVERIFY2(lines.at(2).startsWith(QStringLiteral("弁護士 - 宮城県 : 20/25件 取得中... [################....]")),
                  qPrintable(lines.at(2)));
-        QVERIFY2(lines.at(3).startsWith(QStringLiteral("弁護士 - 沖縄県 : 0/3件 取得中...")), qPrintable(lines.at(3)));
+        QCOMPARE(lines.at(3), QStringLiteral("弁護士 - 沖縄県 : 0/3件 取得中... [....................] 残り約1分"));
         QVERIFY(!written.contains('\x1b'));
+        qunsetenv("COLUMNS");
     }
 };
 
