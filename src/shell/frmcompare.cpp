@@ -5,6 +5,7 @@
 #include "extraction/csvoutput.h"
 #include "shell/csvsavedialog.h"
 #include "shell/userdialogs.h"
+#include "shell/windowlook.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,23 +17,6 @@
 namespace {
 
 const QString csvFilter = QStringLiteral("CSVファイル (*.csv)");
-
-// The main window's font: a dialog is a window of its own and does not inherit it.
-QFont windowFont(int pixelSize)
-{
-    QFont font;
-    font.setFamilies({"ＭＳ Ｐゴシック", "IPAPGothic", "Noto Sans CJK JP"});
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-template<typename T>
-T *place(T *widget, const QString &name, int left, int top, int width, int height)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 // Qt's own dialog, as the run's save dialog: in Japanese whatever the desktop's language.
 void setUpCsvDialog(QFileDialog &dialog, QFileDialog::AcceptMode mode)

@@ -2,6 +2,7 @@
 
 #include "checklistbox.h"
 #include "deferredshow.h"
+#include "windowlook.h"
 #include "frmcompare.h"
 #include "frmlogin.h"
 #include "webengine/browserprofile.h"
@@ -28,27 +29,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-
-namespace {
-
-
-QFont windowFont(int pixelSize)
-{
-    QFont font;
-    font.setFamilies({"ＭＳ Ｐゴシック", "IPAPGothic", "Noto Sans CJK JP"});
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-template<typename T>
-T *place(T *widget, const QString &name, int left, int top, int width, int height)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-} // namespace
 
 TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, BrowserFactory browsers,
                    QWidget *parent)
