@@ -92,7 +92,11 @@ CsvWriter::CsvWriter(QIODevice *device)
 
 bool CsvWriter::writeRow(const QStringList &values)
 {
-    const QByteArray bytes = CsvLineBytes(values);
+    return writeLine(CsvLineBytes(values));
+}
+
+bool CsvWriter::writeLine(const QByteArray &bytes)
+{
     if (device->write(bytes) == bytes.size())
         return true;
     error = device->errorString();
@@ -203,8 +207,9 @@ bool CsvFile::writeRow(const QStringList &values)
     if (!file.isOpen())
         return false;
     const qint64 end = file.size();
-    if (writer.writeRow(values) && file.flush()) {
-        hash.addData(CsvLineBytes(values));
+    const QByteArray bytes = CsvLineBytes(values);
+    if (writer.writeLine(bytes) && file.flush()) {
+        hash.addData(bytes);
         ++dataRows;
         return true;
     }

@@ -33,6 +33,8 @@ public:
     explicit CsvWriter(QIODevice *device);
     // False when the device refuses the line; errorString() then says why.
     bool writeRow(const QStringList &values);
+    // The same for a line already made by CsvLineBytes.
+    bool writeLine(const QByteArray &bytes);
     QString errorString() const;
 
 private:
