@@ -565,7 +565,7 @@ void TestWebEngineBrowser::furtherRequestsOfAPageAreBounded()
 // before; a stop drops what waits.
 void TestWebEngineBrowser::everyRequestWaitsForTheGate()
 {
-    constexpr int pause = 300;
+    constexpr int pause = 500;
     BrowserOnSite b(site);
     b.gate.setPauseMs(pause);
     WebEngineBrowser other(b.profile.hiddenPages(site.origin()), site.origin(), b.gate, &b.window, QPoint(-15, -15));
@@ -579,8 +579,10 @@ void TestWebEngineBrowser::everyRequestWaitsForTheGate()
     QTest::qWait(2 * pause);
     QCOMPARE(site.count("/restless"), WebEngineBrowser::MaxHops + 1);
     QCOMPARE(site.count("/hop/2") + site.count("/hop/1") + site.count("/hop/0"), 3);
-    // Loopback adds a millisecond or two between the start and the server.
-    QVERIFY2(site.shortestGap() >= pause - 5, qPrintable(QString::number(site.shortestGap())));
+    // The site shares its thread with the pages, so a busy moment notes an
+    // arrival late and the next gap looks shorter; an ungated request shows
+    // as a gap of a few milliseconds.
+    QVERIFY2(site.shortestGap() >= pause / 2, qPrintable(QString::number(site.shortestGap())));
 
     b.browser.navigate(site.url("/hop/0"));
     b.browser.stop();
