@@ -70,6 +70,9 @@ void TFrmLogin::showEvent(QShowEvent *event)
 bool TFrmLogin::event(QEvent *event)
 {
     if (event->type() == WM_DEFERRED_SHOW) {
+        // Opened at once from a message that has just closed, it could lose the
+        // keyboard to the main window the message gave it back to.
+        activateWindow();
         navCount = 0;
         checkResult = AccessCheckResult::Closed;
         webBrowser->load(SearchFormUrl(origin, CsvMode::Lawyer));

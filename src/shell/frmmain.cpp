@@ -84,8 +84,6 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
     setMinimumSize(minimumWindowSize);
     resize(minimumWindowSize);
     restorePlace();
-    // A control that shows its focus, so the keyboard is seen to be at work from the start.
-    btnAction->setFocus();
     // Whatever a hidden page does, the keyboard comes back to the controls.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (now && inHiddenPage(now))
@@ -229,19 +227,34 @@ void TFrmMain::createControls()
 // window grows by goes to the lists, and to the area box's width.
 void TFrmMain::layOutControls()
 {
-    auto row = [](std::initializer_list<std::pair<QWidget *, int>> items) {
+    struct Item
+    {
+        QWidget *widget;
+        int before; // the space to its left
+        int top = 0; // how far below the row's top it sits
+    };
+    auto row = [](std::initializer_list<Item> items) {
         auto *layout = new QHBoxLayout;
         layout->setSpacing(0);
-        for (const auto &[widget, before] : items) {
-            layout->addSpacing(before);
-            layout->addWidget(widget);
+        for (const Item &item : items) {
+            layout->addSpacing(item.before);
+            if (item.top > 0) {
+                auto *column = new QVBoxLayout;
+                column->setSpacing(0);
+                column->addSpacing(item.top);
+                column->addWidget(item.widget);
+                column->addStretch();
+                layout->addLayout(column);
+            } else {
+                layout->addWidget(item.widget);
+            }
         }
         return layout;
     };
 
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
-    left->addLayout(row({{chkCtgr, 6}, {cmbCtgr, 4}}));
+    left->addLayout(row({{chkCtgr, 6, 2}, {cmbCtgr, 4}}));
     left->addSpacing(4);
     left->addWidget(clstCtgr, 1);
     left->addSpacing(8);
@@ -255,7 +268,7 @@ void TFrmMain::layOutControls()
 
     auto *right = new QVBoxLayout;
     right->setSpacing(0);
-    right->addLayout(row({{chkArea, 6}, {cmbArea, 4}}));
+    right->addLayout(row({{chkArea, 6, 2}, {cmbArea, 4}}));
     right->addSpacing(4);
     right->addWidget(clstArea, 1);
 
@@ -404,6 +417,9 @@ void TFrmMain::DeferredShow()
         return;
     }
     LoadConditions();
+    // A control that shows its focus, so the keyboard is seen to be at work
+    // from the start; only once shown, since Qt forgets what was given before.
+    showFocusOn(btnAction);
     emit conditionsApplied();
     OriginUsable();
 }
@@ -615,9 +631,17 @@ void TFrmMain::setConditionControlsEnabled(bool enabled)
     btnAction->setEnabled(enabled);
     btnClear->setEnabled(enabled);
     if (enabled) {
-        btnAction->setFocus();
+        showFocusOn(btnAction);
         btnCancel->setEnabled(false);
     }
+}
+
+// Qt draws the focus only once the keyboard has moved it; here the window
+// gives it, so that the user sees where keys go without pressing Tab first.
+void TFrmMain::showFocusOn(QWidget *control)
+{
+    control->setFocus();
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void TFrmMain::showRunning(const QString &status)

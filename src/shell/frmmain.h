@@ -78,6 +78,7 @@ private:
     void keepHiddenPagesOutOfReach();
     bool inHiddenPage(const QWidget *widget) const;
     void takeFocusBack(QWidget *from);
+    void showFocusOn(QWidget *control);
     void restorePlace();
     void savePlace();
     void DeferredShow();
