@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QUrl>
 
+class QLabel;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -14,7 +15,8 @@ enum class AccessCheckResult {
 
 // The access-check window: the directory's search page in a visible browser
 // on the access-check profile, whose cookies reach the hidden browsers'
-// profile, so what the user passes here lets the next run in.
+// profile, so what the user passes here lets the next run in. It opens at its
+// first size, or smaller where the screen is, and grows as the user makes it.
 class TFrmLogin : public QDialog
 {
     Q_OBJECT
@@ -22,6 +24,10 @@ public:
     TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *owner);
 
     AccessCheckResult checkResult = AccessCheckResult::Closed;
+
+    static constexpr QSize FirstSize{344, 510};
+
+    void setVisible(bool visible) override;
 
 signals:
     void navigationCompleted(int navCount);
@@ -32,7 +38,9 @@ protected:
 
 private:
     void webBrowserNavigationCompleted();
+    void fitScreen();
 
+    QLabel *lblGuide;
     QWebEngineView *webBrowser;
     QUrl origin;
     int navCount = 0;

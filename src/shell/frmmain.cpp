@@ -12,6 +12,7 @@
 #include "run/choices.h"
 #include "shell/userdialogs.h"
 #include "shell/windowconversation.h"
+#include "shell/windowsettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,7 +30,26 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSettings>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace {
+
+template<typename T>
+T *named(T *widget, const QString &name, QSize fixed = QSize())
+{
+    widget->setObjectName(name);
+    if (fixed.isValid())
+        widget->setFixedSize(fixed);
+    return widget;
+}
+
+// The smallest size, the window's first.
+constexpr QSize minimumWindowSize(388, 391);
+
+} // namespace
 
 TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, BrowserFactory browsers,
                    QWidget *parent)
@@ -44,8 +65,7 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
 {
     setWindowTitle("Lodorin");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(388, 391);
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(windowFont(12));
     // Where Qt shares OpenGL contexts the hidden browsers draw through OpenGL. A
     // window that does not from the start is made anew when they come, and the
@@ -53,6 +73,15 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
     if (const QOpenGLContext *shared = QOpenGLContext::globalShareContext(); shared && shared->isValid())
         (new QOpenGLWidget(this))->hide();
     createControls();
+    layOutControls();
+    setMinimumSize(minimumWindowSize);
+    resize(minimumWindowSize);
+    restorePlace();
+    // Whatever a hidden page does, the keyboard comes back to the controls.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now && inHiddenPage(now))
+            takeFocusBack(old);
+    });
     useTaskbar = true;
     showProgress(0, 0);
 }
@@ -69,7 +98,14 @@ TFrmMain::~TFrmMain()
 AcquisitionRun &TFrmMain::acquisitionRun()
 {
     if (!run) {
-        run = std::make_unique<AcquisitionRun>(browsers(this, origin), origin);
+        BrowserMaker make = browsers(this, origin);
+        run = std::make_unique<AcquisitionRun>(
+            [this, make](RequestGate &gate) {
+                const auto made = make(gate);
+                keepHiddenPagesOutOfReach();
+                return made;
+            },
+            origin);
         run->setProgressRecordPath(files.progressRecord());
         conversation = std::make_unique<WindowConversation>(*run, *this, dialogs);
     }
@@ -83,31 +119,40 @@ const ConditionsFiles &TFrmMain::conditionsFiles() const
 
 void TFrmMain::createControls()
 {
-    lblStatus = place(new QLabel(QString(2, QChar(0x3000)), this), "lblStatus", 8, 361, 373, 12);
+    lblStatus = named(new QLabel(QString(2, QChar(0x3000)), this), "lblStatus");
     lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A long status is cut at the left rather than widening the window.
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lblStatus->setFixedHeight(12);
 
-    btnAction = place(new QPushButton("取得 (&R)", this), "btnAction", 8, 295, 82, 31);
-    btnClear = place(new QPushButton("クリア (&C)", this), "btnClear", 91, 295, 82, 31);
+    btnAction = named(new QPushButton("取得 (&R)", this), "btnAction", QSize(82, 31));
+    btnClear = named(new QPushButton("クリア (&C)", this), "btnClear", QSize(82, 31));
 
-    chkCtgr = place(new QCheckBox(this), "chkCtgr", 14, 12, 17, 17);
-    cmbCtgr = place(new QComboBox(this), "cmbCtgr", 35, 10, 138, 20);
+    chkCtgr = named(new QCheckBox(this), "chkCtgr", QSize(17, 17));
+    cmbCtgr = named(new QComboBox(this), "cmbCtgr", QSize(138, 20));
     cmbCtgr->addItems({"弁護士情報の取得", "法人情報の取得"});
 
-    clstCtgr = place(new CheckListBox(this), "clstCtgr", 8, 34, 165, 52);
+    clstCtgr = named(new CheckListBox(this), "clstCtgr");
+    clstCtgr->setFixedWidth(165);
+    clstCtgr->setMinimumHeight(52);
     clstCtgr->setFont(windowFont(13));
     clstCtgr->setItems(MemberClassNames(CsvMode::Lawyer));
 
-    grp01 = place(new QGroupBox(" 出力順序 ", this), "grp01", 8, 94, 165, 139);
-    for (int n = 0; n < 6; ++n)
-        rdSort[n] = place(new QRadioButton(SortOrderNames().at(n), grp01), QStringLiteral("rdSort%1").arg(n + 1), 12,
-                          18 + 19 * n, 135, 17);
+    grp01 = named(new QGroupBox(" 出力順序 ", this), "grp01", QSize(165, 139));
+    for (int n = 0; n < 6; ++n) {
+        rdSort[n] = named(new QRadioButton(SortOrderNames().at(n), grp01), QStringLiteral("rdSort%1").arg(n + 1));
+        rdSort[n]->setGeometry(12, 18 + 19 * n, 135, 17);
+    }
     rdSort[0]->setChecked(true);
 
-    btnCancel = place(new QPushButton("キャンセル (&C)", this), "btnCancel", 8, 327, 165, 31);
+    btnCancel = named(new QPushButton("キャンセル (&C)", this), "btnCancel", QSize(165, 31));
     btnCancel->setEnabled(false);
 
-    chkArea = place(new QCheckBox("地域選択 : ", this), "chkArea", 187, 12, 77, 17);
-    cmbArea = place(new QComboBox(this), "cmbArea", 268, 10, 113, 20);
+    chkArea = named(new QCheckBox("地域選択 : ", this), "chkArea", QSize(77, 17));
+    cmbArea = named(new QComboBox(this), "cmbArea");
+    cmbArea->setMinimumWidth(113);
+    cmbArea->setFixedHeight(20);
+    cmbArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The area database is the one source of the prefectures; one that cannot
     // be read is told of once the window is shown.
     const QStringList prefectures = areaDb.areaNames(0).value_or(QStringList());
@@ -115,24 +160,34 @@ void TFrmMain::createControls()
     cmbArea->addItems(prefectures);
     cmbArea->setMaxVisibleItems(30);
 
-    clstArea = place(new CheckListBox(this), "clstArea", 181, 34, 200, 324);
+    clstArea = named(new CheckListBox(this), "clstArea");
+    clstArea->setMinimumSize(200, 324);
+    clstArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     clstArea->setFont(windowFont(13));
     clstArea->setItems(prefectures);
 
-    prgBar = place(new QProgressBar(this), "prgBar", 0, 375, 388, 16);
+    prgBar = named(new QProgressBar(this), "prgBar");
+    prgBar->setFixedHeight(16);
+    prgBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     prgBar->setTextVisible(false);
+    prgBar->setAlignment(Qt::AlignCenter);
     prgBar->setRange(0, 100);
     prgBar->setValue(0);
 
-    grp02 = place(new QGroupBox(" 開始位置の指定 ", this), "grp02", 8, 240, 165, 47);
-    lblCount = place(new QLabel("件目付近から", grp02), "lblCount", 87, 22, 70, 12);
-    chkCount = place(new QCheckBox(grp02), "chkCount", 12, 20, 17, 17);
-    edtCount = place(new QLineEdit(grp02), "edtCount", 31, 18, 50, 20);
+    grp02 = named(new QGroupBox(" 開始位置の指定 ", this), "grp02", QSize(165, 47));
+    lblCount = named(new QLabel("件目付近から", grp02), "lblCount");
+    lblCount->setGeometry(87, 22, 70, 12);
+    chkCount = named(new QCheckBox(grp02), "chkCount");
+    chkCount->setGeometry(12, 20, 17, 17);
+    edtCount = named(new QLineEdit(grp02), "edtCount");
+    edtCount->setGeometry(31, 18, 50, 20);
     edtCount->setAlignment(Qt::AlignRight);
     edtCount->setMaxLength(6);
     edtCount->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), edtCount));
     edtCount->setInputMethodHints(Qt::ImhDigitsOnly);
     edtCount->setEnabled(false);
+    // The window's menu here too, where the Menu key is pressed as anywhere else.
+    edtCount->setContextMenuPolicy(Qt::NoContextMenu);
     lblCount->setEnabled(false);
 
     setTabOrder(chkCtgr, cmbCtgr);
@@ -161,6 +216,89 @@ void TFrmMain::createControls()
     connect(btnCancel, &QPushButton::clicked, this, &TFrmMain::btnCancelClick);
 }
 
+// At the smallest size every control sits where it always did; what the
+// window grows by goes to the lists, and to the area box's width.
+void TFrmMain::layOutControls()
+{
+    struct Item
+    {
+        QWidget *widget;
+        int before; // the space to its left
+        int top = 0; // how far below the row's top it sits
+    };
+    auto row = [](std::initializer_list<Item> items) {
+        auto *layout = new QHBoxLayout;
+        layout->setSpacing(0);
+        for (const Item &item : items) {
+            layout->addSpacing(item.before);
+            if (item.top > 0) {
+                auto *column = new QVBoxLayout;
+                column->setSpacing(0);
+                column->addSpacing(item.top);
+                column->addWidget(item.widget);
+                column->addStretch();
+                layout->addLayout(column);
+            } else {
+                layout->addWidget(item.widget);
+            }
+        }
+        return layout;
+    };
+
+    auto *left = new QVBoxLayout;
+    left->setSpacing(0);
+    left->addLayout(row({{chkCtgr, 6, 2}, {cmbCtgr, 4}}));
+    left->addSpacing(4);
+    left->addWidget(clstCtgr, 1);
+    left->addSpacing(8);
+    left->addWidget(grp01);
+    left->addSpacing(7);
+    left->addWidget(grp02);
+    left->addSpacing(8);
+    left->addLayout(row({{btnAction, 0}, {btnClear, 1}}));
+    left->addSpacing(1);
+    left->addWidget(btnCancel);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(0);
+    right->addLayout(row({{chkArea, 6, 2}, {cmbArea, 4}}));
+    right->addSpacing(4);
+    right->addWidget(clstArea, 1);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(8, 10, 7, 0);
+    body->setSpacing(8);
+    body->addLayout(left);
+    body->addLayout(right, 1);
+
+    auto *status = new QHBoxLayout;
+    status->setContentsMargins(8, 0, 7, 0);
+    status->addWidget(lblStatus);
+
+    auto *window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addLayout(body, 1);
+    window->addSpacing(3);
+    window->addLayout(status);
+    window->addSpacing(2);
+    window->addWidget(prgBar);
+}
+
+void TFrmMain::restorePlace()
+{
+    const QSettings settings(WindowSettingsFile(), QSettings::IniFormat);
+    // Qt puts a window back on a screen that shows it, should the screens have changed.
+    restoreGeometry(settings.value("Window/Geometry").toByteArray());
+}
+
+// Nothing is said when this cannot be written: the window only opens at its first size and place.
+void TFrmMain::savePlace()
+{
+    QSettings settings(WindowSettingsFile(), QSettings::IniFormat);
+    settings.setValue("Window/Geometry", saveGeometry());
+}
+
 TFrmLogin *TFrmMain::frmLogin()
 {
     if (!login) {
@@ -173,16 +311,66 @@ TFrmLogin *TFrmMain::frmLogin()
 
 void TFrmMain::contextMenuEvent(QContextMenuEvent *event)
 {
+    showContextMenu(event->globalPos());
+}
+
+void TFrmMain::showContextMenu(const QPoint &at)
+{
     QMenu menu(this);
     menu.setSeparatorsCollapsible(false);
     menu.addSeparator();
     QAction *accessCheck = menu.addAction("アクセス制限確認(&D)");
     QAction *compare = menu.addAction("前回の取得結果と比較(&C)...");
-    const QAction *chosen = menu.exec(event->globalPos());
+    const QAction *chosen = menu.exec(at);
     if (chosen == accessCheck)
         WMSysCommand(IDM_ACCESS_CHECK);
     else if (chosen == compare)
         WMSysCommand(IDM_COMPARE);
+}
+
+// The hidden pages are views inside this window that its user never sees: a
+// page that takes the focus (a script's focus(), a new page) would keep every
+// key, Tab and the Menu key included, and show the engine's own English menu.
+void TFrmMain::keepHiddenPagesOutOfReach()
+{
+    for (QWebEngineView *view : findChildren<QWebEngineView *>(Qt::FindDirectChildrenOnly)) {
+        if (view->contextMenuPolicy() == Qt::CustomContextMenu)
+            continue;
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this] { showContextMenu(mapToGlobal(rect().center())); });
+        // The engine puts a widget of its own into the view for each page it draws.
+        view->installEventFilter(this);
+        for (QWidget *inner : view->findChildren<QWidget *>())
+            inner->setFocusPolicy(Qt::NoFocus);
+    }
+}
+
+bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
+        if (auto *inner = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            inner->setFocusPolicy(Qt::NoFocus);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFrmMain::inHiddenPage(const QWidget *widget) const
+{
+    for (const QWidget *w = widget; w && w != this; w = w->parentWidget()) {
+        if (w->parentWidget() == this && qobject_cast<const QWebEngineView *>(w))
+            return true;
+    }
+    return false;
+}
+
+void TFrmMain::takeFocusBack(QWidget *from)
+{
+    QWidget *to = btnCancel->isEnabled() ? btnCancel : btnAction;
+    if (from && from->window() == this && !inHiddenPage(from) && from->isEnabled() && from->isVisible()
+        && from->focusPolicy() != Qt::NoFocus)
+        to = from;
+    to->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmMain::WMSysCommand(int command)
@@ -242,6 +430,9 @@ void TFrmMain::DeferredShow()
         return;
     }
     LoadConditions();
+    // A control that shows its focus, so the keyboard is seen to be at work
+    // from the start; only once shown, since Qt forgets what was given before.
+    showFocusOn(btnAction);
     emit conditionsApplied();
     OriginUsable();
 }
@@ -393,13 +584,15 @@ bool TFrmMain::FormCloseQuery()
 {
     if (isRunning()) {
         // A termination while the question is open confirms the close as well.
-        if (!closeAllowed && !dialogs.ask("取得処理の実行中ですが終了しますか？", "終了確認") && !closeAllowed)
+        // いいえ is the default: a stray Enter must not end hours of work.
+        if (!closeAllowed && !dialogs.ask("取得処理の実行中ですが終了しますか？", "終了確認", true) && !closeAllowed)
             return false;
         run->stopForClose();
         btnCancel->setEnabled(false);
     }
     closeAllowed = false;
     SaveConditions();
+    savePlace();
     return true;
 }
 
@@ -435,6 +628,12 @@ void TFrmMain::btnCancelClick()
 
 void TFrmMain::setConditionControlsEnabled(bool enabled)
 {
+    // The focus goes to the button that stays enabled before its holder is
+    // disabled, or Qt would hand it to whatever comes next, a hidden page included.
+    if (!enabled) {
+        btnCancel->setEnabled(true);
+        btnCancel->setFocus();
+    }
     for (QWidget *control : std::initializer_list<QWidget *>{cmbArea, cmbCtgr, chkArea, chkCtgr, clstArea, clstCtgr})
         control->setEnabled(enabled);
     for (QRadioButton *button : rdSort)
@@ -444,7 +643,18 @@ void TFrmMain::setConditionControlsEnabled(bool enabled)
     lblCount->setEnabled(enabled && chkCount->isChecked());
     btnAction->setEnabled(enabled);
     btnClear->setEnabled(enabled);
-    btnCancel->setEnabled(!enabled);
+    if (enabled) {
+        showFocusOn(btnAction);
+        btnCancel->setEnabled(false);
+    }
+}
+
+// Qt draws the focus only once the keyboard has moved it; here the window
+// gives it, so that the user sees where keys go without pressing Tab first.
+void TFrmMain::showFocusOn(QWidget *control)
+{
+    control->setFocus();
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void TFrmMain::showRunning(const QString &status)
@@ -492,6 +702,12 @@ void TFrmMain::showProgress(int value, int maximum)
         taskbar.setProgress(value, maximum);
 }
 
+void TFrmMain::showTimeLeft(const QString &text)
+{
+    prgBar->setFormat(text);
+    prgBar->setTextVisible(!text.isEmpty());
+}
+
 void TFrmMain::beep()
 {
     QApplication::beep();
@@ -503,9 +719,19 @@ void TFrmMain::flash()
     QApplication::alert(this, 0);
 }
 
+void TFrmMain::notify(const QString &summary, const QString &body)
+{
+    notification.show(summary, body);
+}
+
 void TFrmMain::openFile(const QString &path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void TFrmMain::openAccessCheck()
+{
+    WMSysCommand(IDM_ACCESS_CHECK);
 }
 
 int TFrmMain::checkedSort() const

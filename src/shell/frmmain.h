@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktopnotification.h"
 #include "platform/areadatabase.h"
 #include "run/conditionsfile.h"
 #include "shell/runwindow.h"
@@ -33,6 +34,8 @@ class UserDialogs;
 // The main window: the conditions of a run, the command buttons, the status
 // line and the progress bar. Its files lie in db/ below programFolder. Its
 // controls carry their names as object names, for whoever looks them up.
+// Its first size is the smallest; the lists take what it grows by, and its
+// size and place are kept for the next start.
 class TFrmMain : public QWidget, public RunWindow
 {
     Q_OBJECT
@@ -66,9 +69,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
+    void layOutControls();
+    void showContextMenu(const QPoint &at);
+    // The run's hidden pages take neither the keyboard nor a context menu of their own.
+    void keepHiddenPagesOutOfReach();
+    bool inHiddenPage(const QWidget *widget) const;
+    void takeFocusBack(QWidget *from);
+    void showFocusOn(QWidget *control);
+    void restorePlace();
+    void savePlace();
     void DeferredShow();
     // The area database cannot be read: the user is told, and the program ends.
     void EndForDatabase();
@@ -100,9 +113,12 @@ private:
     void showIdle() override;
     void showStatus(const QString &text) override;
     void showProgress(int value, int maximum) override;
+    void showTimeLeft(const QString &text) override;
     void beep() override;
     void flash() override;
+    void notify(const QString &summary, const QString &body) override;
     void openFile(const QString &path) override;
+    void openAccessCheck() override;
 
     QLabel *lblStatus;
     QPushButton *btnAction;
@@ -137,6 +153,7 @@ private:
     BrowserProfile *profile;
     BrowserFactory browsers;
     TaskbarProgress taskbar;
+    DesktopNotification notification;
     std::unique_ptr<AcquisitionRun> run;
     std::unique_ptr<WindowConversation> conversation;
     TFrmLogin *login = nullptr; // owned as a child window

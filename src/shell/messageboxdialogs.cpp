@@ -1,11 +1,30 @@
 #include "messageboxdialogs.h"
 
+#include "extraction/csvoutput.h"
 #include "shell/csvsavedialog.h"
+#include "shell/windowsettings.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace {
+
+// Qt's Japanese texts lack the word its file list gives a folder as its type.
+class JapaneseTypes : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir() && !info.isRoot())
+            return QStringLiteral("フォルダ");
+        return QFileIconProvider::type(info);
+    }
+};
 
 QMessageBox::StandardButton show(QWidget *owner, QMessageBox::Icon icon, const QString &text,
                                  const QString &caption, QMessageBox::StandardButtons buttons,
@@ -39,16 +58,25 @@ QString MessageBoxDialogs::saveFileName(const QString &defaultName)
 {
     if (dismissed)
         return {};
+    JapaneseTypes types; // outlives the dialog, which uses it to its end
     CsvSaveDialog dialog(owner, QStringLiteral("取得情報の保存先を指定してください"));
     // Qt's own dialog: a desktop's dialog would ask about the name before its completion.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&types);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("CSVファイル (*.csv)"));
+    // The folder chosen last, across starts; a name with a folder of its own goes there.
+    QSettings settings(WindowSettingsFile(), QSettings::IniFormat);
+    const QString lastFolder = settings.value("SaveDialog/Folder").toString();
+    if (QFileInfo(defaultName).isRelative() && !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
+        dialog.setDirectory(lastFolder);
     dialog.selectFile(defaultName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    settings.setValue("SaveDialog/Folder", QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 void MessageBoxDialogs::dismissAll()

@@ -4,7 +4,81 @@
 #include "shell/runwindow.h"
 #include "shell/userdialogs.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+QString Count(qint64 number)
+{
+    return QLocale(QLocale::Japanese, QLocale::Japan).toString(number);
+}
+
+// As lodorin collect says it: at the polite pace of one page a second.
+QString Duration(qint64 seconds)
+{
+    if (seconds >= 3600)
+        return QStringLiteral("%1時間%2分").arg(seconds / 3600).arg(seconds % 3600 / 60);
+    return QStringLiteral("%1分").arg(qMax<qint64>(1, (seconds + 59) / 60));
+}
+
+// The first words of the status line at a run's end, those of lodorin collect's end line.
+QString EndingName(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Completed:
+        return QStringLiteral("完了");
+    case RunOutcome::Cancelled:
+    case RunOutcome::Closing:
+        return QStringLiteral("中断");
+    case RunOutcome::NoResponse:
+        return QStringLiteral("応答なしで中断");
+    case RunOutcome::WriteFailed:
+        return QStringLiteral("書き込み失敗で中断");
+    case RunOutcome::Challenge:
+        return QStringLiteral("アクセス制限で中断");
+    case RunOutcome::ListNotFollowed:
+        return QStringLiteral("一覧をたどれずに終了");
+    }
+    return {};
+}
+
+QString OutcomeStatus(const RunReport &report)
+{
+    return QStringLiteral("%1: %2行, 読み込めなかったページ %3件")
+        .arg(EndingName(report.outcome), Count(report.linesWritten), Count(report.unreadPages));
+}
+
+// What the file holds, for every end message.
+QString SavedNote(const RunReport &report)
+{
+    return QStringLiteral("\n保存先: %1（%2行）").arg(report.path, Count(report.linesWritten));
+}
+
+const QString continueWay = QStringLiteral("\n同じ条件のまま「取得」を押すと、続きから取得できます。");
+const QString accessCheckWay =
+    QStringLiteral("\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
+                   "同じ条件のまま「取得」を押すと、続きから取得できます。");
+
+// The data lines the record counts, the header apart; -1 when the file is
+// gone or shorter than recorded, so that it cannot be continued.
+qint64 RecordedLines(const ProgressRecord &record)
+{
+    QFile file(record.csvPath);
+    if (file.size() < record.fileLength || !file.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 lines = 0;
+    qint64 left = record.fileLength;
+    while (left > 0 && !file.atEnd()) {
+        const QByteArray chunk = file.read(qMin<qint64>(left, 1 << 20));
+        lines += chunk.count('\n');
+        left -= chunk.size();
+    }
+    return qMax<qint64>(0, lines - 1);
+}
+
+} // namespace
 
 WindowConversation::WindowConversation(AcquisitionRun &run, RunWindow &window, UserDialogs &dialogs, QObject *parent)
     : QObject(parent)
@@ -28,13 +102,29 @@ void WindowConversation::start(const RunRequest &request)
         dialogs.tell(RunTexts::startProblem(problem, QString(), QString()), "Error");
         return;
     }
+    mode = request.mode;
     if (continueInterrupted(request))
         return;
-    const QString chosen = dialogs.saveFileName(DefaultCsvFileName(request.mode, request.areaPrefix));
-    if (chosen.isEmpty())
-        return;
-    if (const StartProblem problem = run.startNew(request, chosen); problem != StartProblem::None)
-        dialogs.tell(RunTexts::startProblem(problem, run.csvPath(), run.fileError()), "Error");
+    // A file that cannot be written is no end: the save dialog comes again at it.
+    QString offered = DefaultCsvFileName(request.mode, request.areaPrefix);
+    for (;;) {
+        const QString chosen = dialogs.saveFileName(offered);
+        if (chosen.isEmpty())
+            return;
+        const StartProblem problem = run.startNew(request, chosen);
+        if (problem == StartProblem::None)
+            return;
+        dialogs.tell(fileProblem(problem), "Error");
+        offered = run.csvPath();
+    }
+}
+
+QString WindowConversation::fileProblem(StartProblem problem) const
+{
+    QString text = RunTexts::startProblem(problem, run.csvPath(), run.fileError());
+    if (problem == StartProblem::FileInUse)
+        text += u'\n' + run.csvPath() + (run.fileError().isEmpty() ? QString() : QStringLiteral(": ") + run.fileError());
+    return text + QStringLiteral("\n別のファイル名か保存先を指定してください。");
 }
 
 // With the user's consent, the interrupted run of the same conditions goes on
@@ -42,7 +132,13 @@ void WindowConversation::start(const RunRequest &request)
 bool WindowConversation::continueInterrupted(const RunRequest &request)
 {
     const std::optional<ProgressRecord> interrupted = run.interruptedRun(request);
-    if (!interrupted || !dialogs.ask("前回の取得処理は途中で終了しています。\n続きから取得しますか？", "取得再開"))
+    if (!interrupted)
+        return false;
+    const QString name = QFileInfo(interrupted->csvPath).fileName();
+    const qint64 lines = RecordedLines(*interrupted);
+    const QString came = lines < 0 ? QStringLiteral("（%1）").arg(name)
+                                   : QStringLiteral("（%1、%2行まで取得済み）").arg(name, Count(lines));
+    if (!dialogs.ask("前回の取得処理は途中で終了しています。\n" + came + "\n続きから取得しますか？", "取得再開"))
         return false;
     const StartProblem problem = run.continueInterrupted(request);
     if (problem == StartProblem::None)
@@ -55,62 +151,126 @@ bool WindowConversation::continueInterrupted(const RunRequest &request)
 
 void WindowConversation::cancel()
 {
-    if (dialogs.ask("取得処理を終了します。\nよろしいですか？", "終了確認"))
-        run.stop();
+    // A stray Enter must not end hours of work: いいえ is the default.
+    if (!dialogs.ask("取得処理を終了します。\nよろしいですか？", "終了確認", true))
+        return;
+    if (run.isRunning() && !stopping) {
+        stopping = true;
+        window.showStatus(QStringLiteral("取得処理を中断しています。しばらくお待ちください。"));
+    }
+    run.stop();
 }
 
 void WindowConversation::started(const RunProgress &progress)
 {
-    combination = progress.combination;
     combinations = progress.combinations;
+    shownValue = -1;
+    shownTimeLeft.clear();
+    stopping = false;
     window.showRunning("ページ情報を取得中です。しばらくお待ちください。");
-    window.showProgress(progress.combination, progress.combinations);
+    showAdvance(progress);
 }
 
 void WindowConversation::advanced(const RunProgress &progress)
 {
-    if (progress.combination != combination) {
-        combination = progress.combination;
-        window.showProgress(progress.combination, progress.combinations);
-    }
-    if (!progress.status.className.isEmpty())
+    showAdvance(progress);
+    // Once a stop is confirmed the status says so until the run ends.
+    if (!stopping && !progress.status.className.isEmpty())
         window.showStatus(RunTexts::status(progress.status));
+}
+
+// The bar advances by the combinations done and the share of this one's hits
+// already read, so it moves through a list of thousands too.
+void WindowConversation::showAdvance(const RunProgress &progress)
+{
+    const RunStatus &status = progress.status;
+    const int maximum = progress.combinations * ProgressSteps;
+    const int within = status.hitCount > 0
+                           ? int(qint64(ProgressSteps) * qBound(0, status.entriesDone, status.hitCount) / status.hitCount)
+                           : 0;
+    const int value = qBound(0, (progress.combination - 1) * ProgressSteps + within, maximum);
+    if (value != shownValue) {
+        shownValue = value;
+        window.showProgress(value, maximum);
+    }
+
+    QString timeLeft;
+    if (progress.combinations > 1)
+        timeLeft = QStringLiteral("検索 %1/%2").arg(progress.combination).arg(progress.combinations);
+    if (status.hitCount > 0) {
+        const QString left = QStringLiteral("残り約") + Duration(qMax(0, status.hitCount - status.entriesDone));
+        timeLeft = timeLeft.isEmpty() ? left : timeLeft + QStringLiteral("・この検索の") + left;
+    }
+    if (timeLeft != shownTimeLeft) {
+        shownTimeLeft = timeLeft;
+        window.showTimeLeft(timeLeft);
+    }
+}
+
+void WindowConversation::callAttention(const QString &summary, const RunReport &report)
+{
+    window.flash();
+    window.notify(summary, OutcomeStatus(report) + u'\n' + report.path);
 }
 
 void WindowConversation::ended(const RunReport &report)
 {
     window.restoreCursor();
-    window.showProgress(combinations, combinations);
+    if (report.outcome == RunOutcome::Closing)
+        return; // the window is closing: it saves the conditions and the program ends
+    // Full only when the run is: an end for a failure leaves the bar where the run stopped.
+    if (report.outcome == RunOutcome::Completed)
+        window.showProgress(combinations * ProgressSteps, combinations * ProgressSteps);
+    window.showTimeLeft(QString());
+    window.showStatus(OutcomeStatus(report));
+
+    const QString saved = SavedNote(report);
+    const QString notice = RunTexts::ending(report);
     switch (report.outcome) {
     case RunOutcome::Completed:
         window.beep();
         if (report.linesWritten > 0) {
-            window.flash();
-            if (dialogs.ask("弁護士情報の取得処理が完了しました。" + RunTexts::endNotes(report)
-                                + "\n保存したファイルを開きますか？",
-                            "処理確認", true)) {
+            const QString done = mode == CsvMode::Corporation ? QStringLiteral("法人情報の取得処理が完了しました。")
+                                                              : QStringLiteral("弁護士情報の取得処理が完了しました。");
+            callAttention(done, report);
+            if (dialogs.ask(done + RunTexts::endNotes(report) + saved + "\n保存したファイルを開きますか？", "処理確認",
+                            true)) {
                 if (QFileInfo::exists(report.path))
                     window.openFile(report.path);
                 else
                     dialogs.tell("該当するファイルが見つかりませんでした。", "Error");
             }
         } else {
-            dialogs.tell(RunTexts::ending(report), "検索終了");
+            callAttention(notice.section(u'\n', 0, 0), report);
+            dialogs.tell(notice + saved, "検索終了");
         }
         break;
     case RunOutcome::ListNotFollowed:
         window.beep();
-        dialogs.tell(RunTexts::ending(report), "Error");
+        callAttention(notice.section(u'\n', 0, 0), report);
+        dialogs.tell(notice + saved + QStringLiteral("\n続きからの取得はできません。"), "Error");
         break;
-    case RunOutcome::Challenge:
+    case RunOutcome::Challenge: {
+        callAttention(notice.section(u'\n', 0, 0), report);
+        const bool open = dialogs.ask(notice + RunTexts::endNotes(report) + saved + accessCheckWay
+                                          + QStringLiteral("\nアクセス制限確認を今すぐ開きますか？"),
+                                      "Error");
+        window.showIdle();
+        if (open)
+            window.openAccessCheck();
+        return;
+    }
     case RunOutcome::NoResponse:
     case RunOutcome::WriteFailed:
-        dialogs.tell(RunTexts::ending(report), "Error");
+        callAttention(notice.section(u'\n', 0, 0), report);
+        dialogs.tell(notice + RunTexts::endNotes(report) + saved + continueWay, "Error");
+        break;
+    case RunOutcome::Cancelled:
+        // The user is at the window: told, without a call from the desktop.
+        dialogs.tell(QStringLiteral("取得処理を中断しました。") + RunTexts::endNotes(report) + saved + continueWay,
+                     "取得中断");
         break;
     case RunOutcome::Closing:
-        // The window is closing: it saves the conditions and the program ends.
-        return;
-    case RunOutcome::Cancelled:
         break;
     }
     window.showIdle();

@@ -22,15 +22,24 @@ public:
     // キャンセル: asks, then stops the run at its next step, or at once when asked before.
     void cancel();
 
+    // Steps of one combination on the progress bar.
+    static constexpr int ProgressSteps = 1000;
+
 private:
     bool continueInterrupted(const RunRequest &request);
+    QString fileProblem(StartProblem problem) const;
     void started(const RunProgress &progress);
     void advanced(const RunProgress &progress);
+    void showAdvance(const RunProgress &progress);
     void ended(const RunReport &report);
+    void callAttention(const QString &summary, const RunReport &report);
 
     AcquisitionRun &run;
     RunWindow &window;
     UserDialogs &dialogs;
-    int combination = 0; // shown on the progress bar
+    CsvMode mode = CsvMode::Lawyer; // of the run started last
     int combinations = 0;
+    int shownValue = -1;            // on the progress bar
+    QString shownTimeLeft;
+    bool stopping = false;          // a confirmed cancel waits for the run's next step
 };

@@ -138,7 +138,7 @@ void TestDesktop::compareTwoCollections()
                              .arg(found.removed)
                              .arg(found.changed);
     const Layouts::MessageBox twin = Layouts::messageBox(endQuestion(text));
-    QVERIFY(showsTwin(box, twin, Layouts::messageBox(endQuestion(endText))));
+    QVERIFY(showsTwin(box, twin, Layouts::messageBox(endQuestion(endText(QString(), 0)))));
     QVERIFY(XInput::click(box.client.topLeft() + twin.buttons[QMessageBox::No].center()));
     Windows seen;
     QVERIFY(waitForCaptions({mainCaption}, &seen));

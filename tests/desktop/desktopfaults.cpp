@@ -63,18 +63,21 @@ void TestDesktop::resultListThatLeadsAstray()
     QVERIFY(saveAs(save, csvPath));
     XWindow box;
     QVERIFY(waitForEndBox(errorCaption, &box));
+    const QList<QStringList> kept = ExpectedCsvRows(*site, 0, {0}, {prefecture}).mid(0, 2 * options.perPage);
+    const QString saved = savedNote(csvPath, kept.size());
     const Layouts::MessageBox twin = Layouts::messageBox(errorNotice(
         "検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。\n"
-        "取得済みの情報はファイルに保存されています。"));
+        "取得済みの情報はファイルに保存されています。" + saved + "\n続きからの取得はできません。"));
     const Layouts::MessageBox noResponse = Layouts::messageBox(
-        errorNotice("サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。"));
+        errorNotice("サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。" + saved
+                    + "\n同じ条件のまま「取得」を押すと、続きから取得できます。"));
     QVERIFY(showsTwin(box, twin, noResponse));
     QVERIFY(XInput::click(box.client.topLeft() + twin.buttons[QMessageBox::Ok].center()));
     Windows seen;
     QVERIFY(waitForCaptions({mainCaption}, &seen));
 
     QCOMPARE(calls, 0);
-    QCOMPARE(writtenRows(csvPath), ExpectedCsvRows(*site, 0, {0}, {prefecture}).mid(0, 2 * options.perPage));
+    QCOMPARE(writtenRows(csvPath), kept);
     // Idle again: 取得 opens the save dialog, which the user cancels.
     QVERIFY(openSaveDialog(&save));
     QVERIFY(XInput::key("Escape"));
@@ -99,20 +102,20 @@ void TestDesktop::detailPageThatIsNoDetailPage()
     QVERIFY(openSaveDialog(&save));
     const QString csvPath = QDir(outputFolder.path()).filePath("unread.csv");
     QVERIFY(saveAs(save, csvPath));
+    QList<QStringList> expected = ExpectedCsvRows(*site, 0, {0}, {prefecture});
+    const QString brokenNumber = site->data().lawyer(broken)->number;
+    QCOMPARE(expected.removeIf([&](const QStringList &row) { return row.value(0) == brokenNumber; }), 1);
     XWindow end;
     QVERIFY(waitForEndBox(endCaption, &end));
-    const Layouts::MessageBox twin = Layouts::messageBox(endQuestion(
-        "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\nそのアドレスは "
-        + QDir(outputFolder.path()).filePath("unread_未取得.txt")
-        + " にあります。同じ条件で続きから取得すると、そのページから読み直します。\n保存したファイルを開きますか？"));
-    QVERIFY(showsTwin(end, twin, Layouts::messageBox(endQuestion(endText))));
+    const QString unreadNote = "\n読み込めなかったページが1件あります。\nそのアドレスは "
+                               + QDir(outputFolder.path()).filePath("unread_未取得.txt")
+                               + " にあります。同じ条件で続きから取得すると、そのページから読み直します。";
+    const Layouts::MessageBox twin = Layouts::messageBox(endQuestion(endText(csvPath, expected.size(), unreadNote)));
+    QVERIFY(showsTwin(end, twin, Layouts::messageBox(endQuestion(endText(csvPath, expected.size())))));
     QVERIFY(XInput::click(end.client.topLeft() + twin.buttons[QMessageBox::No].center()));
     Windows seen;
     QVERIFY(waitForCaptions({mainCaption}, &seen));
 
-    QList<QStringList> expected = ExpectedCsvRows(*site, 0, {0}, {prefecture});
-    const QString brokenNumber = site->data().lawyer(broken)->number;
-    QCOMPARE(expected.removeIf([&](const QStringList &row) { return row.value(0) == brokenNumber; }), 1);
     QCOMPARE(writtenRows(csvPath), expected);
     // The run keeps its record to read that page again later; the next cases start afresh.
     QVERIFY(QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("lodorin/bnx_progress.json")));
@@ -174,8 +177,10 @@ void TestDesktop::askBeforeReplacing()
     QVERIFY(XInput::click(box.client.topLeft() + twin.buttons[QMessageBox::Yes].center()));
     XWindow end;
     QVERIFY(waitForEndBox(endCaption, &end));
-    QVERIFY(XInput::click(end.client.topLeft() + Layouts::messageBox(endQuestion(endText)).buttons[QMessageBox::No].center()));
+    const QList<QStringList> expected = ExpectedCsvRows(*site, 0, {0}, {prefecture});
+    QVERIFY(XInput::click(end.client.topLeft()
+                          + Layouts::messageBox(endQuestion(endText(csvPath, expected.size()))).buttons[QMessageBox::No].center()));
     QVERIFY(waitForCaptions({mainCaption}, &seen));
-    QCOMPARE(writtenRows(csvPath), ExpectedCsvRows(*site, 0, {0}, {prefecture}));
+    QCOMPARE(writtenRows(csvPath), expected);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }

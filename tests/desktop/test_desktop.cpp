@@ -1,9 +1,11 @@
 // The real program on a real X display with a window manager, driven from
-// outside by mouse and keyboard: one run into a file, the faults a user meets
-// (desktopfaults.cpp), then the access-check window and the compare dialog
-// (desktopcompare.cpp).
+// outside by mouse and keyboard: one run into a file, the keyboard after it,
+// questions that a stray Enter answers, the faults a user meets
+// (desktopfaults.cpp), the access-check window, the compare dialog
+// (desktopcompare.cpp), a maximised window, and the program again at larger scales.
 //
-// With LODORIN_PICTURES=FOLDER the test also writes the pictures of the README there.
+// With LODORIN_PICTURES=FOLDER the test also writes the pictures of the README
+// there; the pictures at larger scales go to the test's working folder.
 #include "testdesktop.h"
 
 #include "shell/checklistbox.h"
@@ -14,18 +16,58 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
 #include <QtTest>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
-const QStringList allCaptions = {mainCaption,   saveCaption,         endCaption,         errorCaption,
-                                  accessCaption, compareCaption, earlierFileCaption, laterFileCaption};
+const QStringList allCaptions = {mainCaption,      saveCaption,        endCaption,      errorCaption,
+                                 accessCaption,    compareCaption,     earlierFileCaption, laterFileCaption,
+                                 stopCaption,      cancelledCaption,   continueCaption};
 // The size the hidden browsers had as windows of their own.
 const QSize browserWindowSize(1280, 900);
 
+const QString continueWay = "\n同じ条件のまま「取得」を押すと、続きから取得できます。";
+
+Layouts::MessageBoxLook question(const QString &caption, const QString &text, QMessageBox::StandardButton byDefault)
+{
+    return {QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, byDefault,
+            {{QMessageBox::Yes, "はい(&Y)"}, {QMessageBox::No, "いいえ(&N)"}}};
+}
+
+Layouts::MessageBoxLook notice(const QString &caption, const QString &text)
+{
+    return {QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok, {{QMessageBox::Ok, "OK"}}};
+}
+
+QString lines(qsizetype count)
+{
+    return QLocale(QLocale::Japanese).toString(count);
+}
+
+// A picture of the main window's frame during a run, with the taskbar progress announced by then.
+struct RunPicture
+{
+    QImage frame;
+    double progress = 0;
+};
+
 } // namespace
+
+QString savedNote(const QString &path, qsizetype count)
+{
+    return "\n保存先: " + path + "（" + lines(count) + "行）";
+}
+
+QString endText(const QString &path, qsizetype count, const QString &notes)
+{
+    return "弁護士情報の取得処理が完了しました。" + notes + savedNote(path, count) + "\n保存したファイルを開きますか？";
+}
 
 Layouts::MessageBoxLook endQuestion(const QString &text, const QString &yes, const QString &no)
 {
@@ -108,6 +150,37 @@ bool TestDesktop::overMainWindow(const XWindow &dialog)
     return false;
 }
 
+bool TestDesktop::onScreen(const XWindow &window)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    if (screen.contains(window.frame))
+        return true;
+    qWarning() << window.caption << window.frame << "is not all on the screen" << screen;
+    return false;
+}
+
+bool TestDesktop::startProgram(const QString &scale)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("QT_SCALE_FACTOR");
+    if (!scale.isEmpty())
+        env.insert("QT_SCALE_FACTOR", scale);
+    env.insert("DISPLAY", QString::fromLatin1(session.display()));
+    env.insert("HOME", session.home());
+    env.insert("XDG_DATA_HOME", QDir(session.home()).filePath(".local/share"));
+    env.insert("XDG_RUNTIME_DIR", runtimeFolder.path());
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    SetTestHome(env, session.home());
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(programFolder.path());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    DesktopSession::killWithParent(program);
+    program.start(programFolder.filePath("lodorin"), {});
+    Windows seen;
+    return program.waitForStarted() && waitForCaptions({mainCaption}, &seen) && waitForFocus(named(seen, mainCaption));
+}
+
 bool TestDesktop::serve(const SiteOptions &options)
 {
     SiteOptions onSamePort = options;
@@ -140,23 +213,9 @@ void TestDesktop::initTestCase()
     layout->setAttribute(Qt::WA_DontShowOnScreen);
     layout->show();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("DISPLAY", QString::fromLatin1(session.display()));
-    env.insert("HOME", session.home());
-    env.insert("XDG_DATA_HOME", QDir(session.home()).filePath(".local/share"));
-    env.insert("XDG_RUNTIME_DIR", runtimeFolder.path());
-    SetTestHome(env, session.home());
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(programFolder.path());
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    DesktopSession::killWithParent(program);
-    program.start(programFolder.filePath("lodorin"), {});
-    QVERIFY(program.waitForStarted());
-
-    Windows seen;
-    QVERIFY(waitForCaptions({mainCaption}, &seen));
-    QVERIFY(waitForFocus(named(seen, mainCaption)));
+    // The program's session bus, with a notification service that keeps what it is sent.
+    QVERIFY(bus.start());
+    QVERIFY(startProgram());
 }
 
 void TestDesktop::cleanupTestCase()
@@ -259,6 +318,93 @@ bool TestDesktop::waitForEndBox(const QString &caption, XWindow *box, QList<QIma
     return overMainWindow(*box) && waitForFocus(*box);
 }
 
+// Two looks a little apart agree, and the window shows more than one colour.
+bool TestDesktop::drawn(const QString &caption, XWindow *window, QImage *picture)
+{
+    QImage previous;
+    Windows seen;
+    return waitFor(
+        [&](const Windows &w) {
+            *window = named(w, caption);
+            *picture = screenshot(window->frame);
+            const bool still = *picture == previous && !isPlain(screenshot(window->client));
+            previous = *picture;
+            QTest::qWait(400);
+            return still;
+        },
+        &seen);
+}
+
+bool TestDesktop::waitForBox(const QString &caption, XWindow *box)
+{
+    Windows seen;
+    if (!waitForCaptions({mainCaption, caption}, &seen, 20000))
+        return false;
+    *box = named(seen, caption);
+    return overMainWindow(*box) && waitForFocus(*box);
+}
+
+bool TestDesktop::statusShows(const QString &text, const QString &nearMiss)
+{
+    const XWindow main = named(look(), mainCaption);
+    layout->resize(main.client.size());
+    const QRect place = ui->lblStatus->geometry();
+    auto twin = [this, &place](const QString &status) {
+        ui->lblStatus->setText(status);
+        return layout->grab(place).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage expected = twin(text);
+    if (differingPixels(expected, twin(nearMiss)) == 0) {
+        qWarning() << "the status line looks the same with" << text << "and" << nearMiss;
+        return false;
+    }
+    QImage shown;
+    Windows seen;
+    if (waitFor(
+            [&](const Windows &) {
+                shown = screenshot(place.translated(main.client.topLeft()));
+                return differingPixels(shown, expected) == 0;
+            },
+            &seen, 10000))
+        return true;
+    shown.save(QDir::current().filePath("status-shown.png"));
+    expected.save(QDir::current().filePath("status-expected.png"));
+    qWarning().noquote() << QString("the status line does not show \"%1\"; see %2").arg(text, QDir::currentPath());
+    return false;
+}
+
+double TestDesktop::barFilled(const QImage &frame)
+{
+    // Qt draws what is done in the highlight's blues; the groove and the text are grey, black or white.
+    const QRect bar = ui->prgBar->geometry().translated(mainWindow.client.topLeft() - mainWindow.frame.topLeft());
+    int done = 0;
+    for (int y = bar.top(); y <= bar.bottom(); ++y)
+        for (int x = bar.left(); x <= bar.right(); ++x) {
+            const QColor pixel = frame.pixelColor(x, y);
+            done += pixel.blue() - pixel.red() > 60;
+        }
+    return double(done) / (bar.width() * bar.height());
+}
+
+bool TestDesktop::runGoesOn()
+{
+    // What was announced before may still be the end of the run before this one.
+    const qsizetype before = bus.progress.size();
+    const double reached = before > 0 && bus.progress.last() < 1 ? qMax(0.0, bus.progress.last()) : 0;
+    Windows seen;
+    if (waitFor(
+            [&](const Windows &) {
+                for (qsizetype i = before; i < bus.progress.size(); ++i)
+                    if (bus.progress[i] > reached && bus.progress[i] < 1)
+                        return true;
+                return false;
+            },
+            &seen, 20000))
+        return true;
+    qWarning() << "the run stands still at" << reached << "after" << bus.progress;
+    return false;
+}
+
 bool TestDesktop::showsTwin(const XWindow &box, const Layouts::MessageBox &twin, const Layouts::MessageBox &nearMiss)
 {
     const QRegion icons = twin.icons + nearMiss.icons;
@@ -299,6 +445,17 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
     Windows seen = look();
     XWindow main = named(seen, mainCaption);
 
+    // From the start 取得 shows that it has the keyboard: it looks otherwise once Tab has taken it away.
+    QVERIFY(XInput::moveMouse(QPoint(1, 1)));
+    QImage shown;
+    QVERIFY(drawn(mainCaption, &main, &shown));
+    const QRect action = ui->btnAction->geometry().translated(main.client.topLeft());
+    const QImage focused = screenshot(action);
+    QVERIFY(XInput::key("Tab"));
+    QVERIFY(waitFor([&](const Windows &) { return screenshot(action) != focused; }, &seen, 5000));
+    QVERIFY(XInput::key("shift+Tab"));
+    QVERIFY(waitFor([&](const Windows &) { return screenshot(action) == focused; }, &seen, 5000));
+
     // The user first puts the window elsewhere, by its title bar; it must stay there.
     const int titleHeight = main.client.top() - main.frame.top();
     const QPoint title(main.frame.center().x(), main.frame.top() + titleHeight / 2);
@@ -310,30 +467,229 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
 
     // One member class and one prefecture, ticked with the mouse; Qt's own save
     // dialog, in Japanese, with the path typed over the proposed name.
-    const QString prefecture = choosePrefecture(2);
+    const QString prefecture = choosePrefecture(4);
     QVERIFY(!prefecture.isEmpty());
     QVERIFY(tickOnly(prefecture));
     XWindow save;
     QVERIFY(openSaveDialog(&save));
     const QString csvPath = QDir(outputFolder.path()).filePath("lawyers.csv");
+    const qsizetype announcedBefore = bus.progress.size();
     QVERIFY(saveAs(save, csvPath));
 
-    QList<QImage> duringRun;
-    XWindow end;
-    QVERIFY(waitForEndBox(endCaption, &end, &duringRun));
-    QVERIFY(!duringRun.isEmpty());
-    pictures["main-window.png"] = duringRun[duringRun.size() / 2];
+    // The run: one combination, whose bar moves with each detail page read.
+    QList<RunPicture> duringRun;
+    const QStringList wanted = sorted({mainCaption, endCaption});
+    QVERIFY(waitFor(
+        [&](const Windows &w) {
+            if (captions(w) == QStringList{mainCaption})
+                duringRun.append({screenshot(named(w, mainCaption).frame), bus.progress.value(bus.progress.size() - 1)});
+            return captions(w) == wanted;
+        },
+        &seen, 120000));
+    XWindow end = named(seen, endCaption);
+    QVERIFY(overMainWindow(end));
+    QVERIFY(waitForFocus(end));
+    const QList<double> announced = bus.progress.mid(announcedBefore);
+    QVERIFY2(std::is_sorted(announced.begin(), announced.end()), qPrintable(QDebug::toString(announced)));
+    QVERIFY2(std::count_if(announced.begin(), announced.end(), [](double p) { return p > 0 && p < 1; }) >= 2,
+             qPrintable(QDebug::toString(announced)));
+    QList<RunPicture> reading;
+    std::copy_if(duringRun.begin(), duringRun.end(), std::back_inserter(reading),
+                 [](const RunPicture &p) { return p.progress > 0; });
+    QVERIFY(reading.size() >= 2);
+    QVERIFY2(barFilled(reading.last().frame) > barFilled(reading.first().frame) + 0.2,
+             qPrintable(QString("%1 then %2").arg(barFilled(reading.first().frame)).arg(barFilled(reading.last().frame))));
+    // Half-way, with the time left on the bar.
+    pictures["main-window.png"] = reading[reading.size() / 2].frame;
 
-    // The end message, with Japanese buttons rather than English ones.
-    const Layouts::MessageBox japanese = Layouts::messageBox(endQuestion(endText));
-    QVERIFY(showsTwin(end, japanese, Layouts::messageBox(endQuestion(endText, "&Yes", "&No"))));
+    // The end message, with Japanese buttons rather than English ones, names the
+    // file and its lines; behind it the status line says how the run ended.
+    const qsizetype written = ExpectedCsvRows(*site, 0, {0}, {prefecture}).size();
+    const Layouts::MessageBox japanese = Layouts::messageBox(endQuestion(endText(csvPath, written)));
+    QVERIFY(showsTwin(end, japanese, Layouts::messageBox(endQuestion(endText(csvPath, written), "&Yes", "&No"))));
+    QVERIFY(statusShows(QString("完了: %1行, 読み込めなかったページ 0件").arg(lines(written)),
+                        QString("弁護士 - %1 : %2/%2件 取得中...").arg(prefecture).arg(written)));
     pictures["end-message.png"] = screenshot(mainWindow.frame.united(end.frame));
+    // And the desktop was told, for a user who is elsewhere.
+    QVERIFY(!bus.notices.isEmpty());
+    QCOMPARE(bus.notices.last().summary, "弁護士情報の取得処理が完了しました。");
+    QVERIFY(bus.notices.last().body.endsWith(csvPath));
 
     QVERIFY(XInput::click(end.client.topLeft() + japanese.buttons[QMessageBox::No].center()));
     QVERIFY(waitForCaptions({mainCaption}, &seen));
 
     const QList<QStringList> expected = ExpectedCsvRows(*site, 0, {0}, {prefecture});
     QVERIFY(!expected.isEmpty());
+    QCOMPARE(writtenRows(csvPath), expected);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+}
+
+// After a run the keyboard is the window's: Tab goes round its controls and
+// back, and the Menu key opens its own menu, not one of a hidden page.
+void TestDesktop::keyboardStaysWithTheWindow()
+{
+    Windows seen;
+    XWindow main = named(look(), mainCaption);
+    QVERIFY(waitForFocus(main));
+    QVERIFY(XInput::moveMouse(QPoint(1, 1))); // nothing under the pointer lights up
+
+    // Tab by Tab the focus goes from 取得 round the controls and back to it; a
+    // hidden page that had the keyboard would keep every Tab for itself.
+    const QImage start = screenshot(main.client);
+    QImage before = start;
+    int tabs = 0, moved = 0;
+    bool roundAgain = false;
+    while (!roundAgain && tabs < 40) {
+        QVERIFY(XInput::key("Tab"));
+        ++tabs;
+        QImage now;
+        // A control without a text may show its focus hardly at all.
+        waitFor(
+            [&](const Windows &) {
+                now = screenshot(main.client);
+                return now != before;
+            },
+            &seen, 2000);
+        moved += now != before;
+        roundAgain = now == start;
+        before = now;
+    }
+    QVERIFY2(roundAgain, qPrintable(QString("%1 Tabs did not lead back to 取得").arg(tabs)));
+    QVERIFY2(tabs > 5 && moved >= tabs / 2, qPrintable(QString("%1 of %2 Tabs were seen").arg(moved).arg(tabs)));
+
+    QVERIFY(XInput::key("Menu"));
+    QVERIFY(waitFor([](const Windows &w) { return popups(w) == 1; }, &seen, 10000));
+    const auto menu = std::find_if(seen.begin(), seen.end(), [](const XWindow &w) { return w.popup; });
+    QCOMPARE(menu->client.size(), Layouts::contextMenu().size);
+    QVERIFY(XInput::key("Escape"));
+    QVERIFY(waitForCaptions({mainCaption}, &seen));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+}
+
+// Enter on either question that stops a run answers いいえ: the run goes on.
+// はい stops it, and the message says what it left and how to go on.
+void TestDesktop::strayEnterStopsNothing()
+{
+    QVERIFY(serve(smallDirectory));
+    // A run long enough for three questions, however slowly the machine answers.
+    const QString prefecture = choosePrefecture(30);
+    QVERIFY(!prefecture.isEmpty());
+    QVERIFY(tickOnly(prefecture));
+    XWindow save;
+    QVERIFY(openSaveDialog(&save));
+    const QString csvPath = QDir(outputFolder.path()).filePath("stopped.csv");
+    QVERIFY(saveAs(save, csvPath));
+    QVERIFY(runGoesOn());
+
+    const QString cancelText = "取得処理を終了します。\nよろしいですか？";
+    const QString closeText = "取得処理の実行中ですが終了しますか？";
+    const Layouts::MessageBox cancelTwin = Layouts::messageBox(question(stopCaption, cancelText, QMessageBox::No));
+    XWindow box;
+    Windows seen;
+    const XWindow main = named(look(), mainCaption);
+    const int titleHeight = main.client.top() - main.frame.top();
+    const QPoint closeBox(main.frame.right() - titleHeight / 2, main.frame.top() + titleHeight / 2);
+    for (const QString &text : {cancelText, closeText}) {
+        // キャンセル, or the close box that openbox draws.
+        QVERIFY(XInput::click(text == cancelText ? onMainWindow(ui->btnCancel->geometry().center()) : closeBox));
+        QVERIFY(waitForBox(stopCaption, &box));
+        // いいえ is drawn as the default; a twin with はい as the default differs.
+        QVERIFY(showsTwin(box, Layouts::messageBox(question(stopCaption, text, QMessageBox::No)),
+                          Layouts::messageBox(question(stopCaption, text, QMessageBox::Yes))));
+        QVERIFY(XInput::key("Return"));
+        QVERIFY(waitForCaptions({mainCaption}, &seen));
+        QVERIFY(runGoesOn());
+    }
+
+    QVERIFY(XInput::click(onMainWindow(ui->btnCancel->geometry().center())));
+    QVERIFY(waitForBox(stopCaption, &box));
+    QVERIFY(XInput::click(box.client.topLeft() + cancelTwin.buttons[QMessageBox::Yes].center()));
+    XWindow end;
+    QVERIFY(waitForEndBox(cancelledCaption, &end));
+    const qsizetype written = writtenRows(csvPath).size();
+    QVERIFY(written > 0);
+    QVERIFY(showsTwin(end,
+                      Layouts::messageBox(notice(cancelledCaption,
+                                                 "取得処理を中断しました。" + savedNote(csvPath, written) + continueWay)),
+                      Layouts::messageBox(notice(cancelledCaption,
+                                                 "取得処理を中断しました。" + savedNote(csvPath, written + 1) + continueWay))));
+    QVERIFY(statusShows(QString("中断: %1行, 読み込めなかったページ 0件").arg(lines(written)),
+                        "取得処理を中断しています。しばらくお待ちください。"));
+    QVERIFY(XInput::key("Return"));
+    QVERIFY(waitForCaptions({mainCaption}, &seen));
+    QCOMPARE(writtenRows(csvPath), ExpectedCsvRows(*site, 0, {0}, {prefecture}).mid(0, written));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+}
+
+// The directory puts up its check: the message names the way on and Enter
+// opens the check window, which grows with the window manager and closes
+// with Escape; then 取得 asks to continue in the same file, naming it.
+void TestDesktop::accessCheckFromItsMessage()
+{
+    SiteOptions options = smallDirectory;
+    options.challengeFirst = 1;
+    QVERIFY(serve(options));
+    const QString prefecture = choosePrefecture(2);
+    QVERIFY(!prefecture.isEmpty());
+    QVERIFY(tickOnly(prefecture));
+    XWindow save;
+    QVERIFY(openSaveDialog(&save));
+    const QString csvPath = QDir(outputFolder.path()).filePath("checked.csv");
+    QVERIFY(saveAs(save, csvPath));
+    XWindow box;
+    QVERIFY(waitForEndBox(errorCaption, &box));
+    const QString text = "サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。"
+                         + savedNote(csvPath, 0)
+                         + "\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
+                           "同じ条件のまま「取得」を押すと、続きから取得できます。\nアクセス制限確認を今すぐ開きますか？";
+    QVERIFY(showsTwin(box, Layouts::messageBox(question(errorCaption, text, QMessageBox::Yes)),
+                      Layouts::messageBox(question(errorCaption, text, QMessageBox::No))));
+    QVERIFY(statusShows("アクセス制限で中断: 0行, 読み込めなかったページ 0件", "ページ情報を取得中です。しばらくお待ちください。"));
+    QCOMPARE(bus.notices.last().summary, "サイトへのアクセスができませんでした。");
+
+    // One key to the check window.
+    QVERIFY(XInput::key("Return"));
+    Windows seen;
+    QVERIFY(waitForCaptions({mainCaption, accessCaption}, &seen));
+    XWindow access = named(seen, accessCaption);
+    QVERIFY(overMainWindow(access));
+    QVERIFY(onScreen(access));
+    QVERIFY(waitForFocus(access));
+
+    // Maximised by a double click on its title bar, and back.
+    const QRect first = access.frame;
+    const int titleHeight = access.client.top() - access.frame.top();
+    const QPoint title(access.frame.center().x(), access.frame.top() + titleHeight / 2);
+    QVERIFY(XInput::doubleClick(title));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    QVERIFY(waitFor(
+        [&](const Windows &w) {
+            const QRect now = named(w, accessCaption).frame;
+            return now.width() > screen.width() * 9 / 10 && now.height() > screen.height() * 9 / 10;
+        },
+        &seen, 10000));
+    access = named(seen, accessCaption);
+    QVERIFY(XInput::doubleClick(QPoint(access.frame.center().x(), access.frame.top() + titleHeight / 2)));
+    QVERIFY(waitFor([&](const Windows &w) { return named(w, accessCaption).frame == first; }, &seen, 10000));
+
+    // Escape closes it, whatever the page holds.
+    QVERIFY(XInput::key("Escape"));
+    QVERIFY(waitForCaptions({mainCaption}, &seen));
+
+    QVERIFY(XInput::click(onMainWindow(ui->btnAction->geometry().center())));
+    QVERIFY(waitForBox(continueCaption, &box));
+    const QString ask = "前回の取得処理は途中で終了しています。\n（checked.csv、0行まで取得済み）\n続きから取得しますか？";
+    QVERIFY(showsTwin(box, Layouts::messageBox(question(continueCaption, ask, QMessageBox::Yes)),
+                      Layouts::messageBox(question(continueCaption,
+                                                   "前回の取得処理は途中で終了しています。\n続きから取得しますか？",
+                                                   QMessageBox::Yes))));
+    QVERIFY(XInput::key("Return"));
+    XWindow end;
+    QVERIFY(waitForEndBox(endCaption, &end));
+    const QList<QStringList> expected = ExpectedCsvRows(*site, 0, {0}, {prefecture});
+    const Layouts::MessageBox twin = Layouts::messageBox(endQuestion(endText(csvPath, expected.size())));
+    QVERIFY(XInput::click(end.client.topLeft() + twin.buttons[QMessageBox::No].center()));
+    QVERIFY(waitForCaptions({mainCaption}, &seen));
     QCOMPARE(writtenRows(csvPath), expected);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }
@@ -371,6 +727,113 @@ void TestDesktop::accessCheckFromContextMenu()
     const int titleHeight = access.client.top() - access.frame.top();
     QVERIFY(XInput::click(QPoint(access.frame.right() - titleHeight / 2, access.frame.top() + titleHeight / 2)));
     QVERIFY(waitForCaptions({mainCaption}, &seen));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+}
+
+// Maximised, the window gives the lists the room: the area list shows its
+// last prefecture, which it had to scroll to before. Restored, it is back in its place.
+void TestDesktop::mainWindowGrows()
+{
+    Windows seen;
+    XWindow main = named(look(), mainCaption);
+    const QRect before = main.frame;
+    const int titleHeight = main.client.top() - main.frame.top();
+    const int last = ui->clstArea->count() - 1;
+    QVERIFY(!Layouts::rowVisible(ui->clstArea, last));
+
+    mainWindow = XWindow(); // it leaves its place now, as asked
+    QVERIFY(XInput::doubleClick(QPoint(main.frame.center().x(), main.frame.top() + titleHeight / 2)));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    QVERIFY(waitFor(
+        [&](const Windows &w) {
+            const QRect now = named(w, mainCaption).frame;
+            return now.width() > screen.width() * 9 / 10 && now.height() > screen.height() * 9 / 10;
+        },
+        &seen, 10000));
+    QVERIFY(XInput::moveMouse(QPoint(1, 1)));
+    main = named(seen, mainCaption);
+    layout->resize(main.client.size());
+    QVERIFY(Layouts::rowVisible(ui->clstArea, last));
+    auto row = [this](int index) {
+        const QRect rect = ui->clstArea->visualItemRect(ui->clstArea->item(index));
+        return QRect(ui->clstArea->viewport()->mapTo(layout.get(), rect.topLeft()), rect.size());
+    };
+    const QImage expected = layout->grab(row(last)).toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(differingPixels(expected, layout->grab(row(last - 1)).toImage().convertToFormat(QImage::Format_RGB32)) > 0);
+    QImage shown;
+    const bool showsLast = waitFor(
+        [&](const Windows &) {
+            shown = screenshot(row(last).translated(main.client.topLeft()));
+            return differingPixels(shown, expected) == 0;
+        },
+        &seen, 10000);
+    if (!showsLast) {
+        shown.save(QDir::current().filePath("last-row-shown.png"));
+        expected.save(QDir::current().filePath("last-row-expected.png"));
+    }
+    QVERIFY(showsLast);
+
+    QVERIFY(XInput::doubleClick(QPoint(main.frame.center().x(), main.frame.top() + titleHeight / 2)));
+    QVERIFY(waitFor([&](const Windows &w) { return named(w, mainCaption).frame == before; }, &seen, 10000));
+    mainWindow = named(seen, mainCaption);
+    layout->resize(mainWindow.client.size());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+}
+
+void TestDesktop::largerScales_data()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1.5") << "1.5";
+    QTest::newRow("2") << "2";
+}
+
+// The program started again at a larger scale, driven by the keyboard alone:
+// the main window, the save dialog, the end message, the menu and the check
+// window each wholly on the screen. Their pictures go to the working folder.
+void TestDesktop::largerScales()
+{
+    QFETCH(QString, scale);
+    DesktopSession::stop(program);
+    mainWindow = XWindow();
+    QVERIFY(startProgram(scale));
+    Windows seen;
+    QList<QImage> pictures;
+    XWindow main;
+    QVERIFY(drawn(mainCaption, &main, &pictures.emplace_back()));
+    QVERIFY(onScreen(main));
+
+    // A run of the conditions the last start left, with 取得's mnemonic.
+    QVERIFY(XInput::key("alt+r"));
+    QVERIFY(waitForCaptions({mainCaption, saveCaption}, &seen, 10000));
+    XWindow save = named(seen, saveCaption);
+    QVERIFY(waitForFocus(save));
+    QVERIFY(drawn(saveCaption, &save, &pictures.emplace_back()));
+    QVERIFY(onScreen(save));
+    pictures.removeLast(); // the README has no picture of Qt's own dialog either
+    QVERIFY(XInput::key("ctrl+a"));
+    QVERIFY(XInput::type(QDir(outputFolder.path()).filePath("scale-" + scale + ".csv")));
+    QVERIFY(waitForCaptions({mainCaption, saveCaption}, &seen, 10000));
+    QVERIFY(XInput::key("Return"));
+    XWindow end;
+    QVERIFY(waitForEndBox(endCaption, &end));
+    QVERIFY(drawn(endCaption, &end, &pictures.emplace_back()));
+    QVERIFY(onScreen(end));
+    QVERIFY(XInput::key("Escape"));
+    QVERIFY(waitForCaptions({mainCaption}, &seen));
+
+    // The check window by the Menu key and the entry's mnemonic.
+    QVERIFY(XInput::key("Menu"));
+    QVERIFY(waitFor([](const Windows &w) { return popups(w) == 1; }, &seen, 10000));
+    const auto menu = std::find_if(seen.begin(), seen.end(), [](const XWindow &w) { return w.popup; });
+    QVERIFY(onScreen(*menu));
+    QVERIFY(XInput::key("d"));
+    QVERIFY(waitForCaptions({mainCaption, accessCaption}, &seen));
+    XWindow access;
+    QVERIFY(drawn(accessCaption, &access, &pictures.emplace_back()));
+    QVERIFY(onScreen(access));
+    QVERIFY(XInput::key("Escape"));
+    QVERIFY(waitForCaptions({mainCaption}, &seen));
+    QVERIFY(inRow(pictures).save(QDir::current().filePath("scale-" + scale + ".png")));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktopbus.h"
 #include "desktopsession.h"
 #include "directorysite.h"
 #include "layouts.h"
@@ -26,10 +27,16 @@ inline const QString accessCaption = "アクセス認証の設定";
 inline const QString compareCaption = "取得結果の比較";
 inline const QString earlierFileCaption = "前回の取得結果のファイルを指定してください";
 inline const QString laterFileCaption = "今回の取得結果のファイルを指定してください";
-inline const QString endText = "弁護士情報の取得処理が完了しました。\n保存したファイルを開きますか？";
+inline const QString stopCaption = "終了確認";
+inline const QString cancelledCaption = "取得中断";
+inline const QString continueCaption = "取得再開";
 // A directory small enough for runs of a few seconds.
 inline const SiteOptions smallDirectory{.lawyers = 300, .corporations = 50};
 
+// What every end message says of the file: where it is and how many lines it holds.
+QString savedNote(const QString &path, qsizetype lines);
+// The end message of a completed lawyer run into path with lines.
+QString endText(const QString &path, qsizetype lines, const QString &notes = QString());
 // The program's question at the end of a completed run, with these button texts.
 Layouts::MessageBoxLook endQuestion(const QString &text, const QString &yes = "はい(&Y)",
                                     const QString &no = "いいえ(&N)");
@@ -48,13 +55,19 @@ private slots:
     void cleanupTestCase();
     void cleanup();
     void runDrivenByMouseAndKeyboard();
+    void keyboardStaysWithTheWindow();
+    void strayEnterStopsNothing();
     void resultListThatLeadsAstray_data();
     void resultListThatLeadsAstray();
     void detailPageThatIsNoDetailPage();
     void askBeforeReplacing();
+    void accessCheckFromItsMessage();
     void accessCheckFromContextMenu();
     void compareDialogFromContextMenu();
     void compareTwoCollections();
+    void mainWindowGrows();
+    void largerScales_data();
+    void largerScales();
 
 private:
     Windows look();
@@ -63,7 +76,11 @@ private:
     bool waitForFocus(const XWindow &window);
     QPoint onMainWindow(const QPoint &local) { return named(look(), mainCaption).client.topLeft() + local; }
     bool overMainWindow(const XWindow &dialog);
+    // The whole window within the screen.
+    bool onScreen(const XWindow &window);
 
+    // The program started, with this scale factor when one is given, and its window in front.
+    bool startProgram(const QString &scale = QString());
     // The site the program reads from now, on the port its settings name.
     bool serve(const SiteOptions &options);
     // Among the prefectures the list shows without scrolling, the one with the
@@ -77,9 +94,19 @@ private:
     bool saveAs(const XWindow &save, const QString &path);
     // Waits for the run to end with the box of this caption over the main window, and its focus.
     bool waitForEndBox(const QString &caption, XWindow *box, QList<QImage> *duringRun = nullptr);
+    // Waits for the window of this caption to be placed and drawn, and gives it and its picture.
+    bool drawn(const QString &caption, XWindow *window, QImage *picture);
+    // Waits for a box of this caption over the main window, and its focus.
+    bool waitForBox(const QString &caption, XWindow *box);
     // Whether the box shows the twin made here pixel for pixel; the near miss,
     // a twin with other words, shows that the comparison would see a difference.
     bool showsTwin(const XWindow &box, const Layouts::MessageBox &twin, const Layouts::MessageBox &nearMiss);
+    // Whether the main window's status line shows text, as the twin shows it, rather than the near miss.
+    bool statusShows(const QString &text, const QString &nearMiss);
+    // The share of the progress bar drawn as done in a picture of the main window's frame.
+    double barFilled(const QImage &frame);
+    // Whether the run still reads pages: the taskbar progress moves on.
+    bool runGoesOn();
     QList<QStringList> writtenRows(const QString &csvPath);
     // Right-clicks where no control is and clicks the entry of the context menu.
     bool chooseFromContextMenu(QPoint Layouts::Menu::*entry);
@@ -92,6 +119,7 @@ private:
 
     DesktopSession &session;
     XDisplay x;
+    DesktopBus bus;
     std::unique_ptr<DirectorySite> site;
     QTemporaryDir programFolder;
     QTemporaryDir outputFolder;

@@ -23,6 +23,11 @@ bool click(const QPoint &point, int button)
     return xdotool(at(point) + QStringList{"click", QString::number(button)});
 }
 
+bool doubleClick(const QPoint &point)
+{
+    return xdotool(at(point) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"});
+}
+
 bool drag(const QPoint &from, const QPoint &to)
 {
     // Steps with pauses: the window manager starts a move only after motion beyond its threshold.

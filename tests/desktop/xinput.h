@@ -7,6 +7,8 @@
 namespace XInput {
 
 bool click(const QPoint &at, int button = 1);
+// Two clicks in the time the window manager takes for a double click.
+bool doubleClick(const QPoint &at);
 // Presses on from, moves to to, releases: how a window is dragged by its title bar.
 bool drag(const QPoint &from, const QPoint &to);
 bool moveMouse(const QPoint &to);

@@ -9,7 +9,9 @@
 #include "shell/frmmain.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QWebEnginePage>
@@ -58,6 +60,9 @@ private slots:
     void refusedDuringRun();
     void windowGeometry_data();
     void windowGeometry();
+    void pageGrowsWithTheWindow();
+    void sizeBeyondTheScreenIsCut();
+    void escapeCloses();
     void navigationsDecideTheEnd_data();
     void navigationsDecideTheEnd();
     void secondOpeningStartsAfresh();
@@ -115,16 +120,75 @@ void TestAccessCheck::windowGeometry()
     QVERIFY(seen.closedByUser);
     QCOMPARE(seen.modalWidget, login);
     QVERIFY(login->isModal());
+    // Its first size, which the user may change, up to the whole screen.
     QCOMPARE(seen.clientSize, QSize(344, 510));
-    QCOMPARE(login->minimumSize(), QSize(344, 510));
-    QCOMPARE(login->maximumSize(), QSize(344, 510));
-    QCOMPARE(seen.browser, QRect(8, 8, 332, 496));
-    QCOMPARE(seen.caption, "アクセス認証の設定");
-    QVERIFY(!(seen.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(login->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QVERIFY(seen.flags & Qt::WindowMaximizeButtonHint);
+    QVERIFY(!(seen.flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(seen.flags & Qt::WindowCloseButtonHint);
+    // One line of what to do above the page, which takes the rest within a margin of 8.
+    const auto *guide = FindControl<QLabel>(login, "lblGuide");
+    QCOMPARE(guide->text(), "確認が終わったらこのウィンドウを閉じてください。");
+    QCOMPARE(guide->height(), guide->fontMetrics().height());
+    QVERIFY(guide->geometry().bottom() < seen.browser.top());
+    QCOMPARE(seen.browser.left(), 8);
+    QCOMPARE(seen.clientSize.width() - seen.browser.right() - 1, 8);
+    QCOMPARE(seen.clientSize.height() - seen.browser.bottom() - 1, 8);
+    QCOMPARE(seen.caption, "アクセス認証の設定");
     const QPoint offset = seen.frame.center() - run.window->frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QString("offset %1,%2").arg(offset.x()).arg(offset.y())));
     QVERIFY(!login->isVisible());
+    QVERIFY(run.dialogs.shown.isEmpty());
+}
+
+// The user makes the window larger: the page takes all of it.
+void TestAccessCheck::pageGrowsWithTheWindow()
+{
+    RunFixture run(SmallSite(11));
+    TFrmLogin *login = run.window->frmLogin();
+    auto *webBrowser = FindControl<QWebEngineView>(login, "webBrowser");
+    QSize grown;
+    QObject::connect(login, &TFrmLogin::navigationCompleted, login, [&] {
+        const QSize before = webBrowser->size();
+        login->resize(login->size() + QSize(256, 50));
+        grown = webBrowser->size() - before;
+    });
+    openAccessCheck(*run.window, {}, 1);
+    QCOMPARE(grown, QSize(256, 50));
+}
+
+// A size the screen cannot hold, left by the user or by a large scale, is cut to what it can.
+void TestAccessCheck::sizeBeyondTheScreenIsCut()
+{
+    RunFixture run(SmallSite(11));
+    const QSize room = run.window->screen()->availableGeometry().size();
+    run.window->frmLogin()->resize(room + QSize(200, 300));
+    const Opening seen = openAccessCheck(*run.window, {}, 1);
+    QVERIFY(seen.closedByUser);
+    QCOMPARE(seen.clientSize, room - (run.window->frameGeometry().size() - run.window->size()));
+    QVERIFY2(run.window->screen()->availableGeometry().contains(seen.frame),
+             qPrintable(QString("%1,%2 %3x%4").arg(seen.frame.x()).arg(seen.frame.y()).arg(seen.frame.width()).arg(seen.frame.height())));
+}
+
+// Escape closes the window even while the page has the keyboard.
+void TestAccessCheck::escapeCloses()
+{
+    RunFixture run(SmallSite(11));
+    TFrmLogin *login = run.window->frmLogin();
+    auto *webBrowser = FindControl<QWebEngineView>(login, "webBrowser");
+    QWidget *keyboardAt = nullptr;
+    QObject::connect(login, &TFrmLogin::navigationCompleted, login, [&] {
+        QTimer::singleShot(0, login, [&] {
+            webBrowser->setFocus();
+            keyboardAt = webBrowser->focusProxy() ? webBrowser->focusProxy() : webBrowser;
+            QTest::keyClick(keyboardAt, Qt::Key_Escape);
+        });
+    });
+    const Opening seen = openAccessCheck(*run.window, {}, 0, 20000);
+    QVERIFY(keyboardAt);
+    QVERIFY(!seen.timedOut);
+    QVERIFY(!login->isVisible());
+    QCOMPARE(login->checkResult, AccessCheckResult::Closed);
     QVERIFY(run.dialogs.shown.isEmpty());
 }
 
@@ -203,21 +267,28 @@ void TestAccessCheck::passedCheckLetsTheRunIn()
     const QList<QStringList> expected = run.expectedRows(0, {0}, {"宮城県"});
     QVERIFY(expected.size() > 5);
 
-    // Without the check passed the run meets the challenge page.
-    run.start();
-    QCOMPARE(run.waitForEnd(), RunOutcome::Challenge);
+    // Without the check passed the run meets the challenge page; the message's
+    // はい opens the access-check window at once.
+    std::optional<RunOutcome> stopped;
+    const Opening seen = openAccessCheck(*run.window, {passChallengeScript}, 2, 60000, [&] {
+        run.dialogs.answers.enqueue(true);
+        run.start();
+        stopped = run.waitForEnd();
+    });
+    QCOMPARE(stopped, RunOutcome::Challenge);
     QVERIFY(run.writtenRows().isEmpty());
+    QCOMPARE(run.dialogs.shown.size(), 1);
+    QVERIFY(run.dialogs.shown[0].text.endsWith("アクセス制限確認を今すぐ開きますか？"));
 
     // In the window: the challenge page, its button, then the search form.
-    const qsizetype told = run.dialogs.shown.size();
-    const Opening seen = openAccessCheck(*run.window, {passChallengeScript}, 2);
     QCOMPARE(seen.counts, (QList<int>{1, 2}));
     QVERIFY2(seen.titles[0].startsWith("アクセスの確認"), qPrintable(seen.titles[0]));
     QVERIFY2(seen.titles[1].startsWith("弁護士を探す"), qPrintable(seen.titles[1]));
-    QCOMPARE(run.dialogs.shown.size(), told);
+    QVERIFY(!run.window->frmLogin()->isVisible());
 
     // The hidden browsers now carry the cookie the window's page received.
     const qsizetype before = run.site.requests().size();
+    run.dialogs.answers.enqueue(false); // not the interrupted run: a new one
     run.dialogs.answers.enqueue(false); // do not open the file
     run.start();
     QCOMPARE(run.waitForEnd(), RunOutcome::Completed);

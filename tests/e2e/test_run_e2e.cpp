@@ -5,6 +5,7 @@
 
 #include "run/acquisitionrun.h"
 #include "shell/frmmain.h"
+#include "shell/windowconversation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QWebEngineView>
 #include <QtTest>
 
 namespace {
@@ -25,7 +27,30 @@ namespace {
 // The pause of runs whose requests are checked for it.
 constexpr int pacedMs = 600;
 
-const QString completed = "弁護士情報の取得処理が完了しました。\n保存したファイルを開きますか？";
+// Where every end message says the lines went.
+QString saved(const RunFixture &run)
+{
+    return "\n保存先: " + run.csvPath() + "（" + QLocale(QLocale::Japanese).toString(run.writtenRows().size()) + "行）";
+}
+
+QString completed(const RunFixture &run, int category = 0)
+{
+    return QString(category == 0 ? "弁護士" : "法人") + "情報の取得処理が完了しました。" + saved(run)
+           + "\n保存したファイルを開きますか？";
+}
+
+const QString continueWay = "\n同じ条件のまま「取得」を押すと、続きから取得できます。";
+const QString noResponse = "サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。";
+
+// The keyboard is with a control of the window, not with a hidden page.
+bool focusOnAControl(const RunFixture &run)
+{
+    for (const QWidget *w = run.window->focusWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<const QWebEngineView *>(w))
+            return false;
+    }
+    return run.window->focusWidget() == run.ui->btnAction;
+}
 
 } // namespace
 
@@ -80,7 +105,7 @@ void TestRunEndToEnd::completeRuns()
     run.choose(category, classes, areaScope, areas, sort);
     run.dialogs.answers.enqueue(false); // do not open the file
     run.start();
-    QCOMPARE(run.ui->prgBar->maximum(), int(classes.size() * areas.size()));
+    QCOMPARE(run.ui->prgBar->maximum(), int(classes.size() * areas.size()) * WindowConversation::ProgressSteps);
     QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
 
     QStringList areaTexts;
@@ -90,9 +115,10 @@ void TestRunEndToEnd::completeRuns()
     QVERIFY(expected.size() > 5); // more than one result page
     QCOMPARE(run.writtenRows(), expected);
     QVERIFY(run.fileBytes().endsWith("\r\n"));
-    QCOMPARE(run.dialogs.shown.last().text, completed);
+    QCOMPARE(run.dialogs.shown.last().text, completed(run, category));
     QVERIFY(run.dialogs.shown.last().defaultNo);
     QVERIFY(run.ui->btnAction->isEnabled());
+    QVERIFY(focusOnAControl(run));
     QCOMPARE(run.ui->prgBar->value(), 0);
     QVERIFY(run.ui->lblStatus->text().isEmpty());
     const QString offered = areaScope > 0 ? run.ui->cmbArea->itemText(areaScope) + "_" : QString();
@@ -125,7 +151,7 @@ void TestRunEndToEnd::nothingFound()
     run.start();
     QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     QVERIFY(run.writtenRows().isEmpty());
-    QCOMPARE(run.dialogs.shown.last().text, "該当する弁護士情報は見つかりませんでした。");
+    QCOMPARE(run.dialogs.shown.last().text, "該当する弁護士情報は見つかりませんでした。" + saved(run));
     QCOMPARE(run.dialogs.shown.last().caption, "検索終了");
 }
 
@@ -137,8 +163,13 @@ void TestRunEndToEnd::challengePage()
     run.choose(0, {0}, 0, {"宮城県"});
     run.start();
     QCOMPARE(run.waitForEnd(), RunOutcome::Challenge);
+    // The way on is named, and offered at once; not taken here.
+    QCOMPARE(run.dialogs.shown.last().kind, "ask");
     QCOMPARE(run.dialogs.shown.last().text,
-             "サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。");
+             "サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。" + saved(run)
+                 + "\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
+                   "同じ条件のまま「取得」を押すと、続きから取得できます。\nアクセス制限確認を今すぐ開きますか？");
+    QVERIFY(!run.dialogs.shown.last().defaultNo);
     QVERIFY(run.writtenRows().isEmpty());
     QVERIFY(run.ui->btnAction->isEnabled());
 }
@@ -156,12 +187,13 @@ void TestRunEndToEnd::cancelOnceThenTwice()
     run.ui->btnCancel->click();
     QVERIFY(run.ui->btnCancel->isEnabled());
 
-    // First confirmed cancel: the run ends at its next event, silently.
+    // First confirmed cancel: the run ends at its next event, and says what it left.
+    const int before = int(run.dialogs.shown.size());
     run.dialogs.answers.enqueue(true);
     run.ui->btnCancel->click();
-    const int before = int(run.dialogs.shown.size());
     QCOMPARE(run.waitForEnd(), RunOutcome::Cancelled);
-    QCOMPARE(run.dialogs.shown.size(), before);
+    QCOMPARE(run.dialogs.shown.size(), before + 2); // the question and the end message
+    QCOMPARE(run.dialogs.shown.last().text, "取得処理を中断しました。" + saved(run) + continueWay);
     const auto rows = run.writtenRows();
     QCOMPARE(rows, run.expectedRows(0, {0}, {"宮城県"}).mid(0, rows.size()));
 
@@ -228,7 +260,7 @@ void TestRunEndToEnd::closingWhileTheLastQuestionIsOpen()
     // The run had ended: closing asks nothing more and keeps the conditions.
     QVERIFY(closed);
     QCOMPARE(run.dialogs.shown.size(), 1);
-    QCOMPARE(run.dialogs.shown.last().text, completed);
+    QCOMPARE(run.dialogs.shown.last().text, completed(run));
     QFile ini(run.userIni());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY(ini.readAll().contains("[Config]"));
@@ -265,7 +297,8 @@ void TestRunEndToEnd::resultListThatLeadsAstray()
     QVERIFY(osaka.size() > 10);
     QCOMPARE(run.writtenRows(), run.expectedRows(0, {0}, {"宮城県"}) + osaka.mid(0, 10));
     QCOMPARE(run.dialogs.shown.last().text,
-             "検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。\n取得済みの情報はファイルに保存されています。");
+             "検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。\n取得済みの情報はファイルに保存されています。"
+                 + saved(run) + "\n続きからの取得はできません。");
     QCOMPARE(calls, 0);
     QStringList resultPages;
     for (const auto &request : run.site.requests()) {
@@ -313,9 +346,9 @@ void TestRunEndToEnd::unreadableDetailPage()
     QCOMPARE(run.requestCount("/general_search/detail/" + broken), 3);
     QVERIFY2(run.requestsSooner(pacedMs).isEmpty(), qPrintable(run.requestsSooner(pacedMs).join(", ")));
     const QString unreadList = QFileInfo(run.csvPath()).dir().filePath(QFileInfo(run.csvPath()).completeBaseName() + "_未取得.txt");
-    QCOMPARE(run.dialogs.shown.last().text,
-             "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\nそのアドレスは " + unreadList
-                 + " にあります。同じ条件で続きから取得すると、そのページから読み直します。\n保存したファイルを開きますか？");
+    QCOMPARE(run.dialogs.shown.last().text, "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\nそのアドレスは "
+                                                + unreadList + " にあります。同じ条件で続きから取得すると、そのページから読み直します。"
+                                                + saved(run) + "\n保存したファイルを開きますか？");
     QFile unread(unreadList);
     QVERIFY(unread.open(QIODevice::ReadOnly));
     QVERIFY(unread.readAll().contains(broken.toUtf8()));
@@ -346,12 +379,11 @@ void TestRunEndToEnd::resultPageWithServerError()
     if (failures == 1) {
         QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
         QCOMPARE(run.writtenRows(), expected);
-        QCOMPARE(run.dialogs.shown.last().text, completed);
+        QCOMPARE(run.dialogs.shown.last().text, completed(run));
     } else {
         QCOMPARE(run.waitForEnd(), RunOutcome::NoResponse);
         QCOMPARE(run.writtenRows(), expected.mid(0, 5));
-        QCOMPARE(run.dialogs.shown.last().text,
-                 "サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
+        QCOMPARE(run.dialogs.shown.last().text, noResponse + saved(run) + continueWay);
     }
     for (const auto &request : run.site.requests())
         pageTwoRequests += request.path.startsWith("/general_search/result") && request.query.contains("page=2");
@@ -381,8 +413,7 @@ void TestRunEndToEnd::searchWhoseResultsNeverCome()
     // Time enough for the hops of a loop, each at the pause; a page that never finishes waits that long.
     run.start(pacedMs, fault == "hang" ? 1500 : 10000);
     QCOMPARE(run.waitForEnd(), RunOutcome::NoResponse);
-    QCOMPARE(run.dialogs.shown.last().text,
-             "サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
+    QCOMPARE(run.dialogs.shown.last().text, noResponse + saved(run) + continueWay);
     // At most three attempts, each through the form; on a loaded machine a
     // slow form may spend one of them itself.
     const int results = run.requestCount("/general_search/result");
@@ -414,7 +445,8 @@ void TestRunEndToEnd::writeFailureKeepsEarlierLines()
     QCOMPARE(outcome, RunOutcome::WriteFailed);
     // The reason comes from the system: the disk refused the line.
     QCOMPARE(run.dialogs.shown.last().text, "ファイルへの書き込みに失敗したため処理を中断しました。\n" + run.csvPath() + ": "
-                                                + run.window->acquisitionRun().fileError());
+                                                + run.window->acquisitionRun().fileError() + "\n保存先: " + run.csvPath()
+                                                + "（" + QLocale(QLocale::Japanese).toString(rows.size()) + "行）" + continueWay);
     QVERIFY(!run.window->acquisitionRun().fileError().isEmpty());
     QVERIFY(rows.size() > 3);
     QCOMPARE(rows, run.expectedRows(0, {0}, {"大阪府"}).mid(0, rows.size()));

@@ -48,6 +48,13 @@ private slots:
     void unusableOriginStopsRunsAndAccessCheck();
     void usableOriginIsTheRunsAddress_data();
     void usableOriginIsTheRunsAddress();
+    void smallestSizeKeepsEveryPlace_data();
+    void smallestSizeKeepsEveryPlace();
+    void listsTakeWhatTheWindowGrowsBy_data();
+    void listsTakeWhatTheWindowGrowsBy();
+    void sizeAndPlaceAreKept();
+    void focusStaysWithTheButtons();
+    void closingDuringRunAsksWithNoAsDefault();
 
 private:
     void makeWindow();
@@ -500,6 +507,109 @@ void TestFrmMain::usableOriginIsTheRunsAddress()
     startRun();
     QVERIFY(dialogs->shown.isEmpty());
     QCOMPARE(list.navigations(), QStringList{searchPage});
+    window->closeConfirmed();
+}
+
+void TestFrmMain::smallestSizeKeepsEveryPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    const QList<std::pair<const char *, QRect>> places = {
+        {"chkCtgr", {14, 12, 17, 17}},    {"cmbCtgr", {35, 10, 138, 20}},   {"clstCtgr", {8, 34, 165, 52}},
+        {"grp01", {8, 94, 165, 139}},     {"grp02", {8, 240, 165, 47}},     {"btnAction", {8, 295, 82, 31}},
+        {"btnClear", {91, 295, 82, 31}},  {"btnCancel", {8, 327, 165, 31}}, {"chkArea", {187, 12, 77, 17}},
+        {"cmbArea", {268, 10, 113, 20}},  {"clstArea", {181, 34, 200, 324}}, {"lblStatus", {8, 361, 373, 12}},
+        {"prgBar", {0, 375, 388, 16}},    {"rdSort6", {12, 113, 135, 17}},  {"edtCount", {31, 18, 50, 20}},
+    };
+    for (const auto &[name, place] : places)
+        QTest::newRow(name) << QString(name) << place;
+}
+
+// The window opens at its smallest size, where every control sits where it always did.
+void TestFrmMain::smallestSizeKeepsEveryPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    makeWindow();
+    QCOMPARE(window->size(), QSize(388, 391));
+    QCOMPARE(window->minimumSize(), QSize(388, 391));
+    QCOMPARE(FindControl<QWidget>(window.get(), name)->geometry(), place);
+}
+
+void TestFrmMain::listsTakeWhatTheWindowGrowsBy_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<QSize>("growth"); // of the window, beyond its smallest size
+    QTest::newRow("wider and taller") << QSize(700, 600) << QSize(312, 209);
+    QTest::newRow("taller only") << QSize(388, 800) << QSize(0, 409);
+    QTest::newRow("smaller than the smallest") << QSize(200, 150) << QSize(0, 0);
+}
+
+// The area list takes all the window grows by, the class list its height;
+// the buttons stay below them, the status line and the bar at the bottom.
+void TestFrmMain::listsTakeWhatTheWindowGrowsBy()
+{
+    QFETCH(QSize, asked);
+    QFETCH(QSize, growth);
+    makeWindow();
+    window->resize(asked);
+    QCOMPARE(window->size(), QSize(388, 391) + growth);
+    QCOMPARE(ui->clstArea->geometry(), QRect(181, 34, 200 + growth.width(), 324 + growth.height()));
+    QCOMPARE(ui->clstCtgr->geometry(), QRect(8, 34, 165, 52 + growth.height()));
+    QCOMPARE(ui->btnCancel->geometry(), QRect(8, 327 + growth.height(), 165, 31));
+    QCOMPARE(ui->cmbArea->geometry(), QRect(268, 10, 113 + growth.width(), 20));
+    QCOMPARE(ui->lblStatus->geometry(), QRect(8, 361 + growth.height(), 373 + growth.width(), 12));
+    QCOMPARE(ui->prgBar->geometry(), QRect(0, 375 + growth.height(), 388 + growth.width(), 16));
+}
+
+// The next start opens where and as large as the last one closed.
+void TestFrmMain::sizeAndPlaceAreKept()
+{
+    makeWindow();
+    const QRect first = window->geometry();
+    window->setGeometry(QRect(first.topLeft() + QPoint(40, 30), QSize(620, 540)));
+    const QRect left = window->geometry();
+    QVERIFY(left != first);
+    QVERIFY(window->close());
+    window.reset();
+    makeWindow();
+    QCOMPARE(window->geometry(), left);
+    // Beside the conditions, which keep their own keys.
+    QVERIFY(QFile::exists(QFileInfo(userIni()).dir().filePath("window.ini")));
+    QVERIFY(!readIni().contains("Geometry"));
+}
+
+// The focus is on 取得 from the start, on キャンセル during a run and on 取得
+// again after it, never handed on to whatever comes next.
+void TestFrmMain::focusStaysWithTheButtons()
+{
+    FakeBrowser list, detail;
+    QList<QWidget *> hosts;
+    makeWindowWithBrowsers(list, detail, hosts);
+    QCOMPARE(window->focusWidget(), ui->btnAction);
+    startRun();
+    QCOMPARE(window->focusWidget(), ui->btnCancel);
+    dialogs->answers.enqueue(true);
+    dialogs->answers.enqueue(true);
+    ui->btnCancel->click();
+    ui->btnCancel->click();
+    QVERIFY(!window->acquisitionRun().isRunning());
+    QVERIFY(ui->btnAction->isEnabled());
+    QCOMPARE(window->focusWidget(), ui->btnAction);
+}
+
+// One Enter on the question stops nothing.
+void TestFrmMain::closingDuringRunAsksWithNoAsDefault()
+{
+    FakeBrowser list, detail;
+    QList<QWidget *> hosts;
+    makeWindowWithBrowsers(list, detail, hosts);
+    startRun();
+    dialogs->answers.enqueue(false);
+    QVERIFY(!window->close());
+    QCOMPARE(dialogs->lastText(), "取得処理の実行中ですが終了しますか？");
+    QVERIFY(dialogs->shown.last().defaultNo);
+    QVERIFY(window->acquisitionRun().isRunning());
     window->closeConfirmed();
 }
 

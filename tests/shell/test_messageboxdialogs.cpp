@@ -4,7 +4,10 @@
 #include "shell/messageboxdialogs.h"
 #include "dialoguser.h"
 
+#include <QAbstractItemModel>
+#include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,6 +19,11 @@ class TestMessageBoxDialogs : public QObject
 private slots:
     void saveDialogAsksAboutTheFileWritten_data();
     void saveDialogAsksAboutTheFileWritten();
+    void saveDialogOpensWhereTheLastFileWent_data();
+    void saveDialogOpensWhereTheLastFileWent();
+    void folderTypeIsJapanese();
+    void questionsHaveTheDefaultAsked_data();
+    void questionsHaveTheDefaultAsked();
 };
 
 void TestMessageBoxDialogs::saveDialogAsksAboutTheFileWritten_data()
@@ -74,6 +82,70 @@ void TestMessageBoxDialogs::saveDialogAsksAboutTheFileWritten()
         QVERIFY(question.isEmpty());
     else
         QVERIFY2(question.startsWith(askedAbout + " "), qPrintable(question));
+}
+
+void TestMessageBoxDialogs::saveDialogOpensWhereTheLastFileWent_data()
+{
+    QTest::addColumn<QString>("offered"); // %other% stands for a folder apart from the last one
+    QTest::addColumn<QString>("opensIn"); // "last" or "other"
+    QTest::newRow("a bare name: the folder chosen last") << "弁護士リスト.csv" << "last";
+    QTest::newRow("a name with a folder of its own: that folder") << "%other%/弁護士リスト.csv" << "other";
+}
+
+// Across starts: each dialog below is another object, as after a restart.
+void TestMessageBoxDialogs::saveDialogOpensWhereTheLastFileWent()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, opensIn);
+    QTemporaryDir last, other;
+    QString shownFolder;
+    DialogUser user;
+    user.then<QFileDialog>([&](QFileDialog *dialog) { TypeFileName(dialog, QDir(last.path()).filePath("前回.csv")); });
+    user.then<QFileDialog>([&](QFileDialog *dialog) {
+        shownFolder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QCOMPARE(MessageBoxDialogs().saveFileName("弁護士リスト.csv"), QDir(last.path()).filePath("前回.csv"));
+    QCOMPARE(MessageBoxDialogs().saveFileName(QString(offered).replace("%other%", other.path())), QString());
+    QCOMPARE(user.stepsLeft(), 0);
+    QCOMPARE(shownFolder, opensIn == "last" ? last.path() : other.path());
+}
+
+// Qt's Japanese texts call a folder "Folder" in the list's type column.
+void TestMessageBoxDialogs::folderTypeIsJapanese()
+{
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir("2024年"));
+    QString type;
+    DialogUser user;
+    user.then<QFileDialog>([&](QFileDialog *dialog) {
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        const QModelIndex index = model->index(folder.filePath("2024年"));
+        type = model->data(index.siblingAtColumn(2)).toString();
+        dialog->reject();
+    });
+    MessageBoxDialogs().saveFileName(QDir(folder.path()).filePath("弁護士リスト.csv"));
+    QCOMPARE(user.stepsLeft(), 0);
+    QCOMPARE(type, "フォルダ");
+}
+
+void TestMessageBoxDialogs::questionsHaveTheDefaultAsked_data()
+{
+    QTest::addColumn<bool>("defaultNo");
+    QTest::addColumn<bool>("answer"); // of Enter
+    QTest::newRow("いいえ by default") << true << false;
+    QTest::newRow("はい by default") << false << true;
+}
+
+// Enter answers with the default button.
+void TestMessageBoxDialogs::questionsHaveTheDefaultAsked()
+{
+    QFETCH(bool, defaultNo);
+    QFETCH(bool, answer);
+    DialogUser user;
+    user.then<QMessageBox>([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+    QCOMPARE(MessageBoxDialogs().ask("取得処理を終了します。\nよろしいですか？", "終了確認", defaultNo), answer);
+    QCOMPARE(user.stepsLeft(), 0);
 }
 
 int main(int argc, char **argv)

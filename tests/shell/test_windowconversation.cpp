@@ -31,6 +31,7 @@ namespace {
 
 const QString runningStatus = QStringLiteral("ページ情報を取得中です。しばらくお待ちください。");
 const QString cancelQuestion = QStringLiteral("取得処理を終了します。\nよろしいですか？");
+const QString continueWay = QStringLiteral("\n同じ条件のまま「取得」を押すと、続きから取得できます。");
 
 // Remembers what the run showed in the window, in order.
 struct RecordingWindow : RunWindow
@@ -43,9 +44,15 @@ struct RecordingWindow : RunWindow
     {
         calls << QStringLiteral("progress %1/%2").arg(value).arg(maximum);
     }
+    void showTimeLeft(const QString &text) override { calls << QStringLiteral("timeLeft ") + text; }
     void beep() override { calls << QStringLiteral("beep"); }
     void flash() override { calls << QStringLiteral("flash"); }
+    void notify(const QString &summary, const QString &body) override
+    {
+        calls << QStringLiteral("notify ") + summary + QStringLiteral(" | ") + body;
+    }
     void openFile(const QString &path) override { calls << QStringLiteral("open ") + path; }
+    void openAccessCheck() override { calls << QStringLiteral("accessCheck"); }
 
     QStringList withPrefix(const QString &prefix) const { return CallsWithPrefix(calls, prefix); }
 
@@ -121,6 +128,7 @@ enum Ending {
     ChallengePage,
     NoResponse,
     WriteRefused,
+    CancelledTwice,            // both questions answered as the test's answers say
     WindowClosing,
 };
 
@@ -155,10 +163,11 @@ private:
         rig->list.answerPage(resultList(0, {}));
     }
 
-    void readDetail(const QString &name)
+    void readDetail(const QString &name) { readDetail(CsvMode::Lawyer, name); }
+    void readDetail(CsvMode mode, const QString &name)
     {
         rig->detail.completeNavigation();
-        rig->detail.answerPage(lawyer(name));
+        rig->detail.answerPage(mode == CsvMode::Lawyer ? lawyer(name) : corporation());
     }
 
     bool detailRequested(int count)
@@ -181,6 +190,11 @@ private:
             return;
         }
         rig->list.completeNavigation();
+        if (ending == CancelledTwice) {
+            rig->conversation.cancel();
+            rig->conversation.cancel();
+            return;
+        }
         if (ending == ChallengePage) {
             rig->list.answerPage(challenge());
             return;
@@ -191,7 +205,7 @@ private:
             rig->list.answerPage(resultList(0, {}));
             return;
         }
-        rig->list.answerPage(resultList(2, {detail(1), detail(2)}));
+        rig->list.answerPage(resultList(2, {detail(1), detail(2)}, QString(), mode));
         if (ending == WriteRefused) {
             const FileSizeLimit limit(QFileInfo(rig->run.csvPath()).size());
             readDetail(QStringLiteral("山田太郎"));
@@ -203,12 +217,12 @@ private:
                 rig->detail.completeNavigation(false);
             }
         } else {
-            readDetail(QStringLiteral("山田太郎"));
+            readDetail(mode, QStringLiteral("山田太郎"));
         }
         QVERIFY(detailRequested(ending == CompletedWithUnreadPage ? 4 : 2));
         if (ending == CompletedFileGone)
             QVERIFY(QFile::remove(rig->run.csvPath()));
-        readDetail(QStringLiteral("佐藤花子"));
+        readDetail(mode, QStringLiteral("佐藤花子"));
     }
 
     // Every event either browser could still send after the end of a run.
@@ -294,7 +308,8 @@ private slots:
         rig->run.setProgressRecordPath(recordPath());
         rig->dialogs.answers.enqueue(true);
         rig->conversation.start(OneCombination());
-        QCOMPARE(rig->said().first(), QStringLiteral("ask 取得再開: 前回の取得処理は途中で終了しています。\n続きから取得しますか？"));
+        QCOMPARE(rig->said().first(), QStringLiteral("ask 取得再開: 前回の取得処理は途中で終了しています。\n"
+                                                     "（out.csv、1行まで取得済み）\n続きから取得しますか？"));
         QVERIFY(rig->dialogs.offeredName.isEmpty());
         rig->list.completeNavigation();
         rig->list.answerPage(searchForm());
@@ -363,6 +378,8 @@ private slots:
         start(OneCombination(), QStringLiteral("new.csv"));
         const QStringList said = rig->said();
         QVERIFY2(said.size() >= 2, qPrintable(said.join(" | ")));
+        QVERIFY2(said.at(0).startsWith(QStringLiteral("ask 取得再開: 前回の取得処理は途中で終了しています。\n（out.csv")),
+                 qPrintable(said.at(0)));
         QCOMPARE(said.at(1), "tell 取得再開: " + message + left + QStringLiteral("\n新しく取得します。"));
         QCOMPARE(rig->run.csvPath(), pathOf("new.csv"));
         QCOMPARE(ReadProgressRecord(recordPath())->position, RunPosition{});
@@ -543,21 +560,29 @@ private slots:
         QCOMPARE(ReadAll(existing.fileName()), LineBytes(CsvHeader(CsvMode::Corporation)));
     }
 
+    // The file cannot be made: the user is told why and the save dialog comes
+    // again at the chosen path, until another name works or the dialog is cancelled.
     void fileInTheWayStartsNothing_data()
     {
         QTest::addColumn<bool>("directoryAtPath");
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("message");
-        QTest::newRow("cannot be deleted")
-            << true << "busy.csv" << QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。");
-        QTest::newRow("cannot be created")
-            << false << "plain/out" << QStringLiteral("ファイルを作成できませんでした。\n%path%: %reason%");
+        QTest::addColumn<QString>("secondChoice"); // empty: the second dialog is cancelled
+        const QString inUse = QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。\n"
+                                             "%path%: %reason%\n別のファイル名か保存先を指定してください。");
+        const QString notCreated =
+            QStringLiteral("ファイルを作成できませんでした。\n%path%: %reason%\n別のファイル名か保存先を指定してください。");
+        QTest::newRow("cannot be deleted") << true << "busy.csv" << inUse << QString();
+        QTest::newRow("cannot be created") << false << "plain/out" << notCreated << QString();
+        QTest::newRow("cannot be deleted, another name then") << true << "busy.csv" << inUse << "other.csv";
+        QTest::newRow("cannot be created, another name then") << false << "plain/out" << notCreated << "other.csv";
     }
     void fileInTheWayStartsNothing()
     {
         QFETCH(bool, directoryAtPath);
         QFETCH(QString, chosen);
         QFETCH(QString, message);
+        QFETCH(QString, secondChoice);
         if (directoryAtPath) {
             QVERIFY(QDir(dir->path()).mkdir(chosen));
         } else {
@@ -567,12 +592,25 @@ private slots:
             plain.write("plain\n");
         }
         const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QString refused = pathOf(directoryAtPath ? chosen : QStringLiteral("plain/out.csv"));
 
-        start(OneCombination(), chosen);
+        rig->dialogs.fileNames.enqueue(pathOf(chosen));
+        if (!secondChoice.isEmpty())
+            rig->dialogs.fileNames.enqueue(pathOf(secondChoice));
+        rig->conversation.start(OneCombination());
+        QCOMPARE(rig->dialogs.offeredName, refused);
+        if (!secondChoice.isEmpty()) {
+            QVERIFY(rig->run.isRunning());
+            QCOMPARE(rig->run.csvPath(), pathOf(secondChoice));
+            QCOMPARE(rig->said().size(), 1);
+            return;
+        }
+        const QString reason = rig->run.fileError();
+        QVERIFY(!reason.isEmpty());
         QCOMPARE(rig->said(), QStringList{QStringLiteral("tell Error: ")
                                           + QString(message)
-                                                .replace(QStringLiteral("%path%"), pathOf(QStringLiteral("plain/out.csv")))
-                                                .replace(QStringLiteral("%reason%"), rig->run.fileError())});
+                                                .replace(QStringLiteral("%path%"), refused)
+                                                .replace(QStringLiteral("%reason%"), reason)});
         verifyNothingStarted();
         QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         if (directoryAtPath)
@@ -587,13 +625,13 @@ private slots:
         QTest::addColumn<QList<int>>("classes");
         QTest::addColumn<QStringList>("areas");
         QTest::addColumn<QString>("searchForm");
-        QTest::addColumn<QString>("progress");
+        QTest::addColumn<QStringList>("progress");
         QTest::newRow("lawyers, three classes, two areas")
             << CsvMode::Lawyer << QList<int>{0, 1, 2} << QStringList{QStringLiteral("東京都"), QStringLiteral("大阪府")}
-            << origin + QStringLiteral("/general_search") << "progress 1/6";
+            << origin + QStringLiteral("/general_search") << QStringList{"progress 0/6000", "timeLeft 検索 1/6"};
         QTest::newRow("corporations, one combination")
             << CsvMode::Corporation << QList<int>{2} << QStringList{QStringLiteral("京都府")}
-            << origin + QStringLiteral("/general_search/corporate_top") << "progress 1/1";
+            << origin + QStringLiteral("/general_search/corporate_top") << QStringList{"progress 0/1000"};
     }
     void startShowsRunningState()
     {
@@ -601,10 +639,10 @@ private slots:
         QFETCH(QList<int>, classes);
         QFETCH(QStringList, areas);
         QFETCH(QString, searchForm);
-        QFETCH(QString, progress);
+        QFETCH(QStringList, progress);
         start(Request(mode, classes, QString(), areas));
         QVERIFY(rig->run.isRunning());
-        QCOMPARE(rig->window.calls, (QStringList{QStringLiteral("running ") + runningStatus, progress}));
+        QCOMPARE(rig->window.calls, QStringList{QStringLiteral("running ") + runningStatus} + progress);
         QCOMPARE(rig->list.navigations(), QStringList{searchForm});
         QCOMPARE(rig->detail.calls, QStringList());
         QCOMPARE(rig->run.pageSteps()->runPhase(), rpSearchForm);
@@ -612,16 +650,65 @@ private slots:
         QCOMPARE(rig->said(), QStringList());
     }
 
-    void progressCountsCombinations()
+    // The bar moves with the entries read within a combination, full only
+    // when the run completes; a run that fails leaves it where it stopped.
+    void progressMovesWithinACombination_data()
     {
-        const QStringList areas{QStringLiteral("東京都"), QStringLiteral("大阪府")};
-        start(Request(CsvMode::Lawyer, {0, 1, 2}, QString(), areas));
-        for (int combination = 0; combination < 6; ++combination)
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("progress");
+        QTest::addColumn<QStringList>("timeLeft");
+        QTest::newRow("completed")
+            << false << QStringList{"0/2000", "500/2000", "1000/2000", "2000/2000"}
+            << QStringList{"検索 1/2", "検索 1/2・この検索の残り約1分", "検索 2/2", ""};
+        QTest::newRow("no response after one entry")
+            << true << QStringList{"0/2000", "500/2000"} << QStringList{"検索 1/2", "検索 1/2・この検索の残り約1分", ""};
+    }
+    void progressMovesWithinACombination()
+    {
+        QFETCH(bool, fails);
+        QFETCH(QStringList, progress);
+        QFETCH(QStringList, timeLeft);
+        start(Request(CsvMode::Lawyer, {0}, QString(), {QStringLiteral("東京都"), QStringLiteral("大阪府")}));
+        rig->list.completeNavigation();
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
+        rig->list.answerPage(resultList(2, {detail(1), detail(2)}));
+        if (fails)
+            rig->run.setStepTimeoutMs(1);
+        readDetail(QStringLiteral("山田太郎"));
+        if (fails) {
+            QVERIFY(QTest::qWaitFor([&] { return !rig->run.isRunning(); }));
+            QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::NoResponse});
+        } else {
+            QVERIFY(detailRequested(2));
+            readDetail(QStringLiteral("佐藤花子"));
             searchWithoutHits();
-        QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
-        QCOMPARE(rig->window.withPrefix(QStringLiteral("progress ")),
-                 (QStringList{"1/6", "2/6", "3/6", "4/6", "5/6", "6/6", "6/6"}));
-        QCOMPARE(rig->window.calls.last(), QStringLiteral("idle"));
+            QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
+        }
+        QCOMPARE(rig->window.withPrefix(QStringLiteral("progress ")), progress);
+        QCOMPARE(rig->window.withPrefix(QStringLiteral("timeLeft ")), timeLeft);
+    }
+
+    // At one page a second for the entries after the first, as lodorin collect reckons it.
+    void timeLeftOfTheList_data()
+    {
+        QTest::addColumn<int>("hits");
+        QTest::addColumn<QString>("timeLeft");
+        QTest::newRow("a second") << 2 << "残り約1分";
+        QTest::newRow("minutes, rounded up") << 150 << "残り約3分";
+        QTest::newRow("hours") << 4000 << "残り約1時間6分";
+    }
+    void timeLeftOfTheList()
+    {
+        QFETCH(int, hits);
+        QFETCH(QString, timeLeft);
+        start(OneCombination());
+        rig->list.completeNavigation();
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
+        rig->list.answerPage(resultList(hits, {detail(1), detail(2)}));
+        readDetail(QStringLiteral("山田太郎")); // the status, and with it the estimate, comes with the first entry
+        QCOMPARE(rig->window.withPrefix(QStringLiteral("timeLeft ")), QStringList{timeLeft});
     }
 
     void cancel_data()
@@ -655,8 +742,16 @@ private slots:
 
         rig->list.completeNavigation();
         QCOMPARE(rig->outcomes(), endsAtNextEvent ? QList<RunOutcome>{RunOutcome::Cancelled} : QList<RunOutcome>{});
-        QCOMPARE(rig->said(), QStringList(answers.size(), QStringLiteral("ask 終了確認: ") + cancelQuestion));
+        // いいえ is the default of every question, so that a stray Enter stops nothing.
+        QStringList said(answers.size(), QStringLiteral("ask 終了確認 (No): ") + cancelQuestion);
+        if (endsAtNextEvent)
+            said << QStringLiteral("tell 取得中断: 取得処理を中断しました。\n保存先: ") + rig->run.csvPath() + QStringLiteral("（0行）")
+                        + continueWay;
+        QCOMPARE(rig->said(), said);
         QCOMPARE(rig->window.calls.count(QStringLiteral("idle")), endsAtNextEvent ? 1 : 0);
+        // Until the run ends the status says that it is stopping, not what it reads.
+        if (answers.contains(true))
+            QVERIFY(rig->window.calls.contains(QStringLiteral("status 取得処理を中断しています。しばらくお待ちください。")));
     }
 
     void finishRun_data()
@@ -669,47 +764,94 @@ private slots:
         QTest::addColumn<QStringList>("shownAtEnd");
         QTest::addColumn<int>("fileLines"); // -1: no file
 
-        const QString done = QStringLiteral("ask 処理確認 (No): 弁護士情報の取得処理が完了しました。\n保存したファイルを開きますか？");
-        const QString nothingFound = QStringLiteral("tell 検索終了: 該当する弁護士情報は見つかりませんでした。");
-        const QStringList ended{QStringLiteral("restoreCursor"), QStringLiteral("progress 1/1")};
+        const QString saved = QStringLiteral("\n保存先: %path%（%1行）");
+        const QString opens = QStringLiteral("\n保存したファイルを開きますか？");
+        const QString lawyers = QStringLiteral("弁護士情報の取得処理が完了しました。");
+        const QString done = QStringLiteral("ask 処理確認 (No): ") + lawyers + saved.arg(2) + opens;
+        const QString nothingFound = QStringLiteral("該当する弁護士情報は見つかりませんでした。");
+        const QString challenge = QStringLiteral("サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。");
+        const QString noResponse = QStringLiteral("サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
+        const QString writeFailed = QStringLiteral("ファイルへの書き込みに失敗したため処理を中断しました。\n%path%: %reason%");
+        const QString accessCheckWay =
+            QStringLiteral("\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
+                           "同じ条件のまま「取得」を押すと、続きから取得できます。\nアクセス制限確認を今すぐ開きますか？");
+        // What the window shows from the run's end up to the message; the bar is full only for a completed run.
+        auto ending = [](const QString &status, bool full) {
+            QStringList calls{QStringLiteral("restoreCursor")};
+            if (full)
+                calls << QStringLiteral("progress 1000/1000");
+            return calls << QStringLiteral("timeLeft ") << QStringLiteral("status ") + status;
+        };
+        auto attention = [](const QString &summary, const QString &status) {
+            return QStringList{QStringLiteral("flash"), QStringLiteral("notify ") + summary + QStringLiteral(" | ") + status
+                                                            + QStringLiteral("\n%path%")};
+        };
+        const QString completed2 = QStringLiteral("完了: 2行, 読み込めなかったページ 0件");
         const QString idle = QStringLiteral("idle");
 
         QTest::newRow("completed, open answered No")
             << CompletedWithRows << CsvMode::Lawyer << QList<bool>{false} << RunOutcome::Completed << QStringList{done}
-            << ended + QStringList{"beep", "flash", idle} << 3;
+            << ending(completed2, true) + QStringList{"beep"} + attention(lawyers, completed2) + QStringList{idle} << 3;
         QTest::newRow("completed, open answered Yes")
             << CompletedWithRows << CsvMode::Lawyer << QList<bool>{true} << RunOutcome::Completed << QStringList{done}
-            << ended + QStringList{"beep", "flash", "open %path%", idle} << 3;
+            << ending(completed2, true) + QStringList{"beep"} + attention(lawyers, completed2)
+                   + QStringList{"open %path%", idle}
+            << 3;
+        const QString corporations = QStringLiteral("法人情報の取得処理が完了しました。");
+        const QString completed4 = QStringLiteral("完了: 4行, 読み込めなかったページ 0件");
+        QTest::newRow("completed, corporations")
+            << CompletedWithRows << CsvMode::Corporation << QList<bool>{false} << RunOutcome::Completed
+            << QStringList{QStringLiteral("ask 処理確認 (No): ") + corporations + saved.arg(4) + opens}
+            << ending(completed4, true) + QStringList{"beep"} + attention(corporations, completed4) + QStringList{idle}
+            << 5;
+        const QString unread = QStringLiteral("完了: 1行, 読み込めなかったページ 1件");
         QTest::newRow("completed, a page unread")
             << CompletedWithUnreadPage << CsvMode::Lawyer << QList<bool>{false} << RunOutcome::Completed
-            << QStringList{QStringLiteral("ask 処理確認 (No): 弁護士情報の取得処理が完了しました。\n"
-                                          "読み込めなかったページが1件あります。\nそのアドレスは %unread% にあります。"
-                                          "同じ条件で続きから取得すると、そのページから読み直します。\n保存したファイルを開きますか？")}
-            << ended + QStringList{"beep", "flash", idle} << 2;
+            << QStringList{QStringLiteral("ask 処理確認 (No): ") + lawyers + QStringLiteral("\n読み込めなかったページが1件あります。")
+                           + QStringLiteral("\nそのアドレスは %unread% にあります。同じ条件で続きから取得すると、そのページから読み直します。")
+                           + saved.arg(1) + opens}
+            << ending(unread, true) + QStringList{"beep"} + attention(lawyers, unread) + QStringList{idle} << 2;
         QTest::newRow("completed, file gone when opened")
             << CompletedFileGone << CsvMode::Lawyer << QList<bool>{true} << RunOutcome::Completed
             << QStringList{done, QStringLiteral("tell Error: 該当するファイルが見つかりませんでした。")}
-            << ended + QStringList{"beep", "flash", idle} << -1;
-        QTest::newRow("nothing found, lawyers")
-            << CompletedWithoutRows << CsvMode::Lawyer << QList<bool>{} << RunOutcome::Completed << QStringList{nothingFound}
-            << ended + QStringList{"beep", idle} << 1;
-        QTest::newRow("nothing found, corporations")
-            << CompletedWithoutRows << CsvMode::Corporation << QList<bool>{} << RunOutcome::Completed << QStringList{nothingFound}
-            << ended + QStringList{"beep", idle} << 1;
-        QTest::newRow("challenge page")
-            << ChallengePage << CsvMode::Lawyer << QList<bool>{} << RunOutcome::Challenge
-            << QStringList{QStringLiteral("tell Error: サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。")}
-            << ended + QStringList{idle} << 1;
+            << ending(completed2, true) + QStringList{"beep"} + attention(lawyers, completed2) + QStringList{idle} << -1;
+        const QString none = QStringLiteral("完了: 0行, 読み込めなかったページ 0件");
+        for (const CsvMode mode : {CsvMode::Lawyer, CsvMode::Corporation})
+            QTest::newRow(mode == CsvMode::Lawyer ? "nothing found, lawyers" : "nothing found, corporations")
+                << CompletedWithoutRows << mode << QList<bool>{} << RunOutcome::Completed
+                << QStringList{QStringLiteral("tell 検索終了: ") + nothingFound + saved.arg(0)}
+                << ending(none, true) + QStringList{"beep"} + attention(nothingFound, none) + QStringList{idle} << 1;
+        const QString stopped = QStringLiteral("アクセス制限で中断: 0行, 読み込めなかったページ 0件");
+        QTest::newRow("challenge page, check not opened")
+            << ChallengePage << CsvMode::Lawyer << QList<bool>{false} << RunOutcome::Challenge
+            << QStringList{QStringLiteral("ask Error: ") + challenge + saved.arg(0) + accessCheckWay}
+            << ending(stopped, false) + attention(challenge.section(u'\n', 0, 0), stopped) + QStringList{idle} << 1;
+        QTest::newRow("challenge page, check opened at once")
+            << ChallengePage << CsvMode::Lawyer << QList<bool>{true} << RunOutcome::Challenge
+            << QStringList{QStringLiteral("ask Error: ") + challenge + saved.arg(0) + accessCheckWay}
+            << ending(stopped, false) + attention(challenge.section(u'\n', 0, 0), stopped)
+                   + QStringList{idle, "accessCheck"}
+            << 1;
+        const QString noAnswer = QStringLiteral("応答なしで中断: 0行, 読み込めなかったページ 0件");
         QTest::newRow("no response")
             << NoResponse << CsvMode::Lawyer << QList<bool>{} << RunOutcome::NoResponse
-            << QStringList{QStringLiteral("tell Error: サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。")}
-            << ended + QStringList{idle} << 1;
+            << QStringList{QStringLiteral("tell Error: ") + noResponse + saved.arg(0) + continueWay}
+            << ending(noAnswer, false) + attention(noResponse.section(u'\n', 0, 0), noAnswer) + QStringList{idle} << 1;
+        const QString refused = QStringLiteral("書き込み失敗で中断: 0行, 読み込めなかったページ 0件");
         QTest::newRow("write refused")
             << WriteRefused << CsvMode::Lawyer << QList<bool>{} << RunOutcome::WriteFailed
-            << QStringList{QStringLiteral("tell Error: ファイルへの書き込みに失敗したため処理を中断しました。\n%path%: %reason%")}
-            << ended + QStringList{idle} << 1;
+            << QStringList{QStringLiteral("tell Error: ") + writeFailed + saved.arg(0) + continueWay}
+            << ending(refused, false) + attention(writeFailed.section(u'\n', 0, 0), refused) + QStringList{idle} << 1;
+        const QString cancelled = QStringLiteral("中断: 0行, 読み込めなかったページ 0件");
+        const QString asked = QStringLiteral("ask 終了確認 (No): ") + cancelQuestion;
+        QTest::newRow("cancelled, no call for attention")
+            << CancelledTwice << CsvMode::Lawyer << QList<bool>{true, true} << RunOutcome::Cancelled
+            << QStringList{asked, asked,
+                           QStringLiteral("tell 取得中断: 取得処理を中断しました。") + saved.arg(0) + continueWay}
+            << ending(cancelled, false) + QStringList{idle} << 1;
         QTest::newRow("window closing")
-            << WindowClosing << CsvMode::Lawyer << QList<bool>{} << RunOutcome::Closing << QStringList{} << ended << 1;
+            << WindowClosing << CsvMode::Lawyer << QList<bool>{} << RunOutcome::Closing << QStringList{}
+            << QStringList{"restoreCursor"} << 1;
     }
     void finishRun()
     {

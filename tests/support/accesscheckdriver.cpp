@@ -9,7 +9,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeAt, int timeoutMs)
+Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeAt, int timeoutMs,
+                        const std::function<void()> &opener)
 {
     Opening seen;
     TFrmLogin *login = window.frmLogin();
@@ -39,6 +40,9 @@ Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeA
             webBrowser->page()->runJavaScript(scripts[navCount - 1]);
     });
     QTimer::singleShot(timeoutMs, &scope, [&] { closeWindow(seen.timedOut); });
-    window.WMSysCommand(TFrmMain::IDM_ACCESS_CHECK);
+    if (opener)
+        opener();
+    else
+        window.WMSysCommand(TFrmMain::IDM_ACCESS_CHECK);
     return seen;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+
+#include <functional>
 #include <QRect>
 #include <QSize>
 #include <QStringList>
@@ -29,8 +31,10 @@ struct Opening
 // Carries out the main window's access-check command and plays the user in the
 // window: after the n-th completed navigation it runs scripts[n-1] in the page,
 // and once closeAt navigations have completed it closes the window as the close
-// box does. closeAt 0: the test never closes it.
-Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeAt, int timeoutMs = 60000);
+// box does. closeAt 0: the test never closes it. opener, when given, is what
+// opens the window instead of the command (the message at a run's end, say).
+Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeAt, int timeoutMs = 60000,
+                        const std::function<void()> &opener = {});
 
 // The script that passes the imitation site's access check.
 inline const QString passChallengeScript = QStringLiteral("document.getElementById('challengePass').click()");
