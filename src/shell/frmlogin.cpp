@@ -1,6 +1,7 @@
 #include "frmlogin.h"
 
 #include "deferredshow.h"
+#include "windowlook.h"
 #include "driving/directorypages.h"
 #include "webengine/pageconsole.h"
 
@@ -18,6 +19,7 @@ TFrmLogin::TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *ow
     , origin(origin)
 {
     setWindowTitle("アクセス認証の設定");
+    drawThroughOpenGLFromTheStart(this);
     setModal(true);
     setMinimumSize(240, 200);
     resize(FirstSize);

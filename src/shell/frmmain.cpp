@@ -24,8 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,11 +65,7 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(windowFont(12));
-    // Where Qt shares OpenGL contexts the hidden browsers draw through OpenGL. A
-    // window that does not from the start is made anew when they come, and the
-    // window manager places it anew.
-    if (const QOpenGLContext *shared = QOpenGLContext::globalShareContext(); shared && shared->isValid())
-        (new QOpenGLWidget(this))->hide();
+    drawThroughOpenGLFromTheStart(this);
     createControls();
     layOutControls();
     setMinimumSize(minimumWindowSize);

@@ -136,7 +136,10 @@ bool TestDesktop::waitForFocus(const XWindow &window)
     Windows seen;
     if (waitFor([this, &window](const Windows &) { return x.activeWindow() == window.id; }, &seen))
         return true;
-    qWarning() << window.caption << "did not get the focus";
+    const unsigned long active = x.activeWindow();
+    const auto holder = std::find_if(seen.begin(), seen.end(), [active](const XWindow &w) { return w.id == active; });
+    qWarning() << window.caption << "did not get the focus; it is with"
+               << (holder != seen.end() ? holder->caption : QString::number(active));
     return false;
 }
 
