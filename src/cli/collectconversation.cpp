@@ -8,27 +8,6 @@ namespace CollectConversation {
 
 namespace {
 
-// The first word of the end line.
-QString EndingName(RunOutcome outcome)
-{
-    switch (outcome) {
-    case RunOutcome::Completed:
-        return QStringLiteral("完了");
-    case RunOutcome::Cancelled:
-    case RunOutcome::Closing:
-        return QStringLiteral("中断");
-    case RunOutcome::NoResponse:
-        return QStringLiteral("応答なしで中断");
-    case RunOutcome::WriteFailed:
-        return QStringLiteral("書き込み失敗で中断");
-    case RunOutcome::Challenge:
-        return QStringLiteral("アクセス制限で中断");
-    case RunOutcome::ListNotFollowed:
-        return QStringLiteral("一覧をたどれずに終了");
-    }
-    return {};
-}
-
 bool Continuable(RunOutcome outcome)
 {
     switch (outcome) {
@@ -61,7 +40,7 @@ QStringList endLines(const RunReport &report)
         lines << QStringLiteral("Lodorin のウィンドウを開き、右クリックメニューの「アクセス制限確認(&D)」で確認を通過してから、"
                                 "--continue を付けて続きから取得してください。");
     QString endLine = QStringLiteral("%1: %2行, 読み込めなかったページ %3件, %4")
-                          .arg(EndingName(report.outcome))
+                          .arg(RunTexts::endingName(report.outcome))
                           .arg(report.linesWritten)
                           .arg(report.unreadPages)
                           .arg(QFileInfo(report.path).absoluteFilePath());

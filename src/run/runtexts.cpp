@@ -2,6 +2,26 @@
 
 namespace RunTexts {
 
+QString endingName(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Completed:
+        return QStringLiteral("完了");
+    case RunOutcome::Cancelled:
+    case RunOutcome::Closing:
+        return QStringLiteral("中断");
+    case RunOutcome::NoResponse:
+        return QStringLiteral("応答なしで中断");
+    case RunOutcome::WriteFailed:
+        return QStringLiteral("書き込み失敗で中断");
+    case RunOutcome::Challenge:
+        return QStringLiteral("アクセス制限で中断");
+    case RunOutcome::ListNotFollowed:
+        return QStringLiteral("一覧をたどれずに終了");
+    }
+    return {};
+}
+
 QString status(const RunStatus &status)
 {
     return status.className + QStringLiteral(" - ") + status.area + QStringLiteral(" : ")

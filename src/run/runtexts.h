@@ -9,6 +9,8 @@
 // an ended run left behind.
 namespace RunTexts {
 
+// The first words of the status line and the end line at a run's end: "完了", "中断"...
+QString endingName(RunOutcome outcome);
 // "弁護士 - 東京都 : 120/1934件 取得中..."
 QString status(const RunStatus &status);
 // Empty for None. Of an interrupted run's file, what the window follows with

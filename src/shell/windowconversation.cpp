@@ -23,31 +23,10 @@ QString Duration(qint64 seconds)
     return QStringLiteral("%1分").arg(qMax<qint64>(1, (seconds + 59) / 60));
 }
 
-// The first words of the status line at a run's end, those of lodorin collect's end line.
-QString EndingName(RunOutcome outcome)
-{
-    switch (outcome) {
-    case RunOutcome::Completed:
-        return QStringLiteral("完了");
-    case RunOutcome::Cancelled:
-    case RunOutcome::Closing:
-        return QStringLiteral("中断");
-    case RunOutcome::NoResponse:
-        return QStringLiteral("応答なしで中断");
-    case RunOutcome::WriteFailed:
-        return QStringLiteral("書き込み失敗で中断");
-    case RunOutcome::Challenge:
-        return QStringLiteral("アクセス制限で中断");
-    case RunOutcome::ListNotFollowed:
-        return QStringLiteral("一覧をたどれずに終了");
-    }
-    return {};
-}
-
 QString OutcomeStatus(const RunReport &report)
 {
     return QStringLiteral("%1: %2行, 読み込めなかったページ %3件")
-        .arg(EndingName(report.outcome), Count(report.linesWritten), Count(report.unreadPages));
+        .arg(RunTexts::endingName(report.outcome), Count(report.linesWritten), Count(report.unreadPages));
 }
 
 // What the file holds, for every end message.
