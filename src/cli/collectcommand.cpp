@@ -4,18 +4,20 @@
 #include "collectoptions.h"
 #include "terminalprogress.h"
 
-#include "run/progressrecord.h"
+#include "run/progressrecords.h"
 #include "run/runtexts.h"
 #include "platform/areadatabase.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -31,6 +33,48 @@ bool SameFile(const QString &a, const QString &b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
+// Why the command does not start with these options and this record, and its
+// exit code; no value when it may. Nothing has been touched yet.
+std::optional<std::pair<QString, CollectExit>> Refusal(const CollectOptions &options,
+                                                       const std::optional<ProgressRecord> &record)
+{
+    const OutputFile output = OutputFileOf(options.output);
+    if (output.isFolder)
+        return {{CollectConversation::oneLine(RunTexts::startProblem(StartProblem::FileIsFolder, output.path, {}))
+                     + QStringLiteral(" --output には保存先の CSV ファイルの名前を指定してください（例: %1）。")
+                           .arg(QDir(output.path).filePath(DefaultCsvFileName(options.request.mode, QString()))),
+                 ExitUsage}};
+    if (options.continueRun) {
+        if (!record)
+            return {{QStringLiteral("この条件で中断した取得の記録がないため、続きから取得できません。"), ExitNothingToContinue}};
+        if (!SameFile(record->csvPath, output.path))
+            return {{QStringLiteral("中断した取得のファイルは %1 です。--output に同じファイルを指定してください。")
+                         .arg(record->csvPath),
+                     ExitUsage}};
+        // Unattended, a run of an earlier collection is not mixed into this one unasked.
+        if (ProgressRecords::isOld(*record) && !options.continueOld)
+            return {{QStringLiteral("この条件で中断した取得の記録は%1日以上前のものです%2。"
+                                    "古い記録のまま続きから取得するには --continue-old を、"
+                                    "新しく取得し直すには --continue の代わりに --force を付けて実行してください。")
+                         .arg(ProgressRecords::OldAfterDays)
+                         .arg(RunTexts::whereLeft(*record, record->csvPath, true)),
+                     ExitRecordOld}};
+        return std::nullopt;
+    }
+    const QFileInfo existing(output.path);
+    if ((existing.exists() || existing.isSymLink()) && !options.force) {
+        if (record && SameFile(record->csvPath, output.path))
+            return {{QStringLiteral("%1 は既にあり、この条件で中断した取得のファイルです%2。"
+                                    "続きから取得するには --continue を、最初から取得し直すには --force を付けて実行してください。")
+                         .arg(output.path, RunTexts::whereLeft(*record, QFileInfo(record->csvPath).fileName(),
+                                                               ProgressRecords::isOld(*record))),
+                     ExitOutputExists}};
+        return {{QStringLiteral("%1 は既にあります。置き換えるには --force を付けて実行してください。").arg(output.path),
+                 ExitOutputExists}};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int RunCollectCommand(const QStringList &arguments, const QString &programFolder, const CollectBrowsers &browsers)
@@ -40,7 +84,7 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         return ExitCompleted;
     }
     const ConditionsFiles files = ConditionsFiles::of(programFolder);
-    const QString recordPath = files.progressRecord();
+    const ProgressRecords records = files.progressRecords();
     AreaDatabase areaDb(AreaDatabase::besideProgram(programFolder));
     const auto areaNames = [&areaDb](int index) {
         return areaDb.exists() ? areaDb.areaNames(index) : std::nullopt;
@@ -57,17 +101,9 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
     }
     const QUrl origin = ReadDirectoryOrigin(files);
 
-    if (options.continueRun) {
-        const std::optional<ProgressRecord> record = ReadProgressRecord(recordPath);
-        if (!record || !record->sameConditions(ConditionsOf(options.request, origin))) {
-            PrintLine(QStringLiteral("この条件で中断した取得の記録がないため、続きから取得できません。"));
-            return ExitNothingToContinue;
-        }
-        if (!SameFile(record->csvPath, options.output)) {
-            PrintLine(QStringLiteral("中断した取得のファイルは %1 です。--output に同じファイルを指定してください。")
-                          .arg(record->csvPath));
-            return ExitUsage;
-        }
+    if (const auto refusal = Refusal(options, records.find(ConditionsOf(options.request, origin)))) {
+        PrintLine(refusal->first);
+        return refusal->second;
     }
 
     // The window and this command share the browser profile: one at a time.
@@ -83,7 +119,7 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
 
     TerminalProgress progress;
     AcquisitionRun run(browsers(origin), origin);
-    run.setProgressRecordPath(recordPath);
+    run.setProgressRecords(records);
     std::optional<RunReport> report;
     QEventLoop loop;
     QObject::connect(&run, &AcquisitionRun::started, &run, [&progress](const RunProgress &at) { progress.started(at); });
@@ -125,7 +161,9 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         problem = run.startNew(options.request, options.output);
     if (problem != StartProblem::None) {
         PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, run.csvPath(), run.fileError())));
-        return problem == StartProblem::NoClass || problem == StartProblem::NoArea ? ExitUsage : ExitWriteFailed;
+        const bool usage = problem == StartProblem::NoClass || problem == StartProblem::NoArea
+                           || problem == StartProblem::FileIsFolder;
+        return usage ? ExitUsage : ExitWriteFailed;
     }
     if (!report)
         loop.exec();
@@ -133,5 +171,5 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
 
     for (const QString &line : CollectConversation::endLines(*report))
         PrintLine(line);
-    return CollectConversation::exitCode(report->outcome);
+    return CollectConversation::exitCode(*report);
 }

@@ -286,7 +286,7 @@ void TestCollect::badOptions()
     QCOMPARE(result.lines.size(), 1);
     QVERIFY2(result.lines.first().startsWith(message), qPrintable(result.lines.first()));
     QVERIFY(!QFile::exists(program.path("out.csv")));
-    QVERIFY(!QFile::exists(program.path("config/lodorin/bnx_progress.json")));
+    QVERIFY(!QFile::exists(program.path("config/lodorin/progress")));
 }
 
 void TestCollect::signalsStopTheRun_data()

@@ -157,7 +157,7 @@ void TestContinueEndToEnd::interruptionsLeaveTheSameFile()
     run.dialogs.answers.enqueue(false); // do not open the file
     QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
     QCOMPARE(run.fileBytes(), expected);
-    QVERIFY(!QFile::exists(run.window->conditionsFiles().progressRecord()));
+    QCOMPARE(run.window->conditionsFiles().progressRecords().all().size(), 0);
 }
 
 // The directory puts up its access check in the middle of a run; the user

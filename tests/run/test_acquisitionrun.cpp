@@ -73,6 +73,8 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Rig> rig;
     QString pathOf(const QString &name) const { return dir->filePath(name); }
+    ProgressRecords records() const { return {pathOf("progress"), pathOf("bnx_progress.json")}; }
+    QString recordOf(const RunRequest &request) const { return records().pathFor(ConditionsOf(request, QUrl(origin))); }
 
 private slots:
     void init()
@@ -80,7 +82,7 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         rig = std::make_unique<Rig>();
         rig->run.setPauseMs(0);
-        rig->run.setProgressRecordPath(pathOf("progress.json"));
+        rig->run.setProgressRecords(records());
     }
     void cleanup()
     {
@@ -107,7 +109,7 @@ private slots:
         QVERIFY(!rig->run.isRunning());
         QCOMPARE(rig->browsersMade, 0);
         QCOMPARE(rig->started.size(), 0);
-        QVERIFY(!QFile::exists(pathOf("progress.json")));
+        QVERIFY(!QFile::exists(pathOf("progress")));
         if (problem == StartProblem::FileNotCreated)
             QVERIFY(!rig->run.fileError().isEmpty());
     }
@@ -122,7 +124,7 @@ private slots:
         const RunProgress first = rig->started.first().at(0).value<RunProgress>();
         QCOMPARE(first.combination, 1);
         QCOMPARE(first.combinations, 2);
-        QVERIFY(QFile::exists(pathOf("progress.json")));
+        QVERIFY(QFile::exists(recordOf(Request({QStringLiteral("東京都"), QStringLiteral("大阪府")}))));
 
         rig->search(2, {detail(1), detail(2)});
         rig->readDetail(QStringLiteral("一"));
@@ -184,7 +186,7 @@ private slots:
 
         Rig again;
         again.run.setPauseMs(0);
-        again.run.setProgressRecordPath(pathOf("progress.json"));
+        again.run.setProgressRecords(records());
         QCOMPARE(again.run.continueInterrupted(request), StartProblem::None);
         // Back in Tokyo, after the first entry: the page not read, then the rest once more.
         again.search(2, {detail(1), detail(2)});
@@ -200,7 +202,7 @@ private slots:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
         QCOMPARE(bytesOf(pathOf("out.csv")), bytesOf(pathOf("whole.csv")));
-        QVERIFY(!QFile::exists(pathOf("progress.json")));
+        QVERIFY(!QFile::exists(recordOf(request)));
     }
 
     // Stopped at its next step, the run keeps its record for a continuation,
@@ -220,7 +222,7 @@ private slots:
 
         Rig again;
         again.run.setPauseMs(0);
-        again.run.setProgressRecordPath(pathOf("progress.json"));
+        again.run.setProgressRecords(records());
         QCOMPARE(again.run.continueInterrupted(Request()), StartProblem::None);
         again.search(3, {detail(1), detail(2), detail(3)});
         QCOMPARE(again.detail.navigations(), QStringList{detail(2)});
