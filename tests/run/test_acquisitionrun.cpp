@@ -99,12 +99,17 @@ private slots:
         QTest::newRow("no member class") << Request({QStringLiteral("東京都")}, {}) << "out.csv" << StartProblem::NoClass;
         QTest::newRow("no area") << Request({}) << "out.csv" << StartProblem::NoArea;
         QTest::newRow("folder missing") << Request() << "missing/out.csv" << StartProblem::FileNotCreated;
+        QTest::newRow("a folder named out.csv") << Request() << "folder.csv" << StartProblem::FileIsFolder;
+        QTest::newRow("a folder") << Request() << "folder" << StartProblem::FileIsFolder;
+        QTest::newRow("a path ending in /") << Request() << "new/" << StartProblem::FileIsFolder;
     }
     void refusedStarts()
     {
         QFETCH(RunRequest, request);
         QFETCH(QString, file);
         QFETCH(StartProblem, problem);
+        QVERIFY(QDir(dir->path()).mkdir("folder.csv"));
+        QVERIFY(QDir(dir->path()).mkdir("folder"));
         QCOMPARE(rig->run.startNew(request, pathOf(file)), problem);
         QVERIFY(!rig->run.isRunning());
         QCOMPARE(rig->browsersMade, 0);
@@ -112,6 +117,12 @@ private slots:
         QVERIFY(!QFile::exists(pathOf("progress")));
         if (problem == StartProblem::FileNotCreated)
             QVERIFY(!rig->run.fileError().isEmpty());
+        // Nothing made, nothing hidden in a folder.
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{"folder", "folder.csv"}));
+        QVERIFY(QDir(pathOf("folder.csv")).isEmpty());
+        if (problem == StartProblem::FileIsFolder)
+            QCOMPARE(rig->run.csvPath(), QDir::cleanPath(pathOf(file)));
     }
 
     // Started, advanced through two combinations, finished with its counts.
@@ -230,6 +241,40 @@ private slots:
         again.readDetail(QStringLiteral("三"));
         QCOMPARE(again.report().outcome, RunOutcome::Completed);
         QCOMPARE(again.report().linesWritten, 3);
+    }
+
+    // Runs of other conditions, started and completed meanwhile, forget no
+    // interrupted run: each continues in its own file.
+    void otherWorkForgetsNothing()
+    {
+        const RunRequest tokyo = Request();
+        const RunRequest osaka = Request({QStringLiteral("大阪府")});
+        QCOMPARE(rig->run.startNew(tokyo, pathOf("tokyo.csv")), StartProblem::None);
+        rig->search(2, {detail(1), detail(2)});
+        rig->readDetail(QStringLiteral("一"));
+        rig->run.stopForClose();
+
+        Rig other;
+        other.run.setPauseMs(0);
+        other.run.setProgressRecords(records());
+        QVERIFY(!other.run.interruptedRun(osaka));
+        QCOMPARE(other.run.startNew(osaka, pathOf("osaka.csv")), StartProblem::None);
+        other.search(1, {detail(7)});
+        other.readDetail(QStringLiteral("七"));
+        QCOMPARE(other.report().outcome, RunOutcome::Completed);
+        QVERIFY(!QFile::exists(recordOf(osaka)));
+
+        Rig again;
+        again.run.setPauseMs(0);
+        again.run.setProgressRecords(records());
+        QCOMPARE(again.run.interruptedRun(tokyo)->csvPath, pathOf("tokyo.csv"));
+        QCOMPARE(again.run.continueInterrupted(tokyo), StartProblem::None);
+        again.search(2, {detail(1), detail(2)});
+        QCOMPARE(again.detail.navigations(), QStringList{detail(2)});
+        again.readDetail(QStringLiteral("二"));
+        QCOMPARE(again.report().outcome, RunOutcome::Completed);
+        QCOMPARE(again.report().linesWritten, 2);
+        QVERIFY(records().all().isEmpty());
     }
 
     void stopAskedTwiceEndsAtOnce()

@@ -326,6 +326,52 @@ private slots:
         QVERIFY(!QFile::exists(recordPath()));
     }
 
+    // A record not written for longer than a collection's pause is not used
+    // unasked: the question names the file, how far it came and when it was
+    // left, and a stray Enter starts anew. Yes continues it all the same.
+    void oldRecordIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("old");
+        QTest::newRow("two weeks: the usual question") << 14 << true << false;
+        QTest::newRow("old, continued") << ProgressRecords::OldAfterDays + 2 << true << true;
+        QTest::newRow("old, a new run") << ProgressRecords::OldAfterDays + 2 << false << true;
+    }
+    void oldRecordIsAskedAbout()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(bool, answer);
+        QFETCH(bool, old);
+        interruptAfterFirstEntry();
+        const QDateTime left = QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(9, 5));
+        {
+            QFile record(recordPath());
+            QVERIFY(record.open(QIODevice::ReadWrite));
+            QVERIFY(record.setFileTime(left, QFileDevice::FileModificationTime));
+        }
+        const QByteArray written = ReadAll(pathOf("out.csv"));
+
+        rig = std::make_unique<Rig>();
+        rig->run.setProgressRecords(records());
+        rig->dialogs.answers.enqueue(answer);
+        start(OneCombination(), QStringLiteral("new.csv"));
+        const QString question =
+            old ? QStringLiteral("ask 取得再開 (No): 前回の取得処理は途中で終了しています。\n"
+                                 "（out.csv、1行まで取得済み、%1 に中断）\n"
+                                 "この記録は30日以上前のもので、その後にサイトの一覧が変わっているかもしれません。\n"
+                                 "続きから取得しますか？")
+                      .arg(left.toString(QStringLiteral("yyyy年M月d日 09:05")))
+                : QStringLiteral("ask 取得再開: 前回の取得処理は途中で終了しています。\n（out.csv、1行まで取得済み）\n"
+                                 "続きから取得しますか？");
+        QCOMPARE(rig->said(), QStringList{question});
+        QVERIFY(rig->run.isRunning());
+        QCOMPARE(rig->run.csvPath(), pathOf(answer ? "out.csv" : "new.csv"));
+        QCOMPARE(rig->dialogs.offeredName.isEmpty(), answer);
+        if (!answer)
+            QCOMPARE(ReadAll(pathOf("out.csv")), written);
+    }
+
     // A file the run cannot prove it wrote is not continued and not touched:
     // the user is told why, and a new run in a file of their choosing is offered.
     void fileNotAsLeftStartsANewRun_data()
