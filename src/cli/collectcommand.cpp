@@ -20,6 +20,8 @@
 #include <optional>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 
 void PrintLine(const QString &line)
@@ -28,9 +30,16 @@ void PrintLine(const QString &line)
     std::fflush(stderr);
 }
 
+// One file under two names: the same path, or the same device and inode
+// (a path through a linked folder, say). Whether it is the file the run left
+// is proven only when the run opens it.
 bool SameFile(const QString &a, const QString &b)
 {
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
+        return true;
+    struct stat x = {}, y = {};
+    return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0
+           && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 // Why the command does not start with these options and this record, and its

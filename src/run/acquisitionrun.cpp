@@ -88,7 +88,7 @@ OutputFile OutputFileOf(const QString &chosenPath)
     if (chosenPath.endsWith(u'/') || QFileInfo(chosenPath).isDir())
         return {QDir::cleanPath(QFileInfo(chosenPath).absoluteFilePath()), true};
     // Absolute: a continuation from another folder finds the same file.
-    const QString path = QFileInfo(CompleteCsvExtension(chosenPath)).absoluteFilePath();
+    const QString path = QDir::cleanPath(QFileInfo(CompleteCsvExtension(chosenPath)).absoluteFilePath());
     return {path, QFileInfo(path).isDir()};
 }
 
@@ -273,6 +273,9 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
     } else if (outcome == RunOutcome::Completed || outcome == RunOutcome::ListNotFollowed) {
         // Nothing is left to continue, and continuing cannot mend a list that leads astray.
         removeProgressRecord();
+        // Pages named as not read in this file before have been read now.
+        if (outcome == RunOutcome::Completed && report.unreadPages == 0)
+            QFile::remove(UnreadListPath(path));
     }
     emit finished(report);
 }

@@ -194,6 +194,7 @@ private slots:
         QCOMPARE(rig->run.startNew(request, pathOf("out.csv")), StartProblem::None);
         walk(*rig, true);
         QCOMPARE(rig->report().unreadPages, 1);
+        QVERIFY(QFile::exists(pathOf("out_未取得.txt")));
 
         Rig again;
         again.run.setPauseMs(0);
@@ -214,6 +215,8 @@ private slots:
         };
         QCOMPARE(bytesOf(pathOf("out.csv")), bytesOf(pathOf("whole.csv")));
         QVERIFY(!QFile::exists(recordOf(request)));
+        // The list of pages not read is gone with them.
+        QVERIFY(!QFile::exists(pathOf("out_未取得.txt")));
     }
 
     // Stopped at its next step, the run keeps its record for a continuation,
