@@ -110,7 +110,8 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
     }
     const QUrl origin = ReadDirectoryOrigin(files);
 
-    if (const auto refusal = Refusal(options, records.find(ConditionsOf(options.request, origin)))) {
+    const std::optional<ProgressRecord> interrupted = records.find(ConditionsOf(options.request, origin));
+    if (const auto refusal = Refusal(options, interrupted)) {
         PrintLine(refusal->first);
         return refusal->second;
     }
@@ -166,8 +167,13 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
             return ExitCannotContinue;
         }
     }
-    if (problem == StartProblem::InterruptedFileGone)
+    if (problem == StartProblem::InterruptedFileGone) {
+        // Where the window would ask, the command says what a new run does to the run left before.
+        if (interrupted && !options.continueRun)
+            PrintLine(QStringLiteral("この条件で中断した取得%1の記録は、新しく始めるこの取得の記録に置き換わります。")
+                          .arg(RunTexts::whereLeft(*interrupted, interrupted->csvPath, true)));
         problem = run.startNew(options.request, options.output);
+    }
     if (problem != StartProblem::None) {
         PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, run.csvPath(), run.fileError())));
         const bool usage = problem == StartProblem::NoClass || problem == StartProblem::NoArea

@@ -262,6 +262,9 @@ void TestContinueEndToEnd::continueOnTheCommandLine_data()
     QTest::newRow("a record older than 30 days, --continue-old") << check << twoPrefectures << "old record, continue-old"
                                                                  << 0 << whole;
     QTest::newRow("the record of an earlier version") << check << twoPrefectures << "earlier version's record" << 0 << whole;
+    // Not continued: a new run, told of the run it replaces.
+    QTest::newRow("a new run with --force") << check << twoPrefectures << "--force" << 0
+                                            << "この条件で中断した取得（{folder}/out.csv、";
     // Continued, but the directory changed meanwhile: said, with a code of its own.
     QTest::newRow("list changed") << "detail pages refused" << twoPrefectures << "list changed" << 12
                                   << "中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません";
@@ -394,6 +397,8 @@ void TestContinueEndToEnd::continueOnTheCommandLine()
         back.edits.removed = {removedEntry};
     } else if (fault == "without --continue") {
         arguments.removeAll("--continue");
+    } else if (fault == "--force") {
+        arguments.replaceInStrings(QRegularExpression("^--continue$"), "--force");
     }
     const QMap<QString, QByteArray> before = userFiles(program);
 
