@@ -40,6 +40,7 @@ echo "no desktop session: collecting the 沖縄特別会員 of 沖縄県 from th
 mkdir -p build/demo
 output="$PWD/build/demo/沖縄県_弁護士リスト.csv"
 status=0
-"$bin/lodorin" collect --lawyers --class 沖縄特別会員 --area 沖縄県 --output "$output" || status=$?
+# --force: each demonstration writes the file afresh.
+"$bin/lodorin" collect --lawyers --class 沖縄特別会員 --area 沖縄県 --output "$output" --force || status=$?
 echo "the file: $output"
 exit "$status"

@@ -4,7 +4,6 @@
 #include "collectionfile.h"
 #include "messagetext.h"
 
-#include "run/progressrecord.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -59,11 +58,9 @@ CompareResult CompareFiles(const CompareRequest &request)
                 Say(QStringLiteral("保存先の %1 は比較するファイル %2 と同じです。別の保存先を指定してください。"),
                     request.output, input)};
     }
-    const std::optional<ProgressRecord> record
-        = request.progressRecord.isEmpty() ? std::nullopt : ReadProgressRecord(request.progressRecord);
-    if (record) {
+    for (const ProgressRecord &record : request.interruptedRuns.all()) {
         for (const QString &input : {request.earlier, request.later}) {
-            if (QFileInfo::exists(input) && SameFile(record->csvPath, input))
+            if (QFileInfo::exists(input) && SameFile(record.csvPath, input))
                 return BadInput(Say(QStringLiteral("%1 は中断した取得のファイルで、まだすべての情報を取得していません。"
                                                    "取得していない情報が「%2」と出てしまうため、比較しませんでした。"
                                                    "続きから取得を終えてから比較してください。"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extraction/csvoutput.h"
+#include "run/progressrecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,9 +15,9 @@ struct CompareRequest
     QString earlier;
     QString later;
     QString output;
-    // The record of an interrupted run (ConditionsFiles::progressRecord());
-    // empty to heed none.
-    QString progressRecord;
+    // The records of interrupted runs (ConditionsFiles::progressRecords());
+    // nowhere to heed none.
+    ProgressRecords interruptedRuns;
 };
 
 struct CompareSuccess
@@ -46,6 +47,6 @@ using CompareResult = std::variant<CompareSuccess, CompareFailure>;
 // Reads both files, compares them and writes the change list whole, in the
 // later file's encoding and line ends. On any failure nothing is written and
 // an existing file at output stays as it was.
-// A file that the progress record names is refused: its run has not read
+// A file that a progress record names is refused: its run has not read
 // every entry yet, so whatever it lacks would show as 新規 or 抹消.
 CompareResult CompareFiles(const CompareRequest &request);

@@ -4,19 +4,23 @@
 #include "collectoptions.h"
 #include "terminalprogress.h"
 
-#include "run/progressrecord.h"
+#include "run/progressrecords.h"
 #include "run/runtexts.h"
 #include "platform/areadatabase.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,9 +30,58 @@ void PrintLine(const QString &line)
     std::fflush(stderr);
 }
 
+// One file under two names: the same path, or the same device and inode
+// (a path through a linked folder, say). Whether it is the file the run left
+// is proven only when the run opens it.
 bool SameFile(const QString &a, const QString &b)
 {
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
+        return true;
+    struct stat x = {}, y = {};
+    return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0
+           && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// Why the command does not start with these options and this record, and its
+// exit code; no value when it may. Nothing has been touched yet.
+std::optional<std::pair<QString, CollectExit>> Refusal(const CollectOptions &options,
+                                                       const std::optional<ProgressRecord> &record)
+{
+    const OutputFile output = OutputFileOf(options.output);
+    if (output.isFolder)
+        return {{CollectConversation::oneLine(RunTexts::startProblem(StartProblem::FileIsFolder, output.path, {}))
+                     + QStringLiteral(" --output には保存先の CSV ファイルの名前を指定してください（例: %1）。")
+                           .arg(QDir(output.path).filePath(DefaultCsvFileName(options.request.mode, QString()))),
+                 ExitUsage}};
+    if (options.continueRun) {
+        if (!record)
+            return {{QStringLiteral("この条件で中断した取得の記録がないため、続きから取得できません。"), ExitNothingToContinue}};
+        if (!SameFile(record->csvPath, output.path))
+            return {{QStringLiteral("中断した取得のファイルは %1 です。--output に同じファイルを指定してください。")
+                         .arg(record->csvPath),
+                     ExitUsage}};
+        // Unattended, a run of an earlier collection is not mixed into this one unasked.
+        if (ProgressRecords::isOld(*record) && !options.continueOld)
+            return {{QStringLiteral("この条件で中断した取得の記録は%1日以上前のものです%2。"
+                                    "古い記録のまま続きから取得するには --continue-old を、"
+                                    "新しく取得し直すには --continue の代わりに --force を付けて実行してください。")
+                         .arg(ProgressRecords::OldAfterDays)
+                         .arg(RunTexts::whereLeft(*record, record->csvPath, true)),
+                     ExitRecordOld}};
+        return std::nullopt;
+    }
+    const QFileInfo existing(output.path);
+    if ((existing.exists() || existing.isSymLink()) && !options.force) {
+        if (record && SameFile(record->csvPath, output.path))
+            return {{QStringLiteral("%1 は既にあり、この条件で中断した取得のファイルです%2。"
+                                    "続きから取得するには --continue を、最初から取得し直すには --force を付けて実行してください。")
+                         .arg(output.path, RunTexts::whereLeft(*record, QFileInfo(record->csvPath).fileName(),
+                                                               ProgressRecords::isOld(*record))),
+                     ExitOutputExists}};
+        return {{QStringLiteral("%1 は既にあります。置き換えるには --force を付けて実行してください。").arg(output.path),
+                 ExitOutputExists}};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -40,7 +93,7 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         return ExitCompleted;
     }
     const ConditionsFiles files = ConditionsFiles::of(programFolder);
-    const QString recordPath = files.progressRecord();
+    const ProgressRecords records = files.progressRecords();
     AreaDatabase areaDb(AreaDatabase::besideProgram(programFolder));
     const auto areaNames = [&areaDb](int index) {
         return areaDb.exists() ? areaDb.areaNames(index) : std::nullopt;
@@ -57,17 +110,10 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
     }
     const QUrl origin = ReadDirectoryOrigin(files);
 
-    if (options.continueRun) {
-        const std::optional<ProgressRecord> record = ReadProgressRecord(recordPath);
-        if (!record || !record->sameConditions(ConditionsOf(options.request, origin))) {
-            PrintLine(QStringLiteral("この条件で中断した取得の記録がないため、続きから取得できません。"));
-            return ExitNothingToContinue;
-        }
-        if (!SameFile(record->csvPath, options.output)) {
-            PrintLine(QStringLiteral("中断した取得のファイルは %1 です。--output に同じファイルを指定してください。")
-                          .arg(record->csvPath));
-            return ExitUsage;
-        }
+    const std::optional<ProgressRecord> interrupted = records.find(ConditionsOf(options.request, origin));
+    if (const auto refusal = Refusal(options, interrupted)) {
+        PrintLine(refusal->first);
+        return refusal->second;
     }
 
     // The window and this command share the browser profile: one at a time.
@@ -83,7 +129,7 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
 
     TerminalProgress progress;
     AcquisitionRun run(browsers(origin), origin);
-    run.setProgressRecordPath(recordPath);
+    run.setProgressRecords(records);
     std::optional<RunReport> report;
     QEventLoop loop;
     QObject::connect(&run, &AcquisitionRun::started, &run, [&progress](const RunProgress &at) { progress.started(at); });
@@ -121,11 +167,18 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
             return ExitCannotContinue;
         }
     }
-    if (problem == StartProblem::InterruptedFileGone)
+    if (problem == StartProblem::InterruptedFileGone) {
+        // Where the window would ask, the command says what a new run does to the run left before.
+        if (interrupted && !options.continueRun)
+            PrintLine(QStringLiteral("この条件で中断した取得%1の記録は、新しく始めるこの取得の記録に置き換わります。")
+                          .arg(RunTexts::whereLeft(*interrupted, interrupted->csvPath, true)));
         problem = run.startNew(options.request, options.output);
+    }
     if (problem != StartProblem::None) {
         PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, run.csvPath(), run.fileError())));
-        return problem == StartProblem::NoClass || problem == StartProblem::NoArea ? ExitUsage : ExitWriteFailed;
+        const bool usage = problem == StartProblem::NoClass || problem == StartProblem::NoArea
+                           || problem == StartProblem::FileIsFolder;
+        return usage ? ExitUsage : ExitWriteFailed;
     }
     if (!report)
         loop.exec();
@@ -133,5 +186,5 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
 
     for (const QString &line : CollectConversation::endLines(*report))
         PrintLine(line);
-    return CollectConversation::exitCode(report->outcome);
+    return CollectConversation::exitCode(*report);
 }

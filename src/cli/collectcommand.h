@@ -16,9 +16,15 @@ enum CollectExit {
     ExitWriteFailed = 8,
     ExitChallenge = 9,   // the directory's access check is up
     ExitListNotFollowed = 10, // a result list led off the directory or back to itself
+    // Completed, but not whole: detail pages not read (--continue reads them),
+    // or a continued run found the directory's list changed while it was away.
+    ExitPagesUnread = 11,
+    ExitListChanged = 12,
     ExitUsage = 64,      // the command line cannot be followed
     ExitNothingToContinue = 66,
     ExitCannotContinue = 67, // the interrupted run's file is not as it was left: nothing was written
+    ExitRecordOld = 68,      // the interrupted run's record is old: --continue-old continues it
+    ExitOutputExists = 73,   // the output file exists: --force replaces it
 };
 
 // The browsers of the command's run, for the directory at origin. They are

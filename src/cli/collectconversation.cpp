@@ -44,6 +44,12 @@ QStringList endLines(const RunReport &report)
                           .arg(report.linesWritten)
                           .arg(report.unreadPages)
                           .arg(QFileInfo(report.path).absoluteFilePath());
+    // Where the pages not read are named, and how they are read after all.
+    if (report.outcome == RunOutcome::Completed && report.unreadPages > 0) {
+        if (!report.unreadListPath.isEmpty())
+            endLine += QStringLiteral(", そのアドレスは %1 にあります").arg(report.unreadListPath);
+        endLine += QStringLiteral(", --continue を付けて同じ条件で実行すると読み込めなかったページから読み直します");
+    }
     // What the window's end message says of a list that changed while the run was away.
     if (report.listChanged)
         endLine += QStringLiteral(", 中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません");
@@ -53,11 +59,13 @@ QStringList endLines(const RunReport &report)
     return lines << endLine;
 }
 
-CollectExit exitCode(RunOutcome outcome)
+CollectExit exitCode(const RunReport &report)
 {
-    switch (outcome) {
+    switch (report.outcome) {
     case RunOutcome::Completed:
-        return ExitCompleted;
+        if (report.unreadPages > 0)
+            return ExitPagesUnread;
+        return report.listChanged ? ExitListChanged : ExitCompleted;
     case RunOutcome::Cancelled:
     case RunOutcome::Closing:
         return ExitStopped;

@@ -14,8 +14,11 @@ namespace CollectConversation {
 QString oneLine(QString text);
 // The lines after a run: the window's notice, what to do next, and the end line
 // "完了: 1934行, 読み込めなかったページ 0件, /home/user/弁護士リスト.csv"; a run
-// that can go on says at its end how.
+// that can go on says at its end how, and one that completed but is not whole
+// says why.
 QStringList endLines(const RunReport &report);
-CollectExit exitCode(RunOutcome outcome);
+// A completed run that is not whole has a code of its own: pages not read
+// first, which --continue mends, then a list that changed.
+CollectExit exitCode(const RunReport &report);
 
 } // namespace CollectConversation

@@ -1,5 +1,6 @@
 #include "collectoptions.h"
 
+#include "cli/collectcommand.h"
 #include "platform/areadatabase.h"
 #include "run/choices.h"
 
@@ -24,6 +25,10 @@ struct Parser
     const QCommandLineOption start{"start", "開始位置（この件目付近から）。", "N"};
     const QCommandLineOption output{"output", "保存先の CSV ファイル（必須）。", "FILE"};
     const QCommandLineOption continueRun{"continue", "この条件で中断した取得の続きから取得する。"};
+    const QCommandLineOption continueOld{"continue-old",
+                                         QString("%1日以上前に中断した取得でも続きから取得する（--continue を含む）。")
+                                             .arg(ProgressRecords::OldAfterDays)};
+    const QCommandLineOption force{"force", "保存先のファイルが既にあれば置き換える。"};
     const QCommandLineOption help{"help", "この説明を表示する。"};
 
     Parser()
@@ -31,7 +36,8 @@ struct Parser
         parser.setApplicationDescription(
             "Lodorin の取得をウィンドウなしで実行する。指定しない条件は bnx.ini に保存された条件を使う。");
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({lawyers, corporations, memberClass, prefecture, area, sort, start, output, continueRun, help});
+        parser.addOptions(
+            {lawyers, corporations, memberClass, prefecture, area, sort, start, output, continueRun, continueOld, force, help});
     }
 };
 
@@ -150,7 +156,9 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
     options.output = p.parser.value(p.output).trimmed();
     if (options.output.isEmpty())
         return Problem("--output で保存先の CSV ファイルを指定してください。");
-    options.continueRun = p.parser.isSet(p.continueRun);
+    options.continueOld = p.parser.isSet(p.continueOld);
+    options.continueRun = p.parser.isSet(p.continueRun) || options.continueOld;
+    options.force = p.parser.isSet(p.force);
     return options;
 }
 
@@ -160,5 +168,24 @@ QString CollectHelp()
     // Qt's own first line names the executable; the command has its own.
     QString text = p.parser.helpText();
     text.replace(0, text.indexOf(u'\n'), "使い方: lodorin collect [オプション]");
+    const QList<std::pair<int, QString>> codes{
+        {ExitCompleted, "最後まで取得した（該当なしも含む）"},
+        {ExitFailed, "Lodorin が既に実行中か、起動できない"},
+        {ExitStopped, "SIGINT か SIGTERM で止めた"},
+        {ExitNoResponse, "サイトから応答がない"},
+        {ExitWriteFailed, "ファイルに書き込めない"},
+        {ExitChallenge, "サイトのアクセス制限確認が出た"},
+        {ExitListNotFollowed, "検索結果の一覧を最後までたどれなかった"},
+        {ExitPagesUnread, "最後まで進んだが、読み込めなかったページがある（--continue で読み直す）"},
+        {ExitListChanged, "続きから取得したが、中断の間にサイトの一覧が変わった（取得漏れや重複があるかもしれない）"},
+        {ExitUsage, "コマンドラインに従えない（保存先がフォルダーの場合も）"},
+        {ExitNothingToContinue, "--continue だが、この条件で中断した取得の記録がない"},
+        {ExitCannotContinue, "--continue だが、中断した取得のファイルが中断した時のままでない（何も書き込まない）"},
+        {ExitRecordOld, QString("--continue だが、記録が%1日以上前のもの（--continue-old で続ける）").arg(ProgressRecords::OldAfterDays)},
+        {ExitOutputExists, "保存先のファイルが既にある（--force で置き換える）"},
+    };
+    text += "\n終了コード:\n";
+    for (const auto &[code, meaning] : codes)
+        text += QString("  %1  %2\n").arg(code, 2).arg(meaning);
     return text;
 }

@@ -16,6 +16,8 @@ struct CollectOptions
     RunRequest request;
     QString output;
     bool continueRun = false;
+    bool continueOld = false; // a record older than ProgressRecords::OldAfterDays is continued too
+    bool force = false;       // an existing output file is replaced
 };
 
 // Why the command line cannot be followed, in one line for the user.
@@ -34,5 +36,5 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
                                                                const std::optional<Conditions> &stored,
                                                                const AreaNames &areaNames);
 
-// The text of --help.
+// The text of --help, with the exit codes.
 QString CollectHelp();

@@ -81,7 +81,7 @@ int RunCompareCommand(const QStringList &arguments, const QString &programFolder
         return Usage("--output で変更一覧の保存先の CSV ファイルを指定してください。");
 
     const CompareResult result
-        = CompareFiles({files[0], files[1], output, ConditionsFiles::of(programFolder).progressRecord()});
+        = CompareFiles({files[0], files[1], output, ConditionsFiles::of(programFolder).progressRecords()});
     if (const auto *failure = std::get_if<CompareFailure>(&result)) {
         PrintLine(failure->message);
         return ExitOf(failure->kind);

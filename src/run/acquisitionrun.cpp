@@ -53,9 +53,9 @@ void AcquisitionRun::setStepTimeoutMs(int ms)
         steps->setStepTimeoutMs(ms);
 }
 
-void AcquisitionRun::setProgressRecordPath(const QString &recordPath)
+void AcquisitionRun::setProgressRecords(const ProgressRecords &folder)
 {
-    progressPath = recordPath;
+    records = folder;
 }
 
 // The browsers come only now: a run refused by its checks starts no browser engine.
@@ -83,6 +83,15 @@ RunConditions ConditionsOf(const RunRequest &request, const QUrl &origin)
     return conditions;
 }
 
+OutputFile OutputFileOf(const QString &chosenPath)
+{
+    if (chosenPath.endsWith(u'/') || QFileInfo(chosenPath).isDir())
+        return {QDir::cleanPath(QFileInfo(chosenPath).absoluteFilePath()), true};
+    // Absolute: a continuation from another folder finds the same file.
+    const QString path = QDir::cleanPath(QFileInfo(CompleteCsvExtension(chosenPath)).absoluteFilePath());
+    return {path, QFileInfo(path).isDir()};
+}
+
 StartProblem AcquisitionRun::check(const RunRequest &request)
 {
     if (request.checkedClasses.isEmpty())
@@ -94,12 +103,7 @@ StartProblem AcquisitionRun::check(const RunRequest &request)
 
 std::optional<ProgressRecord> AcquisitionRun::interruptedRun(const RunRequest &request) const
 {
-    if (progressPath.isEmpty())
-        return std::nullopt;
-    std::optional<ProgressRecord> interrupted = ReadProgressRecord(progressPath);
-    if (interrupted && !interrupted->sameConditions(ConditionsOf(request, origin)))
-        return std::nullopt;
-    return interrupted;
+    return records.find(ConditionsOf(request, origin));
 }
 
 StartProblem AcquisitionRun::startNew(const RunRequest &request, const QString &chosenPath)
@@ -108,8 +112,10 @@ StartProblem AcquisitionRun::startNew(const RunRequest &request, const QString &
         return StartProblem::None;
     if (const StartProblem problem = check(request); problem != StartProblem::None)
         return problem;
-    // Absolute: a continuation from another folder finds the same file.
-    path = QFileInfo(CompleteCsvExtension(chosenPath)).absoluteFilePath();
+    const OutputFile output = OutputFileOf(chosenPath);
+    path = output.path;
+    if (output.isFolder)
+        return StartProblem::FileIsFolder;
     switch (csvFile.open(path, request.mode)) {
     case CsvFile::OpenResult::Opened:
         break;
@@ -167,9 +173,11 @@ void AcquisitionRun::begin(RunConditions conditions)
     current.combinations = int(conditions.ctgrList.size()) * areas;
     current.combination = start.ctgrPos * areas + start.areaPos + 1;
     emit started(current);
+    progressPath = records.pathFor(conditions);
     record = ProgressRecord{path, conditions.mode, conditions.ctgrList, conditions.areaList, conditions.sortIndex,
                             conditions.startEntry, start, csvFile.size(), csvFile.identity(), csvFile.digest()};
-    // Written at once: a run that is not continued replaces the record of the one before.
+    // Written at once: a run that is not continued replaces the record of the
+    // one before of the same conditions.
     recordRefused = false;
     unreadAddresses.clear();
     writeRecord();
@@ -265,6 +273,9 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
     } else if (outcome == RunOutcome::Completed || outcome == RunOutcome::ListNotFollowed) {
         // Nothing is left to continue, and continuing cannot mend a list that leads astray.
         removeProgressRecord();
+        // Pages named as not read in this file before have been read now.
+        if (outcome == RunOutcome::Completed && report.unreadPages == 0)
+            QFile::remove(UnreadListPath(path));
     }
     emit finished(report);
 }

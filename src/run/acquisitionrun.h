@@ -4,7 +4,7 @@
 #include "driving/pagesteps.h"
 #include "driving/requestgate.h"
 #include "extraction/csvoutput.h"
-#include "run/progressrecord.h"
+#include "run/progressrecords.h"
 
 #include <QList>
 #include <QObject>
@@ -29,12 +29,22 @@ struct RunRequest
 // The conditions a run takes from a request.
 RunConditions ConditionsOf(const RunRequest &request, const QUrl &origin);
 
+// The file a run writes for the path the user chose: absolute, ".csv"
+// completed. A path that ends with "/" or leads to a folder names a folder.
+struct OutputFile
+{
+    QString path;
+    bool isFolder = false;
+};
+OutputFile OutputFileOf(const QString &chosenPath);
+
 // Why a run did not start.
 enum class StartProblem {
     None,
     NoClass,             // no member class checked
     NoArea,              // no area checked
     FileInUse,           // the chosen file exists and cannot be replaced
+    FileIsFolder,        // the chosen path names a folder
     FileNotCreated,      // the chosen file cannot be made
     // The file of the interrupted run cannot be continued, and is left as it is:
     InterruptedFileGone,     // it is not there
@@ -95,9 +105,9 @@ public:
     // or written when it could not.
     QString csvPath() const { return path; }
     QString fileError() const { return csvFile.errorString(); }
-    // Where the run records its progress after every detail page, so an
-    // interrupted run can be continued; empty: nowhere.
-    void setProgressRecordPath(const QString &recordPath);
+    // Where runs record their progress after every detail page, so an
+    // interrupted run can be continued; by default nowhere.
+    void setProgressRecords(const ProgressRecords &folder);
     // The pause between the starts of two requests to the directory, and the
     // step time-out of the page steps, for this and later runs.
     void setPauseMs(int ms);
@@ -135,7 +145,8 @@ private:
     QUrl origin;
     CsvFile csvFile;
     QString path;
-    QString progressPath;
+    ProgressRecords records;
+    QString progressPath; // the record of the run under way
     ProgressRecord record;
     bool recordRefused = false; // told once per run
     QStringList unreadAddresses;

@@ -44,9 +44,11 @@ ConditionsFiles ConditionsFiles::of(const QString &programFolder)
             userFolder.filePath(QStringLiteral("lodorin/bnx.ini"))};
 }
 
-QString ConditionsFiles::progressRecord() const
+ProgressRecords ConditionsFiles::progressRecords() const
 {
-    return QFileInfo(user).dir().filePath(QStringLiteral("bnx_progress.json"));
+    const QDir folder = QFileInfo(user).dir();
+    // Earlier versions kept one record, beside the conditions.
+    return {folder.filePath(QStringLiteral("progress")), folder.filePath(QStringLiteral("bnx_progress.json"))};
 }
 
 std::optional<Conditions> ReadConditions(const ConditionsFiles &files)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "run/progressrecords.h"
 #include "run/savewhole.h"
 
 #include <QList>
@@ -17,8 +18,9 @@ struct ConditionsFiles
     QString user;   // bnx.ini in $XDG_CONFIG_HOME/lodorin, by default ~/.config/lodorin
 
     static ConditionsFiles of(const QString &programFolder);
-    // Beside the user's conditions: how far an interrupted run came.
-    QString progressRecord() const;
+    // Beside the user's conditions, in the folder progress: how far each
+    // interrupted run came, one record for each set of conditions.
+    ProgressRecords progressRecords() const;
 };
 
 // The user's conditions as kept in bnx.ini, section Config.

@@ -3,6 +3,7 @@
 #include "savewhole.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,7 +28,18 @@ std::optional<qint64> Number(const QJsonValue &value, qint64 least, qint64 most)
 bool ProgressRecord::sameConditions(const RunConditions &conditions) const
 {
     return mode == conditions.mode && ctgrList == conditions.ctgrList && areaList == conditions.areaList
-           && sortIndex == conditions.sortIndex;
+           && sortIndex == conditions.sortIndex && startEntry == conditions.startEntry;
+}
+
+RunConditions ProgressRecord::conditions() const
+{
+    RunConditions conditions;
+    conditions.mode = mode;
+    conditions.ctgrList = ctgrList;
+    conditions.areaList = areaList;
+    conditions.sortIndex = sortIndex;
+    conditions.startEntry = startEntry;
+    return conditions;
 }
 
 std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
@@ -87,6 +99,7 @@ std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
             {int(*unreadCtgr), int(*unreadArea), int(*unreadDone), unread.value(QStringLiteral("lastAddress")).toString()},
             *unreadLength};
     }
+    record.savedAt = QFileInfo(file).lastModified();
     return record;
 }
 

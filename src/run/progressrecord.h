@@ -4,6 +4,7 @@
 #include "extraction/csvoutput.h"
 #include "run/savewhole.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -35,9 +36,13 @@ struct ProgressRecord
         qint64 fileLength = 0;
     };
     std::optional<Unread> unreadFrom;
+    // When the record was last written: its file's time, set on reading.
+    QDateTime savedAt;
 
-    // The same mode, member classes, areas and order.
+    // The same mode, member classes, areas, order and start position.
     bool sameConditions(const RunConditions &conditions) const;
+    // The conditions the run was started with.
+    RunConditions conditions() const;
 };
 
 // No value when there is none, or it is damaged or not a record of this program.

@@ -1,5 +1,8 @@
 #include "run/runtexts.h"
 
+#include <QFileInfo>
+#include <QLocale>
+
 namespace RunTexts {
 
 QString endingName(RunOutcome outcome)
@@ -40,6 +43,8 @@ QString startProblem(StartProblem problem, const QString &path, const QString &r
         return QStringLiteral("地域は1つ以上を指定してください。");
     case StartProblem::FileInUse:
         return QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。");
+    case StartProblem::FileIsFolder:
+        return QStringLiteral("指定された保存先はフォルダーのため、ファイルとして保存できません。\n") + path;
     case StartProblem::FileNotCreated:
         return QStringLiteral("ファイルを作成できませんでした。\n") + path
                + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
@@ -65,6 +70,27 @@ QString startProblem(StartProblem problem, const QString &path, const QString &r
                + path;
     }
     return {};
+}
+
+QString whereLeft(const ProgressRecord &record, const QString &fileName, bool withDate)
+{
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QString text = fileName;
+    if (const qint64 lines = RecordedLines(record); lines >= 0)
+        text += QStringLiteral("、%1行まで取得済み").arg(japanese.toString(lines));
+    if (withDate && record.savedAt.isValid())
+        text += QStringLiteral("、%1 に中断").arg(record.savedAt.toString(QStringLiteral("yyyy年M月d日 HH:mm")));
+    return QStringLiteral("（") + text + QStringLiteral("）");
+}
+
+QString continueQuestion(const ProgressRecord &record, bool old)
+{
+    QString text = QStringLiteral("前回の取得処理は途中で終了しています。\n")
+                   + whereLeft(record, QFileInfo(record.csvPath).fileName(), old);
+    if (old)
+        text += QStringLiteral("\nこの記録は%1日以上前のもので、その後にサイトの一覧が変わっているかもしれません。")
+                    .arg(ProgressRecords::OldAfterDays);
+    return text + QStringLiteral("\n続きから取得しますか？");
 }
 
 QString recordNotWritten(const QString &path, const QString &reason)

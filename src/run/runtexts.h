@@ -16,6 +16,12 @@ QString status(const RunStatus &status);
 // Empty for None. Of an interrupted run's file, what the window follows with
 // "新しく取得します。" and the command line with how to start anew.
 QString startProblem(StartProblem problem, const QString &path, const QString &reason);
+// How far an interrupted run came: "（out.csv、12行まで取得済み）", with the
+// time it was left when asked: "（…、12行まで取得済み、2025年5月1日 12:34 に中断）".
+QString whereLeft(const ProgressRecord &record, const QString &fileName, bool withDate);
+// The window's question before it continues an interrupted run; of an old
+// record it says when it was left and that the directory may have changed.
+QString continueQuestion(const ProgressRecord &record, bool old);
 // The progress record could not be written.
 QString recordNotWritten(const QString &path, const QString &reason);
 // The notes of an end message on pages not read and on a list that changed

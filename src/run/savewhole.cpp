@@ -4,14 +4,26 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <sys/stat.h>
+
+bool MakePrivateFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    const QString parent = info.absolutePath();
+    if (parent == info.absoluteFilePath() || !MakePrivateFolder(parent))
+        return false;
+    return ::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0700) == 0
+           || (errno == EEXIST && QFileInfo(folder).isDir());
+}
+
 Saved SaveWhole(const QString &path, const QByteArray &data)
 {
     const QString folder = QFileInfo(path).path();
-    if (!QDir(folder).exists()) {
-        if (!QDir().mkpath(folder))
-            return {QStringLiteral("フォルダーを作成できません: ") + folder};
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    if (!MakePrivateFolder(folder))
+        return {QStringLiteral("フォルダーを作成できません: ") + folder};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {file.errorString()};

@@ -36,11 +36,11 @@ QString chosenFile(QFileDialog &dialog)
 
 } // namespace
 
-TFrmCompare::TFrmCompare(UserDialogs &dialogs, const QString &progressRecord,
+TFrmCompare::TFrmCompare(UserDialogs &dialogs, const ProgressRecords &interruptedRuns,
                          std::function<void(const QString &)> openFile, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , dialogs(dialogs)
-    , progressRecord(progressRecord)
+    , interruptedRuns(interruptedRuns)
     , openFile(std::move(openFile))
 {
     setWindowTitle("取得結果の比較");
@@ -187,7 +187,7 @@ void TFrmCompare::btnCompareClick()
             BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
             ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
         } busy;
-        return CompareFiles({earlier, later, output, progressRecord});
+        return CompareFiles({earlier, later, output, interruptedRuns});
     }();
     if (const auto *failure = std::get_if<CompareFailure>(&result)) {
         // The choices stay, for the user to correct the one the message names.

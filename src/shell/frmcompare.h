@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/progressrecords.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -17,9 +19,9 @@ class TFrmCompare : public QDialog
 {
     Q_OBJECT
 public:
-    // progressRecord: the record of an interrupted run, whose file is refused.
+    // interruptedRuns: the records of interrupted runs, whose files are refused.
     // openFile: how the change list is opened when the user asks for it.
-    TFrmCompare(UserDialogs &dialogs, const QString &progressRecord,
+    TFrmCompare(UserDialogs &dialogs, const ProgressRecords &interruptedRuns,
                 std::function<void(const QString &)> openFile, QWidget *owner);
 
     // The change list's name offered beside a later file: 弁護士リスト.csv gives 弁護士リスト_変更.csv.
@@ -51,7 +53,7 @@ private:
     QPushButton *btnCancel;
 
     UserDialogs &dialogs;
-    QString progressRecord;
+    ProgressRecords interruptedRuns;
     std::function<void(const QString &)> openFile;
     QString offered;   // the output name last offered, replaced while the user keeps it
     QString confirmed; // the output the save dialog asked about replacing

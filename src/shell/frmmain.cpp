@@ -100,7 +100,7 @@ AcquisitionRun &TFrmMain::acquisitionRun()
                 return made;
             },
             origin);
-        run->setProgressRecordPath(files.progressRecord());
+        run->setProgressRecords(files.progressRecords());
         conversation = std::make_unique<WindowConversation>(*run, *this, dialogs);
     }
     return *run;
@@ -394,7 +394,7 @@ void TFrmMain::CompareCollections()
         dialogs.tell("データ取得中は取得結果の比較はできません。", "しばらくお待ちください。");
         return;
     }
-    TFrmCompare dialog(dialogs, files.progressRecord(), [this](const QString &path) { openFile(path); }, this);
+    TFrmCompare dialog(dialogs, files.progressRecords(), [this](const QString &path) { openFile(path); }, this);
     dialog.setObjectName("FrmCompare");
     dialog.exec();
 }

@@ -4,7 +4,6 @@
 #include "shell/runwindow.h"
 #include "shell/userdialogs.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -39,23 +38,6 @@ const QString continueWay = QStringLiteral("\n同じ条件のまま「取得」�
 const QString accessCheckWay =
     QStringLiteral("\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
                    "同じ条件のまま「取得」を押すと、続きから取得できます。");
-
-// The data lines the record counts, the header apart; -1 when the file is
-// gone or shorter than recorded, so that it cannot be continued.
-qint64 RecordedLines(const ProgressRecord &record)
-{
-    QFile file(record.csvPath);
-    if (file.size() < record.fileLength || !file.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 lines = 0;
-    qint64 left = record.fileLength;
-    while (left > 0 && !file.atEnd()) {
-        const QByteArray chunk = file.read(qMin<qint64>(left, 1 << 20));
-        lines += chunk.count('\n');
-        left -= chunk.size();
-    }
-    return qMax<qint64>(0, lines - 1);
-}
 
 } // namespace
 
@@ -113,11 +95,10 @@ bool WindowConversation::continueInterrupted(const RunRequest &request)
     const std::optional<ProgressRecord> interrupted = run.interruptedRun(request);
     if (!interrupted)
         return false;
-    const QString name = QFileInfo(interrupted->csvPath).fileName();
-    const qint64 lines = RecordedLines(*interrupted);
-    const QString came = lines < 0 ? QStringLiteral("（%1）").arg(name)
-                                   : QStringLiteral("（%1、%2行まで取得済み）").arg(name, Count(lines));
-    if (!dialogs.ask("前回の取得処理は途中で終了しています。\n" + came + "\n続きから取得しますか？", "取得再開"))
+    // A record from an earlier collection is not used unasked: the question
+    // says when it was left, and a stray Enter starts anew.
+    const bool old = ProgressRecords::isOld(*interrupted);
+    if (!dialogs.ask(RunTexts::continueQuestion(*interrupted, old), "取得再開", old))
         return false;
     const StartProblem problem = run.continueInterrupted(request);
     if (problem == StartProblem::None)

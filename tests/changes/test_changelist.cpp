@@ -3,7 +3,7 @@
 #include "changes/comparefiles.h"
 #include "changes/textdecoding.h"
 #include "extraction/csvoutput.h"
-#include "run/progressrecord.h"
+#include "run/progressrecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -303,17 +303,21 @@ void TestChangeList::outputThatCannotBeWritten()
 
 void TestChangeList::interruptedRun_data()
 {
-    QTest::addColumn<QString>("recorded"); // the file the progress record names
+    QTest::addColumn<QString>("recorded"); // the file a progress record names
+    QTest::addColumn<bool>("earlierVersion"); // in the single record of earlier versions
     QTest::addColumn<QString>("message");  // empty: compared
-    QTest::newRow("the later file") << "later" << "取得していない情報が「抹消」と出てしまうため";
-    QTest::newRow("the earlier file") << "earlier" << "取得していない情報が「新規」と出てしまうため";
-    QTest::newRow("another file") << "other" << QString();
+    QTest::newRow("the later file") << "later" << false << "取得していない情報が「抹消」と出てしまうため";
+    QTest::newRow("the earlier file") << "earlier" << false << "取得していない情報が「新規」と出てしまうため";
+    QTest::newRow("the later file, in an earlier version's record")
+        << "later" << true << "取得していない情報が「抹消」と出てしまうため";
+    QTest::newRow("another file") << "other" << false << QString();
 }
 
 // The file of a run that is not over yet is refused by name.
 void TestChangeList::interruptedRun()
 {
     QFETCH(QString, recorded);
+    QFETCH(bool, earlierVersion);
     QFETCH(QString, message);
     const QString earlierFile = folder.filePath(QStringLiteral("earlier.csv"));
     const QString laterFile = folder.filePath(QStringLiteral("later.csv"));
@@ -321,16 +325,28 @@ void TestChangeList::interruptedRun()
         QFile::remove(path);
     QVERIFY(QFile::copy(Fixture(QStringLiteral("lawyers_earlier.csv")), earlierFile));
     QVERIFY(QFile::copy(Fixture(QStringLiteral("lawyers_later.csv")), laterFile));
-    const QString record = folder.filePath(QStringLiteral("config/lodorin/bnx_progress.json"));
+    QTemporaryDir config;
+    const ProgressRecords records(config.filePath(QStringLiteral("progress")),
+                                  config.filePath(QStringLiteral("bnx_progress.json")));
+    // Interrupted runs of other conditions, in other files.
+    for (const QString &area : {QStringLiteral("東京都"), QStringLiteral("大阪府"), QStringLiteral("沖縄県")}) {
+        ProgressRecord other;
+        other.csvPath = folder.filePath(area + QStringLiteral(".csv"));
+        other.ctgrList = {0};
+        other.areaList = {area};
+        QVERIFY(WriteProgressRecord(records.pathFor(other.conditions()), other));
+    }
     ProgressRecord progress;
     progress.csvPath = recorded == u"later" ? laterFile : recorded == u"earlier" ? earlierFile
                                                                                  : folder.filePath("other.csv");
     progress.ctgrList = {0};
     progress.areaList = {QStringLiteral("宮城県")};
     progress.fileLength = 1000;
-    QVERIFY(WriteProgressRecord(record, progress));
+    QVERIFY(WriteProgressRecord(earlierVersion ? config.filePath(QStringLiteral("bnx_progress.json"))
+                                               : records.pathFor(progress.conditions()),
+                                progress));
 
-    const CompareResult result = CompareFiles({earlierFile, laterFile, output, record});
+    const CompareResult result = CompareFiles({earlierFile, laterFile, output, records});
     if (message.isEmpty()) {
         QVERIFY(std::holds_alternative<CompareSuccess>(result));
         return;

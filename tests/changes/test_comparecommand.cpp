@@ -1,6 +1,6 @@
 // "lodorin compare" as a user runs it: the real program, in a folder of its
 // own with its own configuration folder, on the fixture files.
-#include "run/progressrecord.h"
+#include "run/progressrecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,8 +39,11 @@ public:
     }
 
     QString path(const QString &name) const { return folder.filePath(name); }
-    // Where collect keeps the record of an interrupted run for this program.
-    QString progressRecord() const { return path(QStringLiteral("config/lodorin/bnx_progress.json")); }
+    // Where collect keeps the records of interrupted runs for this program.
+    ProgressRecords progressRecords() const
+    {
+        return {path(QStringLiteral("config/lodorin/progress")), path(QStringLiteral("config/lodorin/bnx_progress.json"))};
+    }
 
     // Runs in the folder, so that relative paths lie there.
     Result compare(const QStringList &arguments) const
@@ -180,7 +183,7 @@ void TestCompareCommand::interruptedRunIsNamed()
     record.ctgrList = {0};
     record.areaList = {QStringLiteral("宮城県")};
     record.fileLength = QFileInfo(later).size();
-    QVERIFY(WriteProgressRecord(program.progressRecord(), record));
+    QVERIFY(WriteProgressRecord(program.progressRecords().pathFor(record.conditions()), record));
 
     const Result result = program.compare({Fixture("lawyers_earlier.csv"), later, "--output", "changes.csv"});
     QCOMPARE(result.exitCode, 65);

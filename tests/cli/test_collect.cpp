@@ -1,172 +1,25 @@
 // "lodorin collect" as a user runs it: the real program, without a display,
 // against the imitation site served by this test.
+#include "collectprogram.h"
 #include "otherhost.h"
 #include "runfixture.h"
 #include "runoutcomeprinting.h"
 #include "sitecsv.h"
-#include "testhome.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QStringDecoder>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <clocale>
 #include <cwchar>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 namespace {
-
-constexpr int RunWaitMs = 180000;
-
-// A pseudo-terminal of a given size, to be a program's standard error. What
-// the program writes is kept byte for byte: the terminal is in raw mode, so
-// it turns no line end into CR LF.
-class PseudoTerminal
-{
-public:
-    explicit PseudoTerminal(unsigned short columns)
-    {
-        winsize size{};
-        size.ws_row = 24;
-        size.ws_col = columns;
-        QVERIFY(::openpty(&master, &slave, nullptr, nullptr, &size) == 0);
-        termios mode{};
-        QVERIFY(::tcgetattr(slave, &mode) == 0);
-        ::cfmakeraw(&mode);
-        QVERIFY(::tcsetattr(slave, TCSANOW, &mode) == 0);
-        ::fcntl(master, F_SETFD, FD_CLOEXEC);
-        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-        ::fcntl(master, F_SETFL, O_NONBLOCK);
-        // Read as it comes, or a full terminal would hold the program up.
-        reader = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
-        QObject::connect(reader.get(), &QSocketNotifier::activated, reader.get(), [this] { drain(); });
-    }
-    ~PseudoTerminal()
-    {
-        reader.reset();
-        ::close(master);
-        if (slave >= 0)
-            ::close(slave);
-    }
-
-    void becomeStandardError(QProcess &process) const
-    {
-        const int terminal = slave;
-        process.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
-    }
-
-    // Everything written, once the program has ended.
-    QByteArray written()
-    {
-        if (slave >= 0)
-            ::close(slave);
-        slave = -1;
-        drain();
-        return bytes;
-    }
-
-private:
-    void drain()
-    {
-        char buffer[4096];
-        for (ssize_t read; (read = ::read(master, buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, qsizetype(read));
-    }
-
-    int master = -1;
-    int slave = -1;
-    std::unique_ptr<QSocketNotifier> reader;
-    QByteArray bytes;
-};
 
 // Columns a terminal gives text, as the C library counts them.
 int TerminalColumns(const QString &text)
 {
     const std::wstring wide = text.toStdWString();
     return ::wcswidth(wide.c_str(), wide.size());
-}
-
-// A copy of the program in a folder of its own, with its db/ and private
-// runtime, data and home folders, pointed at origin.
-class Program
-{
-public:
-    explicit Program(const QUrl &origin)
-    {
-        QVERIFY(QFile::copy(LODORIN_PROGRAM, folder.filePath("lodorin")));
-        QVERIFY(QDir(folder.path()).mkpath("db"));
-        QVERIFY(QDir(folder.path()).mkpath("runtime"));
-        QVERIFY(QFile::copy(LODORIN_AREA_DB, folder.filePath("db/bnx_data.db")));
-        QFile ini(folder.filePath("db/bnx.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Site]\r\nOrigin=" + origin.toString().toUtf8() + "\r\n");
-    }
-
-    QString path(const QString &name) const { return folder.filePath(name); }
-
-    void start(QProcess &process, const QStringList &arguments, const QProcessEnvironment &extra = {}) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(extra);
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-        if (arguments.isEmpty())
-            env.insert("QT_QPA_PLATFORM", "offscreen"); // the window, on no display
-        env.insert("XDG_RUNTIME_DIR", folder.filePath("runtime"));
-        SetTestHome(env, folder.path());
-        env.insert("XDG_DATA_HOME", folder.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", folder.filePath("config"));
-        process.setProcessEnvironment(env);
-        process.start(folder.filePath("lodorin"), arguments);
-    }
-
-    struct Result
-    {
-        int exitCode = -1;
-        QStringList lines; // of standard error
-        QByteArray errorBytes;
-    };
-
-    // Runs "lodorin collect" to its end; the event loop turns meanwhile, so the site can answer.
-    // Standard error goes to the pipe of the process, or to terminal.
-    Result collect(const QStringList &arguments, const QProcessEnvironment &extra = {},
-                   PseudoTerminal *terminal = nullptr) const
-    {
-        QProcess process;
-        QSignalSpy finished(&process, &QProcess::finished);
-        if (terminal)
-            terminal->becomeStandardError(process);
-        start(process, QStringList{"collect"} + arguments, extra);
-        if (!finished.wait(RunWaitMs)) {
-            process.kill();
-            process.waitForFinished();
-            return {};
-        }
-        const QByteArray error = terminal ? terminal->written() : process.readAllStandardError();
-        return {process.exitCode(), QString::fromLocal8Bit(error).split(u'\n', Qt::SkipEmptyParts), error};
-    }
-
-private:
-    QTemporaryDir folder;
-};
-
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool WholeLines(const QByteArray &file, int columns)
@@ -190,6 +43,8 @@ private slots:
     void sameFileAsTheWindow();
     void badOptions_data();
     void badOptions();
+    void outputRefusedBeforeAnything_data();
+    void outputRefusedBeforeAnything();
     void signalsStopTheRun_data();
     void signalsStopTheRun();
     void accessCheckEndsWithNine();
@@ -209,12 +64,17 @@ void TestCollect::sameFileAsTheWindow_data()
     QTest::addColumn<int>("areaScope");
     QTest::addColumn<QStringList>("areas");
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("fileThere"); // an earlier file at the output, which --force replaces
     QTest::newRow("lawyers over a prefecture, several result pages")
-        << 0 << 0 << QStringList{"宮城県"} << QStringList{"--lawyers", "--class", "弁護士", "--area", "宮城県"};
+        << 0 << 0 << QStringList{"宮城県"} << QStringList{"--lawyers", "--class", "弁護士", "--area", "宮城県"} << false;
     QTest::newRow("corporations over cities, name descending")
         << 1 << 27 << QStringList{"大阪市", "堺市"}
         << QStringList{"--corporations", "--class", "弁護士法人", "--prefecture", "大阪府", "--area", "堺市",
-                       "--area", "大阪市", "--sort", "4"};
+                       "--area", "大阪市", "--sort", "4"}
+        << false;
+    QTest::newRow("an earlier file replaced with --force")
+        << 0 << 0 << QStringList{"宮城県"} << QStringList{"--lawyers", "--class", "弁護士", "--area", "宮城県", "--force"}
+        << true;
 }
 
 // The command's file equals, byte for byte, the file of the window's run with the same conditions.
@@ -224,6 +84,7 @@ void TestCollect::sameFileAsTheWindow()
     QFETCH(int, areaScope);
     QFETCH(QStringList, areas);
     QFETCH(QStringList, arguments);
+    QFETCH(bool, fileThere);
     RunFixture window(SmallSite(7));
     window.choose(category, {0}, areaScope, areas, category == 1 ? 3 : 0);
     window.dialogs.answers.enqueue(false);
@@ -232,8 +93,13 @@ void TestCollect::sameFileAsTheWindow()
     const QByteArray expected = window.fileBytes();
     QVERIFY(expected.count("\r\n") > 2);
 
-    Program program(window.site.origin());
-    const Program::Result result = program.collect(arguments + QStringList{"--output", program.path("out.csv")});
+    CollectProgram program(window.site.origin());
+    if (fileThere) {
+        QFile earlier(program.path("out.csv"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write(QByteArray(100000, 'x'));
+    }
+    const CollectProgram::Result result = program.collect(arguments + QStringList{"--output", program.path("out.csv")});
     QCOMPARE(result.exitCode, 0);
     QFile file(program.path("out.csv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -279,14 +145,63 @@ void TestCollect::badOptions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    Program program(QUrl("http://127.0.0.1:9"));
+    CollectProgram program(QUrl("http://127.0.0.1:9"));
     arguments.replaceInStrings(QRegularExpression("^out.csv$"), program.path("out.csv"));
-    const Program::Result result = program.collect(arguments);
+    const CollectProgram::Result result = program.collect(arguments);
     QCOMPARE(result.exitCode, arguments.contains("--continue") ? 66 : 64);
     QCOMPARE(result.lines.size(), 1);
     QVERIFY2(result.lines.first().startsWith(message), qPrintable(result.lines.first()));
     QVERIFY(!QFile::exists(program.path("out.csv")));
-    QVERIFY(!QFile::exists(program.path("config/lodorin/bnx_progress.json")));
+    QVERIFY(!QFile::exists(program.path("config/lodorin/progress")));
+}
+
+void TestCollect::outputRefusedBeforeAnything_data()
+{
+    QTest::addColumn<QString>("output");   // relative to the program's folder, where it runs
+    QTest::addColumn<QString>("folder");   // made there first
+    QTest::addColumn<QString>("file");     // written there first
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");  // %1: the program's folder
+    const QString isFolder = QStringLiteral("指定された保存先はフォルダーのため、ファイルとして保存できません。 %1/%2"
+                                            " --output には保存先の CSV ファイルの名前を指定してください（例: %1/%2/弁護士リスト.csv）。");
+    QTest::newRow("an existing folder") << "results" << "results" << QString() << 64 << isFolder.arg("%1", "results");
+    QTest::newRow("a folder named x.csv") << "x.csv" << "x.csv" << QString() << 64 << isFolder.arg("%1", "x.csv");
+    QTest::newRow("a folder named x.csv, given as x") << "x" << "x.csv" << QString() << 64 << isFolder.arg("%1", "x.csv");
+    QTest::newRow("a path ending in /") << "new/" << QString() << QString() << 64 << isFolder.arg("%1", "new");
+    QTest::newRow("an existing file") << "out.csv" << QString() << "out.csv" << 73
+                                      << "%1/out.csv は既にあります。置き換えるには --force を付けて実行してください。";
+    QTest::newRow("an existing file, given without .csv")
+        << "out" << QString() << "out.csv" << 73 << "%1/out.csv は既にあります。置き換えるには --force を付けて実行してください。";
+}
+
+// A folder is no file to write, and a file there is replaced only when --force
+// says so: one line says why, and nothing is written, made or hidden anywhere.
+void TestCollect::outputRefusedBeforeAnything()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    CollectProgram program(QUrl("http://127.0.0.1:9"));
+    if (!folder.isEmpty())
+        QVERIFY(QDir(program.path(QString())).mkdir(folder));
+    const QByteArray earlier = "earlier contents\r\n";
+    if (!file.isEmpty()) {
+        QFile existing(program.path(file));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write(earlier);
+    }
+    const QStringList before = QDir(program.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const CollectProgram::Result result = program.collect(
+        {"--class", "弁護士", "--area", "宮城県", "--output", output}, {}, nullptr, program.path(QString()));
+    QCOMPARE(result.exitCode, code);
+    QCOMPARE(result.lines, QStringList{message.arg(QDir::cleanPath(program.path(QString())))});
+    QCOMPARE(QDir(program.path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    if (!folder.isEmpty())
+        QVERIFY(QDir(program.path(folder)).isEmpty());
+    if (!file.isEmpty())
+        QCOMPARE(FileBytes(program.path(file)), earlier);
 }
 
 void TestCollect::signalsStopTheRun_data()
@@ -304,7 +219,7 @@ void TestCollect::signalsStopTheRun()
     options.delayMs = 300; // a page in load when the signal comes
     DirectorySite site(options);
     QVERIFY(site.listen());
-    Program program(site.origin());
+    CollectProgram program(site.origin());
     QProcess process;
     QSignalSpy finished(&process, &QProcess::finished);
     const QStringList arguments{"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")};
@@ -314,10 +229,10 @@ void TestCollect::signalsStopTheRun()
                                         QFile file(program.path("out.csv"));
                                         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
                                     }()).size() >= 2,
-                             RunWaitMs);
+                             CollectWaitMs);
     for (int k = 0; k < signalCount; ++k)
         ::kill(pid_t(process.processId()), SIGINT);
-    QVERIFY(finished.wait(RunWaitMs));
+    QVERIFY(finished.wait(CollectWaitMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 2);
     // The first signal is answered on the terminal at once.
@@ -328,7 +243,7 @@ void TestCollect::signalsStopTheRun()
     QVERIFY(WholeLines(bytes, 14));
     QVERIFY(ReadCsvRows(bytes).size() >= 2);
 
-    const Program::Result continued = program.collect(arguments + QStringList{"--continue"});
+    const CollectProgram::Result continued = program.collect(arguments + QStringList{"--continue"});
     QCOMPARE(continued.exitCode, 0);
     QFile whole(program.path("out.csv"));
     QVERIFY(whole.open(QIODevice::ReadOnly));
@@ -342,8 +257,8 @@ void TestCollect::accessCheckEndsWithNine()
     options.challengeFirst = 1;
     DirectorySite site(options);
     QVERIFY(site.listen());
-    Program program(site.origin());
-    const Program::Result result =
+    CollectProgram program(site.origin());
+    const CollectProgram::Result result =
         program.collect({"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")});
     QCOMPARE(result.exitCode, 9);
     QVERIFY(result.lines.join(u'\n').contains("アクセス制限確認"));
@@ -368,7 +283,7 @@ void TestCollect::continuesOnlyTheFileItLeft()
     options.challengeAfter = 1; // the second area meets the access check
     DirectorySite site(options);
     QVERIFY(site.listen());
-    Program program(site.origin());
+    CollectProgram program(site.origin());
     const QString out = program.path("out.csv");
     const QStringList arguments{"--class", "弁護士", "--area", "宮城県", "--area", "沖縄県", "--output", out};
     QCOMPARE(program.collect(arguments).exitCode, 9);
@@ -401,7 +316,7 @@ void TestCollect::continuesOnlyTheFileItLeft()
     };
     const QByteArray before = bytesOf(out);
 
-    const Program::Result continued = program.collect(arguments + QStringList{"--continue"});
+    const CollectProgram::Result continued = program.collect(arguments + QStringList{"--continue"});
     QCOMPARE(continued.exitCode, 67);
     QVERIFY2(continued.lines.join(u'\n').contains(message), qPrintable(continued.lines.join(u'\n')));
     QCOMPARE(bytesOf(out), before);
@@ -412,12 +327,12 @@ void TestCollect::continuesOnlyTheFileItLeft()
 // While the window runs, the command says so and ends with 1.
 void TestCollect::oneProgramAtATime()
 {
-    Program program(QUrl("http://127.0.0.1:9"));
+    CollectProgram program(QUrl("http://127.0.0.1:9"));
     QProcess window;
     program.start(window, {});
     QVERIFY(window.waitForStarted());
     QTRY_VERIFY(QFile::exists(program.path(".local/state/lodorin/Lodorin_Search"))); // the window's first step
-    const Program::Result result =
+    const CollectProgram::Result result =
         program.collect({"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")});
     window.kill();
     window.waitForFinished();
@@ -437,11 +352,11 @@ void TestCollect::hostilePagesReachNothingElse()
     options.hostileOrigin = other.origin();
     auto hostile = std::make_unique<DirectorySite>(options);
     QVERIFY(hostile->listen());
-    Program program(hostile->origin());
+    CollectProgram program(hostile->origin());
     const QStringList arguments{"--class", "弁護士", "--area", "宮城県", "--output"};
     const QList<QStringList> expected = ExpectedCsvRows(*hostile, 0, {0}, {"宮城県"});
 
-    const Program::Result first = program.collect(arguments + QStringList{program.path("hostile.csv")});
+    const CollectProgram::Result first = program.collect(arguments + QStringList{program.path("hostile.csv")});
     QCOMPARE(first.exitCode, 0);
     QCOMPARE(ReadCsvRows(FileBytes(program.path("hostile.csv"))), expected);
 
@@ -450,7 +365,7 @@ void TestCollect::hostilePagesReachNothingElse()
     hostile.reset();
     DirectorySite site(clean);
     QVERIFY(site.listen());
-    const Program::Result later = program.collect(arguments + QStringList{program.path("later.csv")});
+    const CollectProgram::Result later = program.collect(arguments + QStringList{program.path("later.csv")});
     QCOMPARE(later.exitCode, 0);
     QCOMPARE(ReadCsvRows(FileBytes(program.path("later.csv"))), expected);
 
@@ -478,11 +393,11 @@ void TestCollect::pageConsoleStaysOffTheTerminal()
     options.consoleNoise = true;
     DirectorySite site(options);
     QVERIFY(site.listen());
-    Program program(site.origin());
+    CollectProgram program(site.origin());
     QProcessEnvironment environment;
     if (!loggingRules.isEmpty())
         environment.insert("QT_LOGGING_RULES", loggingRules);
-    const Program::Result result =
+    const CollectProgram::Result result =
         program.collect({"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")}, environment);
     QCOMPARE(result.exitCode, 0);
 
@@ -532,12 +447,12 @@ void TestCollect::progressFitsTheTerminal()
     QFETCH(int, width);
     DirectorySite site(SmallSite(7));
     QVERIFY(site.listen());
-    Program program(site.origin());
+    CollectProgram program(site.origin());
     PseudoTerminal terminal(static_cast<unsigned short>(terminalColumns));
     QProcessEnvironment environment;
     environment.insert("COLUMNS", columnsVariable);
     environment.insert("TERM", term);
-    const Program::Result result =
+    const CollectProgram::Result result =
         program.collect(arguments + QStringList{"--output", program.path("out.csv")}, environment, &terminal);
     QCOMPARE(result.exitCode, 0);
     QVERIFY(ReadCsvRows(FileBytes(program.path("out.csv"))).size() > 6); // more than one result page

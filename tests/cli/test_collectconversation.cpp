@@ -50,11 +50,25 @@ private slots:
         const QString path = QStringLiteral("/data/out.csv");
         QTest::newRow("completed") << Report(RunOutcome::Completed, 12) << QStringList{"完了: 12行, 読み込めなかったページ 0件, " + path}
                                    << ExitCompleted;
-        QTest::newRow("completed, unread and list changed")
+        // Completed, but not whole: a code of its own, and the end line says why and what to do.
+        const QString readAgain = QStringLiteral(", --continue を付けて同じ条件で実行すると読み込めなかったページから読み直します");
+        const QString changed = QStringLiteral(", 中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません");
+        RunReport unread = Report(RunOutcome::Completed, 12, 2);
+        unread.unreadListPath = QStringLiteral("/data/out_未取得.txt");
+        QTest::newRow("completed, pages not read")
+            << unread
+            << QStringList{"完了: 12行, 読み込めなかったページ 2件, " + path + ", そのアドレスは /data/out_未取得.txt にあります"
+                           + readAgain}
+            << ExitPagesUnread;
+        QTest::newRow("completed, pages not read, their list not written")
+            << Report(RunOutcome::Completed, 12, 2) << QStringList{"完了: 12行, 読み込めなかったページ 2件, " + path + readAgain}
+            << ExitPagesUnread;
+        QTest::newRow("completed after a continuation, list changed")
+            << Report(RunOutcome::Completed, 12, 0, true)
+            << QStringList{"完了: 12行, 読み込めなかったページ 0件, " + path + changed} << ExitListChanged;
+        QTest::newRow("completed, unread and list changed: the pages first")
             << Report(RunOutcome::Completed, 12, 2, true)
-            << QStringList{"完了: 12行, 読み込めなかったページ 2件, " + path
-                           + ", 中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません"}
-            << ExitCompleted;
+            << QStringList{"完了: 12行, 読み込めなかったページ 2件, " + path + readAgain + changed} << ExitPagesUnread;
         QTest::newRow("nothing found") << Report(RunOutcome::Completed, 0)
                                        << QStringList{"該当する弁護士情報は見つかりませんでした。",
                                                       "完了: 0行, 読み込めなかったページ 0件, " + path}
@@ -96,7 +110,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(CollectExit, code);
         QCOMPARE(CollectConversation::endLines(report), lines);
-        QCOMPARE(CollectConversation::exitCode(report.outcome), code);
+        QCOMPARE(CollectConversation::exitCode(report), code);
     }
 
     void progressLine_data()

@@ -118,7 +118,9 @@ void TestDesktop::detailPageThatIsNoDetailPage()
 
     QCOMPARE(writtenRows(csvPath), expected);
     // The run keeps its record to read that page again later; the next cases start afresh.
-    QVERIFY(QFile::remove(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("lodorin/bnx_progress.json")));
+    QDir records(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("lodorin/progress"));
+    QVERIFY(!records.entryList({"*.json"}, QDir::Files).isEmpty());
+    QVERIFY(records.removeRecursively());
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }
 

@@ -63,7 +63,7 @@ Dialog compareDialog(const QString &browse)
         void tell(const QString &, const QString &) override {}
         QString saveFileName(const QString &) override { return {}; }
     } dialogs;
-    TFrmCompare dialog(dialogs, QString(), [](const QString &) {}, nullptr);
+    TFrmCompare dialog(dialogs, ProgressRecords(), [](const QString &) {}, nullptr);
     for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
         if (button->text() == u"参照...")
             button->setText(browse);

@@ -73,6 +73,8 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Rig> rig;
     QString pathOf(const QString &name) const { return dir->filePath(name); }
+    ProgressRecords records() const { return {pathOf("progress"), pathOf("bnx_progress.json")}; }
+    QString recordOf(const RunRequest &request) const { return records().pathFor(ConditionsOf(request, QUrl(origin))); }
 
 private slots:
     void init()
@@ -80,7 +82,7 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         rig = std::make_unique<Rig>();
         rig->run.setPauseMs(0);
-        rig->run.setProgressRecordPath(pathOf("progress.json"));
+        rig->run.setProgressRecords(records());
     }
     void cleanup()
     {
@@ -97,19 +99,30 @@ private slots:
         QTest::newRow("no member class") << Request({QStringLiteral("東京都")}, {}) << "out.csv" << StartProblem::NoClass;
         QTest::newRow("no area") << Request({}) << "out.csv" << StartProblem::NoArea;
         QTest::newRow("folder missing") << Request() << "missing/out.csv" << StartProblem::FileNotCreated;
+        QTest::newRow("a folder named out.csv") << Request() << "folder.csv" << StartProblem::FileIsFolder;
+        QTest::newRow("a folder") << Request() << "folder" << StartProblem::FileIsFolder;
+        QTest::newRow("a path ending in /") << Request() << "new/" << StartProblem::FileIsFolder;
     }
     void refusedStarts()
     {
         QFETCH(RunRequest, request);
         QFETCH(QString, file);
         QFETCH(StartProblem, problem);
+        QVERIFY(QDir(dir->path()).mkdir("folder.csv"));
+        QVERIFY(QDir(dir->path()).mkdir("folder"));
         QCOMPARE(rig->run.startNew(request, pathOf(file)), problem);
         QVERIFY(!rig->run.isRunning());
         QCOMPARE(rig->browsersMade, 0);
         QCOMPARE(rig->started.size(), 0);
-        QVERIFY(!QFile::exists(pathOf("progress.json")));
+        QVERIFY(!QFile::exists(pathOf("progress")));
         if (problem == StartProblem::FileNotCreated)
             QVERIFY(!rig->run.fileError().isEmpty());
+        // Nothing made, nothing hidden in a folder.
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{"folder", "folder.csv"}));
+        QVERIFY(QDir(pathOf("folder.csv")).isEmpty());
+        if (problem == StartProblem::FileIsFolder)
+            QCOMPARE(rig->run.csvPath(), QDir::cleanPath(pathOf(file)));
     }
 
     // Started, advanced through two combinations, finished with its counts.
@@ -122,7 +135,7 @@ private slots:
         const RunProgress first = rig->started.first().at(0).value<RunProgress>();
         QCOMPARE(first.combination, 1);
         QCOMPARE(first.combinations, 2);
-        QVERIFY(QFile::exists(pathOf("progress.json")));
+        QVERIFY(QFile::exists(recordOf(Request({QStringLiteral("東京都"), QStringLiteral("大阪府")}))));
 
         rig->search(2, {detail(1), detail(2)});
         rig->readDetail(QStringLiteral("一"));
@@ -181,10 +194,11 @@ private slots:
         QCOMPARE(rig->run.startNew(request, pathOf("out.csv")), StartProblem::None);
         walk(*rig, true);
         QCOMPARE(rig->report().unreadPages, 1);
+        QVERIFY(QFile::exists(pathOf("out_未取得.txt")));
 
         Rig again;
         again.run.setPauseMs(0);
-        again.run.setProgressRecordPath(pathOf("progress.json"));
+        again.run.setProgressRecords(records());
         QCOMPARE(again.run.continueInterrupted(request), StartProblem::None);
         // Back in Tokyo, after the first entry: the page not read, then the rest once more.
         again.search(2, {detail(1), detail(2)});
@@ -200,7 +214,9 @@ private slots:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
         QCOMPARE(bytesOf(pathOf("out.csv")), bytesOf(pathOf("whole.csv")));
-        QVERIFY(!QFile::exists(pathOf("progress.json")));
+        QVERIFY(!QFile::exists(recordOf(request)));
+        // The list of pages not read is gone with them.
+        QVERIFY(!QFile::exists(pathOf("out_未取得.txt")));
     }
 
     // Stopped at its next step, the run keeps its record for a continuation,
@@ -220,7 +236,7 @@ private slots:
 
         Rig again;
         again.run.setPauseMs(0);
-        again.run.setProgressRecordPath(pathOf("progress.json"));
+        again.run.setProgressRecords(records());
         QCOMPARE(again.run.continueInterrupted(Request()), StartProblem::None);
         again.search(3, {detail(1), detail(2), detail(3)});
         QCOMPARE(again.detail.navigations(), QStringList{detail(2)});
@@ -228,6 +244,40 @@ private slots:
         again.readDetail(QStringLiteral("三"));
         QCOMPARE(again.report().outcome, RunOutcome::Completed);
         QCOMPARE(again.report().linesWritten, 3);
+    }
+
+    // Runs of other conditions, started and completed meanwhile, forget no
+    // interrupted run: each continues in its own file.
+    void otherWorkForgetsNothing()
+    {
+        const RunRequest tokyo = Request();
+        const RunRequest osaka = Request({QStringLiteral("大阪府")});
+        QCOMPARE(rig->run.startNew(tokyo, pathOf("tokyo.csv")), StartProblem::None);
+        rig->search(2, {detail(1), detail(2)});
+        rig->readDetail(QStringLiteral("一"));
+        rig->run.stopForClose();
+
+        Rig other;
+        other.run.setPauseMs(0);
+        other.run.setProgressRecords(records());
+        QVERIFY(!other.run.interruptedRun(osaka));
+        QCOMPARE(other.run.startNew(osaka, pathOf("osaka.csv")), StartProblem::None);
+        other.search(1, {detail(7)});
+        other.readDetail(QStringLiteral("七"));
+        QCOMPARE(other.report().outcome, RunOutcome::Completed);
+        QVERIFY(!QFile::exists(recordOf(osaka)));
+
+        Rig again;
+        again.run.setPauseMs(0);
+        again.run.setProgressRecords(records());
+        QCOMPARE(again.run.interruptedRun(tokyo)->csvPath, pathOf("tokyo.csv"));
+        QCOMPARE(again.run.continueInterrupted(tokyo), StartProblem::None);
+        again.search(2, {detail(1), detail(2)});
+        QCOMPARE(again.detail.navigations(), QStringList{detail(2)});
+        again.readDetail(QStringLiteral("二"));
+        QCOMPARE(again.report().outcome, RunOutcome::Completed);
+        QCOMPARE(again.report().linesWritten, 2);
+        QVERIFY(records().all().isEmpty());
     }
 
     void stopAskedTwiceEndsAtOnce()

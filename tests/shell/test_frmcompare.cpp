@@ -59,15 +59,15 @@ struct CompareControls
     QPushButton *btnCancel;
 };
 
-// An interrupted run whose file is path, in the record at recordPath.
-bool RecordInterruptedRun(const QString &recordPath, const QString &path)
+// An interrupted run whose file is path, among the records.
+bool RecordInterruptedRun(const ProgressRecords &records, const QString &path)
 {
     ProgressRecord progress;
     progress.csvPath = path;
     progress.ctgrList = {0};
     progress.areaList = {QStringLiteral("宮城県")};
     progress.fileLength = 1000;
-    return bool(WriteProgressRecord(recordPath, progress));
+    return bool(WriteProgressRecord(records.pathFor(progress.conditions()), progress));
 }
 
 const QString successHead = QStringLiteral("取得結果の比較が完了しました。");
@@ -102,7 +102,7 @@ private slots:
 private:
     // A fixture copied into the folder under name (a path below it).
     QString copy(const QString &fixture, const QString &name);
-    void makeDialog(const QString &progressRecord = QString());
+    void makeDialog(const ProgressRecords &interruptedRuns = {});
     QStringList files() const;
 
     std::unique_ptr<QTemporaryDir> folder;
@@ -139,9 +139,9 @@ QString TestFrmCompare::copy(const QString &fixture, const QString &name)
     return path;
 }
 
-void TestFrmCompare::makeDialog(const QString &progressRecord)
+void TestFrmCompare::makeDialog(const ProgressRecords &interruptedRuns)
 {
-    dialog = std::make_unique<TFrmCompare>(*dialogs, progressRecord, [this](const QString &path) { opened << path; },
+    dialog = std::make_unique<TFrmCompare>(*dialogs, interruptedRuns, [this](const QString &path) { opened << path; },
                                            nullptr);
     ui = std::make_unique<CompareControls>(dialog.get());
     // Not modal: the dialog user would take it for a dialog nobody expected.
@@ -316,7 +316,8 @@ void TestFrmCompare::refused()
     QFETCH(QString, output);
     QFETCH(bool, interrupted);
     QFETCH(QString, why);
-    const QString record = folder->filePath("config/lodorin/bnx_progress.json");
+    const ProgressRecords record(folder->filePath("config/lodorin/progress"),
+                                 folder->filePath("config/lodorin/bnx_progress.json"));
     makeDialog(record);
     const QString earlierPath = copy("lawyers_earlier.csv", "前回.csv");
     const QString laterPath = later.isEmpty() ? folder->filePath("今回.csv") : copy(later, "今回.csv");
@@ -493,7 +494,7 @@ void TestFrmCompare::fromTheContextMenu()
     QVERIFY(applied.wait(5000));
     const QString earlierPath = copy("lawyers_earlier.csv", "前回.csv");
     const QString laterPath = copy("lawyers_later.csv", "今回.csv");
-    QVERIFY(RecordInterruptedRun(window.conditionsFiles().progressRecord(), laterPath));
+    QVERIFY(RecordInterruptedRun(window.conditionsFiles().progressRecords(), laterPath));
 
     QStringList entries;
     QTimer menuUser;

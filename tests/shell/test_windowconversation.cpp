@@ -244,12 +244,14 @@ private:
         QCOMPARE(rig->detail.calls, QStringList());
     }
 
-    QString recordPath() const { return pathOf(QStringLiteral("progress.json")); }
+    ProgressRecords records() const { return {pathOf(QStringLiteral("progress")), pathOf(QStringLiteral("bnx_progress.json"))}; }
+    // The record of a run of OneCombination().
+    QString recordPath() const { return records().pathFor(ConditionsOf(OneCombination(), QUrl(origin))); }
 
     // A run of one combination, two entries listed, interrupted by a cancel after the first.
     void interruptAfterFirstEntry()
     {
-        rig->run.setProgressRecordPath(recordPath());
+        rig->run.setProgressRecords(records());
         start(OneCombination());
         rig->list.completeNavigation();
         rig->list.answerPage(searchForm());
@@ -284,7 +286,7 @@ private slots:
         QCOMPARE(record->fileLength, QFileInfo(pathOf("out.csv")).size());
 
         rig = std::make_unique<Rig>();
-        rig->run.setProgressRecordPath(recordPath());
+        rig->run.setProgressRecords(records());
         rig->dialogs.answers.enqueue(false); // not the interrupted run
         start(OneCombination());
         QCOMPARE(ReadProgressRecord(recordPath())->position, RunPosition{});
@@ -305,7 +307,7 @@ private slots:
         file.close();
 
         rig = std::make_unique<Rig>();
-        rig->run.setProgressRecordPath(recordPath());
+        rig->run.setProgressRecords(records());
         rig->dialogs.answers.enqueue(true);
         rig->conversation.start(OneCombination());
         QCOMPARE(rig->said().first(), QStringLiteral("ask 取得再開: 前回の取得処理は途中で終了しています。\n"
@@ -322,6 +324,52 @@ private slots:
         QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
         QCOMPARE(ReadAll(pathOf("out.csv")), recorded + LineBytes(ParseLawyerDetail(*PageTextAsRead(lawyer(QStringLiteral("佐藤花子"))), detail(2))));
         QVERIFY(!QFile::exists(recordPath()));
+    }
+
+    // A record not written for longer than a collection's pause is not used
+    // unasked: the question names the file, how far it came and when it was
+    // left, and a stray Enter starts anew. Yes continues it all the same.
+    void oldRecordIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("old");
+        QTest::newRow("two weeks: the usual question") << 14 << true << false;
+        QTest::newRow("old, continued") << ProgressRecords::OldAfterDays + 2 << true << true;
+        QTest::newRow("old, a new run") << ProgressRecords::OldAfterDays + 2 << false << true;
+    }
+    void oldRecordIsAskedAbout()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(bool, answer);
+        QFETCH(bool, old);
+        interruptAfterFirstEntry();
+        const QDateTime left = QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(9, 5));
+        {
+            QFile record(recordPath());
+            QVERIFY(record.open(QIODevice::ReadWrite));
+            QVERIFY(record.setFileTime(left, QFileDevice::FileModificationTime));
+        }
+        const QByteArray written = ReadAll(pathOf("out.csv"));
+
+        rig = std::make_unique<Rig>();
+        rig->run.setProgressRecords(records());
+        rig->dialogs.answers.enqueue(answer);
+        start(OneCombination(), QStringLiteral("new.csv"));
+        const QString question =
+            old ? QStringLiteral("ask 取得再開 (No): 前回の取得処理は途中で終了しています。\n"
+                                 "（out.csv、1行まで取得済み、%1 に中断）\n"
+                                 "この記録は30日以上前のもので、その後にサイトの一覧が変わっているかもしれません。\n"
+                                 "続きから取得しますか？")
+                      .arg(left.toString(QStringLiteral("yyyy年M月d日 09:05")))
+                : QStringLiteral("ask 取得再開: 前回の取得処理は途中で終了しています。\n（out.csv、1行まで取得済み）\n"
+                                 "続きから取得しますか？");
+        QCOMPARE(rig->said(), QStringList{question});
+        QVERIFY(rig->run.isRunning());
+        QCOMPARE(rig->run.csvPath(), pathOf(answer ? "out.csv" : "new.csv"));
+        QCOMPARE(rig->dialogs.offeredName.isEmpty(), answer);
+        if (!answer)
+            QCOMPARE(ReadAll(pathOf("out.csv")), written);
     }
 
     // A file the run cannot prove it wrote is not continued and not touched:
@@ -373,7 +421,7 @@ private slots:
         before.remove(QStringLiteral("progress.json"));
 
         rig = std::make_unique<Rig>();
-        rig->run.setProgressRecordPath(recordPath());
+        rig->run.setProgressRecords(records());
         rig->dialogs.answers.enqueue(true);
         start(OneCombination(), QStringLiteral("new.csv"));
         const QStringList said = rig->said();
@@ -417,12 +465,13 @@ private slots:
         if (record.isNull()) {
             interruptAfterFirstEntry();
         } else {
+            QVERIFY(QDir().mkpath(pathOf(QStringLiteral("progress"))));
             QFile file(recordPath());
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(record);
         }
         rig = std::make_unique<Rig>();
-        rig->run.setProgressRecordPath(recordPath());
+        rig->run.setProgressRecords(records());
         start(request, QStringLiteral("new.csv"));
         QVERIFY(rig->said().isEmpty());
         QCOMPARE(rig->run.csvPath(), pathOf("new.csv"));
@@ -561,30 +610,35 @@ private slots:
     }
 
     // The file cannot be made: the user is told why and the save dialog comes
-    // again at the chosen path, until another name works or the dialog is cancelled.
+    // again at the refused path, until another name works or the dialog is cancelled.
     void fileInTheWayStartsNothing_data()
     {
-        QTest::addColumn<bool>("directoryAtPath");
+        QTest::addColumn<QString>("folder");  // made before the choice; empty: "plain" is a regular file
         QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("refused"); // the path the message names
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("secondChoice"); // empty: the second dialog is cancelled
-        const QString inUse = QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。\n"
-                                             "%path%: %reason%\n別のファイル名か保存先を指定してください。");
+        const QString isFolder = QStringLiteral("指定された保存先はフォルダーのため、ファイルとして保存できません。\n"
+                                                "%path%\n別のファイル名か保存先を指定してください。");
         const QString notCreated =
             QStringLiteral("ファイルを作成できませんでした。\n%path%: %reason%\n別のファイル名か保存先を指定してください。");
-        QTest::newRow("cannot be deleted") << true << "busy.csv" << inUse << QString();
-        QTest::newRow("cannot be created") << false << "plain/out" << notCreated << QString();
-        QTest::newRow("cannot be deleted, another name then") << true << "busy.csv" << inUse << "other.csv";
-        QTest::newRow("cannot be created, another name then") << false << "plain/out" << notCreated << "other.csv";
+        QTest::newRow("a folder named x.csv") << "x.csv" << "x.csv" << "x.csv" << isFolder << QString();
+        QTest::newRow("a folder named x.csv, chosen as x") << "x.csv" << "x" << "x.csv" << isFolder << QString();
+        QTest::newRow("a folder chosen") << "x" << "x" << "x" << isFolder << QString();
+        QTest::newRow("cannot be created") << QString() << "plain/out" << "plain/out.csv" << notCreated << QString();
+        QTest::newRow("a folder named x.csv, another name then") << "x.csv" << "x.csv" << "x.csv" << isFolder << "other.csv";
+        QTest::newRow("cannot be created, another name then")
+            << QString() << "plain/out" << "plain/out.csv" << notCreated << "other.csv";
     }
     void fileInTheWayStartsNothing()
     {
-        QFETCH(bool, directoryAtPath);
+        QFETCH(QString, folder);
         QFETCH(QString, chosen);
+        QFETCH(QString, refused);
         QFETCH(QString, message);
         QFETCH(QString, secondChoice);
-        if (directoryAtPath) {
-            QVERIFY(QDir(dir->path()).mkdir(chosen));
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir(dir->path()).mkdir(folder));
         } else {
             // The folder of the chosen path is a regular file.
             QFile plain(pathOf(QStringLiteral("plain")));
@@ -592,13 +646,12 @@ private slots:
             plain.write("plain\n");
         }
         const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        const QString refused = pathOf(directoryAtPath ? chosen : QStringLiteral("plain/out.csv"));
 
         rig->dialogs.fileNames.enqueue(pathOf(chosen));
         if (!secondChoice.isEmpty())
             rig->dialogs.fileNames.enqueue(pathOf(secondChoice));
         rig->conversation.start(OneCombination());
-        QCOMPARE(rig->dialogs.offeredName, refused);
+        QCOMPARE(rig->dialogs.offeredName, pathOf(refused));
         if (!secondChoice.isEmpty()) {
             QVERIFY(rig->run.isRunning());
             QCOMPARE(rig->run.csvPath(), pathOf(secondChoice));
@@ -606,15 +659,15 @@ private slots:
             return;
         }
         const QString reason = rig->run.fileError();
-        QVERIFY(!reason.isEmpty());
+        QCOMPARE(reason.isEmpty(), !message.contains(QStringLiteral("%reason%")));
         QCOMPARE(rig->said(), QStringList{QStringLiteral("tell Error: ")
                                           + QString(message)
-                                                .replace(QStringLiteral("%path%"), refused)
+                                                .replace(QStringLiteral("%path%"), pathOf(refused))
                                                 .replace(QStringLiteral("%reason%"), reason)});
         verifyNothingStarted();
         QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-        if (directoryAtPath)
-            QVERIFY(QFileInfo(pathOf(chosen)).isDir());
+        if (!folder.isEmpty())
+            QVERIFY(QDir(pathOf(folder)).isEmpty());
         else
             QCOMPARE(ReadAll(pathOf(QStringLiteral("plain"))), QByteArray("plain\n"));
     }

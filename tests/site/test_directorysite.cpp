@@ -302,6 +302,21 @@ private slots:
         QCOMPARE(fetch(network, QUrl(faulty.origin().toString() + faulty.detailPath(0, "L00004"))).status, 200);
     }
 
+    // Detail pages refused for a while, whichever they are, then back.
+    void detailsRefusedForAWhile()
+    {
+        SiteOptions options = smallSite();
+        options.refuseDetailsFrom = 2;
+        options.refusedDetails = 3;
+        DirectorySite faulty(options);
+        QVERIFY(faulty.listen());
+        QList<int> statuses;
+        for (const QString id : {"L00003", "L00003", "L00004", "L00003", "L00005", "L00004"})
+            statuses << fetch(network, QUrl(faulty.origin().toString() + faulty.detailPath(0, id))).status;
+        QCOMPARE(statuses, (QList<int>{200, 503, 503, 503, 200, 200}));
+        QCOMPARE(fetch(network, QUrl(faulty.origin().toString() + QStringLiteral("/general_search"))).status, 200);
+    }
+
     // The hanging page keeps its connection silent; the site goes on serving others.
     void hangingDetailNeverAnswers()
     {

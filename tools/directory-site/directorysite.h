@@ -30,6 +30,8 @@ struct SiteOptions
     int challengeAfter = 0;         // > 0: so do all after the first N search forms
     QString failingDetail;          // id whose detail page answers HTTP 500
     QString hangingDetail;          // id whose detail page never answers
+    int refuseDetailsFrom = 0;      // > 0: detail requests from the Nth on answer HTTP 503 ...
+    int refusedDetails = 0;         // ... this many of them; then the pages come back
     int refuseAfter = -1;           // after N requests every connection is closed at once
     bool formWithoutField = false;  // search forms lack the field of class "input inputL"
     bool filledPages = false;       // detail pages carry the real directory's bulk of scripts and menus
@@ -93,7 +95,7 @@ private:
     std::optional<HttpResponse> route(const HttpRequest &request);
     HttpResponse searchForm(int mode, const HttpRequest &request);
     std::optional<HttpResponse> resultList(int mode, const HttpRequest &request);
-    std::optional<HttpResponse> detail(int mode, const QString &id) const;
+    std::optional<HttpResponse> detail(int mode, const QString &id);
     HttpResponse passChallenge(const HttpRequest &request) const;
     std::optional<HttpResponse> hostileRoute(const QString &path) const;
 
@@ -105,4 +107,5 @@ private:
     int formRequests = 0;
     QElapsedTimer clock;
     int resultPageFailuresServed = 0;
+    int detailRequests = 0;
 };

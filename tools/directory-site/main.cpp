@@ -52,6 +52,8 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption challengeAfter("challenge-after", QStringLiteral("N回目より後の検索画面を、確認を通過するまで確認画面にする"), "N", "0");
     const QCommandLineOption failing("failing-detail", QStringLiteral("HTTP 500 を返す詳細ページのID"), "ID");
     const QCommandLineOption hanging("hanging-detail", QStringLiteral("応答しない詳細ページのID"), "ID");
+    const QCommandLineOption refuseDetailsFrom("refuse-details-from", QStringLiteral("N回目からの詳細ページの要求に HTTP 503 を返す"), "N", "0");
+    const QCommandLineOption refusedDetails("refused-details", QStringLiteral("そのように断る詳細ページの要求の数（その後は元に戻る）"), "N", "0");
     const QCommandLineOption refuse("refuse-after", QStringLiteral("N件の要求の後は接続をすぐ閉じる"), "N", "-1");
     const QCommandLineOption withoutField("form-without-field", QStringLiteral("検索画面に検索欄を置かない"));
     const QCommandLineOption failingPage("failing-result-page", QStringLiteral("失敗する検索結果のページ番号"), "N", "0");
@@ -80,7 +82,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
                                    "ID");
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
                        refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail,
-                       pageFault, nextRepeats, login, hostile, noise, removed, moved});
+                       pageFault, nextRepeats, login, hostile, noise, removed, moved, refuseDetailsFrom, refusedDetails});
     parser.process(app);
 
     SiteOptions options;
@@ -96,6 +98,8 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.failingDetail = parser.value(failing);
     options.hangingDetail = parser.value(hanging);
     options.refuseAfter = parser.value(refuse).toInt();
+    options.refuseDetailsFrom = parser.value(refuseDetailsFrom).toInt();
+    options.refusedDetails = parser.value(refusedDetails).toInt();
     options.formWithoutField = parser.isSet(withoutField);
     options.filledPages = parser.isSet(filled);
     options.failingResultPage = parser.value(failingPage).toInt();

@@ -133,8 +133,12 @@ std::optional<HttpResponse> DirectorySite::resultList(int mode, const HttpReques
     return htmlPage(SitePages::resultList(siteData, list));
 }
 
-std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id) const
+std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id)
 {
+    ++detailRequests;
+    if (options.refuseDetailsFrom > 0 && detailRequests >= options.refuseDetailsFrom
+        && detailRequests < options.refuseDetailsFrom + options.refusedDetails)
+        return htmlPage(SitePages::errorPage(503), 503);
     if (!id.isEmpty() && id == options.hangingDetail)
         return std::nullopt;
     if (!id.isEmpty() && id == options.failingDetail)

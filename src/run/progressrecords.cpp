@@ -1,0 +1,111 @@
+#include "progressrecords.h"
+
+#include "savewhole.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace {
+
+// The conditions that decide which entries a run reads and in what order;
+// two runs that differ in any of them write different files.
+QByteArray ConditionsText(const RunConditions &conditions)
+{
+    QJsonArray classes;
+    for (int index : conditions.ctgrList)
+        classes.append(index);
+    return QJsonDocument(QJsonArray{conditions.mode == CsvMode::Lawyer ? 0 : 1, classes,
+                                    QJsonArray::fromStringList(conditions.areaList), conditions.sortIndex,
+                                    conditions.startEntry})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+ProgressRecords::ProgressRecords(const QString &folder, const QString &earlierRecord)
+    : folder(folder)
+    , earlierRecord(earlierRecord)
+{
+}
+
+QString ProgressRecords::pathFor(const RunConditions &conditions) const
+{
+    if (isNowhere())
+        return {};
+    const QByteArray digest = QCryptographicHash::hash(ConditionsText(conditions), QCryptographicHash::Sha256);
+    return QDir(folder).filePath(QString::fromLatin1(digest.toHex().left(32)) + QStringLiteral(".json"));
+}
+
+// The record of an earlier version goes where this version looks for it, once.
+// One of the same conditions already there is of a later run, which replaced it.
+// Where the folder cannot be written it stays, and is read where it is.
+void ProgressRecords::adoptEarlierRecord() const
+{
+    if (earlierRecord.isEmpty() || !QFileInfo::exists(earlierRecord))
+        return;
+    const std::optional<ProgressRecord> earlier = ReadProgressRecord(earlierRecord);
+    if (!earlier || !MakePrivateFolder(folder))
+        return;
+    const QString target = pathFor(earlier->conditions());
+    if (QFileInfo::exists(target))
+        QFile::remove(earlierRecord);
+    else
+        std::rename(QFile::encodeName(earlierRecord).constData(), QFile::encodeName(target).constData());
+}
+
+std::optional<ProgressRecord> ProgressRecords::find(const RunConditions &conditions) const
+{
+    if (isNowhere())
+        return std::nullopt;
+    adoptEarlierRecord();
+    for (const QString &path : {pathFor(conditions), earlierRecord}) {
+        std::optional<ProgressRecord> record = path.isEmpty() ? std::nullopt : ReadProgressRecord(path);
+        if (record && record->sameConditions(conditions))
+            return record;
+    }
+    return std::nullopt;
+}
+
+QList<ProgressRecord> ProgressRecords::all() const
+{
+    if (isNowhere())
+        return {};
+    adoptEarlierRecord();
+    QStringList paths;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files))
+        paths << QDir(folder).filePath(name);
+    if (!earlierRecord.isEmpty())
+        paths << earlierRecord;
+    QList<ProgressRecord> records;
+    for (const QString &path : paths) {
+        if (std::optional<ProgressRecord> record = ReadProgressRecord(path))
+            records << *record;
+    }
+    return records;
+}
+
+bool ProgressRecords::isOld(const ProgressRecord &record, const QDateTime &now)
+{
+    return record.savedAt.isValid() && record.savedAt.addDays(OldAfterDays) < now;
+}
+
+qint64 RecordedLines(const ProgressRecord &record)
+{
+    QFile file(record.csvPath);
+    if (file.size() < record.fileLength || !file.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 lines = 0;
+    qint64 left = record.fileLength;
+    while (left > 0 && !file.atEnd()) {
+        const QByteArray chunk = file.read(qMin<qint64>(left, 1 << 20));
+        lines += chunk.count('\n');
+        left -= chunk.size();
+    }
+    return qMax<qint64>(0, lines - 1);
+}

@@ -1,0 +1,245 @@
+// The records of interrupted runs on disk: one for each set of conditions,
+// the single record of earlier versions taken in, their age, their privacy.
+#include "run/progressrecords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+RunConditions Conditions()
+{
+    RunConditions conditions;
+    conditions.mode = CsvMode::Lawyer;
+    conditions.ctgrList = {0, 2};
+    conditions.areaList = {QStringLiteral("大阪府大阪市"), QStringLiteral("大阪府堺市")};
+    conditions.sortIndex = 3;
+    conditions.startEntry = 40;
+    return conditions;
+}
+
+ProgressRecord RecordOf(const RunConditions &conditions, const QString &csvPath)
+{
+    ProgressRecord record;
+    record.csvPath = csvPath;
+    record.mode = conditions.mode;
+    record.ctgrList = conditions.ctgrList;
+    record.areaList = conditions.areaList;
+    record.sortIndex = conditions.sortIndex;
+    record.startEntry = conditions.startEntry;
+    record.fileLength = 100;
+    record.digest = QByteArray(32, 'x');
+    return record;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool SetTime(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(RunConditions)
+
+class TestProgressRecords : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString pathOf(const QString &name) const { return dir->filePath(name); }
+    ProgressRecords records() const { return {pathOf("lodorin/progress"), pathOf("lodorin/bnx_progress.json")}; }
+
+private slots:
+    void init() { dir = std::make_unique<QTemporaryDir>(); }
+
+    // Every condition that decides which entries a run reads, and in what
+    // order, makes other work with a record of its own; a record of other
+    // work is kept and found as it was.
+    void eachSetOfConditionsHasItsRecord_data()
+    {
+        QTest::addColumn<RunConditions>("other");
+        QTest::addColumn<bool>("sameWork");
+        RunConditions conditions = Conditions();
+        QTest::newRow("the same conditions, another address") << [&] {
+            RunConditions same = conditions;
+            same.origin = QUrl(QStringLiteral("https://elsewhere.test"));
+            same.classNames = QStringList{QStringLiteral("弁護士")};
+            return same;
+        }() << true;
+        QTest::newRow("category") << [&] {
+            RunConditions other = conditions;
+            other.mode = CsvMode::Corporation;
+            return other;
+        }() << false;
+        QTest::newRow("member class") << [&] {
+            RunConditions other = conditions;
+            other.ctgrList = {0};
+            return other;
+        }() << false;
+        QTest::newRow("an area more") << [&] {
+            RunConditions other = conditions;
+            other.areaList << QStringLiteral("大阪府豊中市");
+            return other;
+        }() << false;
+        QTest::newRow("areas in another order") << [&] {
+            RunConditions other = conditions;
+            std::swap(other.areaList[0], other.areaList[1]);
+            return other;
+        }() << false;
+        QTest::newRow("output order") << [&] {
+            RunConditions other = conditions;
+            other.sortIndex = 0;
+            return other;
+        }() << false;
+        QTest::newRow("start position") << [&] {
+            RunConditions other = conditions;
+            other.startEntry = 0;
+            return other;
+        }() << false;
+    }
+    void eachSetOfConditionsHasItsRecord()
+    {
+        QFETCH(RunConditions, other);
+        QFETCH(bool, sameWork);
+        const ProgressRecords folder = records();
+        QVERIFY(WriteProgressRecord(folder.pathFor(Conditions()), RecordOf(Conditions(), pathOf("first.csv"))));
+        QCOMPARE(folder.pathFor(other) == folder.pathFor(Conditions()), sameWork);
+        QVERIFY(WriteProgressRecord(folder.pathFor(other), RecordOf(other, pathOf("second.csv"))));
+
+        QCOMPARE(folder.all().size(), sameWork ? 1 : 2);
+        QCOMPARE(folder.find(other)->csvPath, pathOf("second.csv"));
+        QCOMPARE(folder.find(Conditions())->csvPath, pathOf(sameWork ? "second.csv" : "first.csv"));
+        QCOMPARE(QFileInfo(folder.pathFor(Conditions())).path(), pathOf("lodorin/progress"));
+    }
+
+    // The single record of an earlier version is found once, moved among the
+    // records with its time; one of the same conditions there already is of a
+    // later run and wins. One that cannot be read or moved stays as it is.
+    void earlierRecordIsTakenIn_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("found");      // the file of the record found; empty: none
+        QTest::addColumn<bool>("earlierStays");
+        QTest::newRow("moved") << "alone" << "earlier.csv" << false;
+        QTest::newRow("a later record of the same conditions") << "later" << "later.csv" << false;
+        QTest::newRow("damaged") << "damaged" << QString() << true;
+        QTest::newRow("the folder cannot be made: read where it is") << "no folder" << "earlier.csv" << true;
+    }
+    void earlierRecordIsTakenIn()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, found);
+        QFETCH(bool, earlierStays);
+        const ProgressRecords folder = records();
+        const QString earlier = pathOf("lodorin/bnx_progress.json");
+        ProgressRecord record = RecordOf(Conditions(), pathOf("earlier.csv"));
+        // Earlier versions kept no start position: their runs began at the first entry.
+        record.startEntry = 0;
+        RunConditions conditions = Conditions();
+        conditions.startEntry = 0;
+        QVERIFY(WriteProgressRecord(earlier, record));
+        const QDateTime left = QDateTime::currentDateTime().addDays(-3).addSecs(-77);
+        if (situation == u"damaged") {
+            QFile file(earlier);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("{\"format\": \"lodorin-progress-1\", ");
+        } else if (situation == u"later") {
+            QVERIFY(WriteProgressRecord(folder.pathFor(conditions), RecordOf(conditions, pathOf("later.csv"))));
+        } else if (situation == u"no folder") {
+            QFile plain(pathOf("lodorin/progress"));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(SetTime(earlier, left));
+        const QByteArray bytes = ReadAll(earlier);
+
+        const std::optional<ProgressRecord> seen = folder.find(conditions);
+        QCOMPARE(seen.has_value(), !found.isEmpty());
+        QCOMPARE(QFileInfo::exists(earlier), earlierStays);
+        if (earlierStays)
+            QCOMPARE(ReadAll(earlier), bytes);
+        if (found.isEmpty())
+            return;
+        QCOMPARE(seen->csvPath, pathOf(found));
+        QCOMPARE(folder.all().size(), 1);
+        if (situation == u"alone") {
+            QCOMPARE(ReadAll(folder.pathFor(conditions)), bytes);
+            QCOMPARE(seen->savedAt.toSecsSinceEpoch(), left.toSecsSinceEpoch());
+        }
+    }
+
+    // A comparison finds the earlier version's record as well, and takes it in.
+    void allTakesInTheEarlierRecord()
+    {
+        const ProgressRecords folder = records();
+        QVERIFY(WriteProgressRecord(folder.pathFor(Conditions()), RecordOf(Conditions(), pathOf("first.csv"))));
+        RunConditions other = Conditions();
+        other.sortIndex = 0;
+        QVERIFY(WriteProgressRecord(pathOf("lodorin/bnx_progress.json"), RecordOf(other, pathOf("earlier.csv"))));
+        QStringList files;
+        for (const ProgressRecord &record : folder.all())
+            files << QFileInfo(record.csvPath).fileName();
+        files.sort();
+        QCOMPARE(files, (QStringList{"earlier.csv", "first.csv"}));
+        QVERIFY(!QFile::exists(pathOf("lodorin/bnx_progress.json")));
+        QVERIFY(QFile::exists(folder.pathFor(other)));
+    }
+
+    // Old: not written for more than the days of a collection's pause.
+    void oldRecords_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<bool>("old");
+        QTest::newRow("today") << 0 << false;
+        QTest::newRow("a holiday week") << 9 << false;
+        QTest::newRow("a day short of the limit") << ProgressRecords::OldAfterDays - 1 << false;
+        QTest::newRow("a day past the limit") << ProgressRecords::OldAfterDays + 1 << true;
+        QTest::newRow("a year") << 365 << true;
+    }
+    void oldRecords()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(bool, old);
+        const ProgressRecords folder = records();
+        const QString path = folder.pathFor(Conditions());
+        QVERIFY(WriteProgressRecord(path, RecordOf(Conditions(), pathOf("out.csv"))));
+        QVERIFY(SetTime(path, QDateTime::currentDateTime().addDays(-daysAgo)));
+        QCOMPARE(ProgressRecords::isOld(*folder.find(Conditions())), old);
+    }
+
+    // The folders made for the records, and the records, are the user's alone.
+    void recordsArePrivate()
+    {
+        const ProgressRecords folder = records();
+        QVERIFY(WriteProgressRecord(folder.pathFor(Conditions()), RecordOf(Conditions(), pathOf("out.csv"))));
+        const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const auto all = owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                         | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(pathOf("lodorin")) & all, owner);
+        QCOMPARE(QFile::permissions(pathOf("lodorin/progress")) & all, owner);
+        QCOMPARE(QFile::permissions(folder.pathFor(Conditions())) & all, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Nowhere: nothing is found and no path is given.
+    void nowhere()
+    {
+        const ProgressRecords folder;
+        QVERIFY(folder.isNowhere());
+        QVERIFY(folder.pathFor(Conditions()).isEmpty());
+        QVERIFY(!folder.find(Conditions()));
+        QVERIFY(folder.all().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgressRecords)
+#include "test_progressrecords.moc"
