@@ -50,7 +50,7 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         PrintLine(problem->message);
         return ExitUsage;
     }
-    const CollectOptions &options = std::get<CollectOptions>(read);
+    CollectOptions options = std::get<CollectOptions>(read);
     if (const std::optional<QString> unusable = UnusableDirectoryOrigin(files)) {
         PrintLine(UnusableOriginMessage(*unusable).replace(u'\n', u' '));
         return ExitFailed;
@@ -68,6 +68,14 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
                           .arg(record->csvPath));
             return ExitUsage;
         }
+        // The file keeps its encoding, and so does a new run in its place when it is gone.
+        if (options.encoding && *options.encoding != record->encoding) {
+            PrintLine(QStringLiteral("中断した取得のファイル %1 の文字コードは %2 です。"
+                                     "--encoding を付けないか、--encoding %2 を指定してください。")
+                          .arg(record->csvPath, CsvEncodingName(record->encoding)));
+            return ExitUsage;
+        }
+        options.request.encoding = record->encoding;
     }
 
     // The window and this command share the browser profile: one at a time.

@@ -16,6 +16,9 @@ struct CollectOptions
     RunRequest request;
     QString output;
     bool continueRun = false;
+    // --encoding as given; without it a new file is code page 932 and a
+    // continued one keeps its own. The window's last choice does not count.
+    std::optional<CsvEncoding> encoding;
 };
 
 // Why the command line cannot be followed, in one line for the user.

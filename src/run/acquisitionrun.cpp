@@ -110,7 +110,7 @@ StartProblem AcquisitionRun::startNew(const RunRequest &request, const QString &
         return problem;
     // Absolute: a continuation from another folder finds the same file.
     path = QFileInfo(CompleteCsvExtension(chosenPath)).absoluteFilePath();
-    switch (csvFile.open(path, request.mode)) {
+    switch (csvFile.open(path, request.mode, request.encoding)) {
     case CsvFile::OpenResult::Opened:
         break;
     case CsvFile::OpenResult::DeleteFailed:
@@ -138,7 +138,7 @@ StartProblem AcquisitionRun::continueInterrupted(const RunRequest &request)
     const ProgressRecord::Unread from =
         interrupted->unreadFrom.value_or(ProgressRecord::Unread{interrupted->position, interrupted->fileLength});
     switch (csvFile.openToContinue(path, interrupted->fileLength, interrupted->identity, interrupted->digest,
-                                   from.fileLength)) {
+                                   from.fileLength, interrupted->encoding)) {
     case CsvFile::ContinueResult::Continued:
         break;
     case CsvFile::ContinueResult::Gone:
@@ -169,6 +169,7 @@ void AcquisitionRun::begin(RunConditions conditions)
     emit started(current);
     record = ProgressRecord{path, conditions.mode, conditions.ctgrList, conditions.areaList, conditions.sortIndex,
                             conditions.startEntry, start, csvFile.size(), csvFile.identity(), csvFile.digest()};
+    record.encoding = csvFile.encoding();
     // Written at once: a run that is not continued replaces the record of the one before.
     recordRefused = false;
     unreadAddresses.clear();

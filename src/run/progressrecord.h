@@ -35,6 +35,8 @@ struct ProgressRecord
         qint64 fileLength = 0;
     };
     std::optional<Unread> unreadFrom;
+    // The file's encoding: a continuation keeps it.
+    CsvEncoding encoding = CsvEncoding::CodePage932;
 
     // The same mode, member classes, areas and order.
     bool sameConditions(const RunConditions &conditions) const;

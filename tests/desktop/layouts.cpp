@@ -61,7 +61,7 @@ Dialog compareDialog(const QString &browse)
     {
         bool ask(const QString &, const QString &, bool) override { return false; }
         void tell(const QString &, const QString &) override {}
-        QString saveFileName(const QString &) override { return {}; }
+        SaveChoice saveFileName(const QString &, CsvEncoding) override { return {}; }
     } dialogs;
     TFrmCompare dialog(dialogs, QString(), [](const QString &) {}, nullptr);
     for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
