@@ -40,8 +40,10 @@ QStringList parseCsvLine(const QString &line)
 
 QList<QStringList> ReadCsvRows(const QByteArray &bytes)
 {
-    QStringDecoder decoder("Shift_JIS");
-    const QString text = decoder.decode(bytes);
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const bool utf8 = bytes.startsWith(utf8Mark);
+    QStringDecoder decoder(utf8 ? "UTF-8" : "Shift_JIS");
+    const QString text = decoder.decode(utf8 ? bytes.mid(utf8Mark.size()) : bytes);
     QStringList lines = text.split("\r\n");
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

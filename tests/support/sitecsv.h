@@ -6,7 +6,8 @@
 
 class DirectorySite;
 
-// The lines of a file Lodorin wrote (code page 932, CR LF), without the header.
+// The lines of a file Lodorin wrote (code page 932, or UTF-8 after a byte-order
+// mark; CR LF), without the header.
 QList<QStringList> ReadCsvRows(const QByteArray &bytes);
 
 // What Lodorin's file must hold for a search of the imitation site, from the site's own data.
