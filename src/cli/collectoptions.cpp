@@ -33,7 +33,7 @@ struct Parser
     Parser()
     {
         parser.setApplicationDescription(
-            "Lodorin の取得をウィンドウなしで実行する。指定しない条件は bnx.ini に保存された条件を使う。");
+            "Lodorin の取得をウィンドウなしで実行する。指定しない条件は bnx.ini に保存された条件を使う（文字コードを除く）。");
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({lawyers, corporations, memberClass, prefecture, area, sort, start, output, encoding, continueRun,
                            help});

@@ -69,6 +69,7 @@ private slots:
         QVERIFY2(result.out.contains("lodorin collect"), qPrintable(result.out));
         QVERIFY2(result.out.contains("--output"), qPrintable(result.out));
         QVERIFY2(result.out.contains("--continue"), qPrintable(result.out));
+        QVERIFY2(result.out.contains("--encoding <NAME>"), qPrintable(result.out));
         // Qt's own headings in Japanese as well.
         QVERIFY2(!result.out.contains("Options"), qPrintable(result.out));
         QVERIFY(result.homeUntouched);
