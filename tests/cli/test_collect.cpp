@@ -163,22 +163,6 @@ private:
     QTemporaryDir folder;
 };
 
-// The options with the first lawyer of area's 弁護士 search spelt 𠮷田, outside code page 932.
-SiteOptions WithVariantName(SiteOptions options, const QString &area)
-{
-    const SiteData plain = SiteData::generate(options.seed, options.lawyers, options.corporations);
-    options.edits.variantNames = {plain.search(0, 0, area, QString(), QString()).first()};
-    return options;
-}
-
-// The rows with the replacement code page 932 writes for 𠮷, which it lacks.
-QList<QStringList> AsCodePage932Holds(QList<QStringList> rows)
-{
-    for (QStringList &row : rows)
-        row.replaceInStrings(QStringLiteral("𠮷"), QStringLiteral("?"));
-    return rows;
-}
-
 QByteArray FileBytes(const QString &path)
 {
     QFile file(path);
@@ -324,7 +308,7 @@ void TestCollect::encodingAsGiven()
 {
     QFETCH(QStringList, encoding);
     QFETCH(bool, utf8);
-    DirectorySite site(WithVariantName(SmallSite(7), "宮城県"));
+    DirectorySite site(WithVariantNames(SmallSite(7), {"宮城県"}));
     QVERIFY(site.listen());
     Program program(site.origin());
     QVERIFY(QDir().mkpath(program.path("config/lodorin")));
@@ -362,7 +346,7 @@ void TestCollect::signalsStopTheRun()
     QFETCH(int, signalCount);
     QFETCH(QStringList, encoding);
     const bool utf8 = !encoding.isEmpty();
-    SiteOptions options = utf8 ? WithVariantName(SmallSite(7), "宮城県") : SmallSite(7);
+    SiteOptions options = utf8 ? WithVariantNames(SmallSite(7), {"宮城県"}) : SmallSite(7);
     options.delayMs = 300; // a page in load when the signal comes
     DirectorySite site(options);
     QVERIFY(site.listen());

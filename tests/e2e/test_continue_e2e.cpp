@@ -49,15 +49,6 @@ SiteOptions slowSite(quint16 port)
     return options;
 }
 
-// The first lawyer of each area spelt 𠮷田, which code page 932 lacks.
-SiteOptions withVariantNames(SiteOptions options)
-{
-    const SiteData plain = SiteData::generate(options.seed, options.lawyers, options.corporations);
-    for (const QString &area : areas)
-        options.edits.variantNames.append(plain.search(0, 0, area, QString(), QString()).first());
-    return options;
-}
-
 QByteArray uninterruptedFile(const SiteOptions &options, CsvEncoding fileType = CsvEncoding::CodePage932)
 {
     RunFixture run(options);
@@ -130,7 +121,7 @@ void TestContinueEndToEnd::interruptionsLeaveTheSameFile()
     QFETCH(CsvEncoding, fileType);
     const bool utf8 = fileType == CsvEncoding::Utf8;
     const quint16 port = freePort();
-    const SiteOptions options = utf8 ? withVariantNames(slowSite(port)) : slowSite(port);
+    const SiteOptions options = utf8 ? WithVariantNames(slowSite(port), areas) : slowSite(port);
     const QByteArray expected = uninterruptedFile(options, fileType);
     QVERIFY(expected.count("\r\n") > 12);
     QCOMPARE(expected.startsWith("\xEF\xBB\xBF"), utf8);

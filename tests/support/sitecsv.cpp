@@ -79,3 +79,18 @@ QList<QStringList> ExpectedCsvRows(const DirectorySite &site, int category, cons
     }
     return rows;
 }
+
+SiteOptions WithVariantNames(SiteOptions options, const QStringList &areas)
+{
+    const SiteData plain = SiteData::generate(options.seed, options.lawyers, options.corporations);
+    for (const QString &area : areas)
+        options.edits.variantNames.append(plain.search(0, 0, area, QString(), QString()).first());
+    return options;
+}
+
+QList<QStringList> AsCodePage932Holds(QList<QStringList> rows)
+{
+    for (QStringList &row : rows)
+        row.replaceInStrings(QStringLiteral("𠮷"), QStringLiteral("?"));
+    return rows;
+}
