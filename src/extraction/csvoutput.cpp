@@ -155,7 +155,7 @@ CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode, CsvEncoding
         error = file.errorString();
         return OpenResult::CreateFailed;
     }
-    // The byte-order mark is part of the file's first bytes, and so of its digest.
+    // The byte-order mark opens the file, so its digest covers it too.
     if (!writeBytes(CsvByteOrderMark(encoding) + CsvLineBytes(CsvHeader(mode), encoding))) {
         QFile::remove(path);
         return OpenResult::CreateFailed;
