@@ -23,7 +23,7 @@ struct SilentDialogs : UserDialogs
 {
     bool ask(const QString &, const QString &, bool) override { return false; }
     void tell(const QString &, const QString &) override {}
-    QString saveFileName(const QString &) override { return {}; }
+    SaveChoice saveFileName(const QString &, CsvEncoding) override { return {}; }
 };
 
 // Milliseconds since this process started, from the kernel's own start time.

@@ -200,12 +200,10 @@ QByteArray ChangeListBytes(const ChangeList &list, TextEncoding encoding, const 
 {
     QByteArray bytes;
     const auto add = [&](const QStringList &values) {
-        const QString line = CsvLine(values);
-        bytes += encoding == TextEncoding::Utf8 ? line.toUtf8() : EncodeCodePage932(line);
+        bytes += EncodeCsvText(CsvLine(values), encoding);
         bytes += lineEnd;
     };
-    if (encoding == TextEncoding::Utf8)
-        bytes += QByteArrayLiteral("\xEF\xBB\xBF");
+    bytes += CsvByteOrderMark(encoding);
     add(ChangeListHeader(list.mode));
     for (const QStringList &row : ChangeListRows(list))
         add(row);

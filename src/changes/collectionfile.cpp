@@ -11,7 +11,7 @@
 
 namespace {
 
-const QByteArray utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+const QByteArray utf8Mark = CsvByteOrderMark(CsvEncoding::Utf8);
 // A header line is far shorter; a file without a line end this early is no Lodorin file.
 constexpr qsizetype headerLimit = 64 * 1024;
 // A whole-country file is some 12 MB; the limit keeps offsets in an int.

@@ -12,8 +12,9 @@
 #include <variant>
 
 // How a collection's text is stored; the change list is written the same way.
-// A file is UTF-8 when it begins with a byte-order mark, else code page 932.
-enum class TextEncoding { CodePage932, Utf8 };
+// A file is UTF-8 when it begins with a byte-order mark, else code page 932:
+// the encodings Lodorin writes.
+using TextEncoding = CsvEncoding;
 
 // The values of one line, as spans of the text they were read from, which
 // must outlive them: a whole-country file holds some 600,000 values, and

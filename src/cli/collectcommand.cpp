@@ -60,6 +60,11 @@ std::optional<std::pair<QString, CollectExit>> Refusal(const CollectOptions &opt
             return {{QStringLiteral("中断した取得のファイルは %1 です。--output に同じファイルを指定してください。")
                          .arg(record->csvPath),
                      ExitUsage}};
+        if (options.encoding && *options.encoding != record->encoding)
+            return {{QStringLiteral("中断した取得のファイル %1 の文字コードは %2 です。"
+                                    "--encoding を付けないか、--encoding %2 を指定してください。")
+                         .arg(record->csvPath, CsvEncodingName(record->encoding)),
+                     ExitUsage}};
         // Unattended, a run of an earlier collection is not mixed into this one unasked.
         if (ProgressRecords::isOld(*record) && !options.continueOld)
             return {{QStringLiteral("この条件で中断した取得の記録は%1日以上前のものです%2。"
@@ -103,7 +108,7 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         PrintLine(problem->message);
         return ExitUsage;
     }
-    const CollectOptions &options = std::get<CollectOptions>(read);
+    CollectOptions options = std::get<CollectOptions>(read);
     if (const std::optional<QString> unusable = UnusableDirectoryOrigin(files)) {
         PrintLine(UnusableOriginMessage(*unusable).replace(u'\n', u' '));
         return ExitFailed;
@@ -115,6 +120,9 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         PrintLine(refusal->first);
         return refusal->second;
     }
+    // The file keeps its encoding, and so does a new run in its place when it is gone.
+    if (options.continueRun)
+        options.request.encoding = interrupted->encoding;
 
     // The window and this command share the browser profile: one at a time.
     const SingleInstance instance;

@@ -24,7 +24,11 @@ struct Parser
     const QCommandLineOption sort{"sort", "出力順序 1〜6（" + SortOrderNames().join("、") + "）。", "N"};
     const QCommandLineOption start{"start", "開始位置（この件目付近から）。", "N"};
     const QCommandLineOption output{"output", "保存先の CSV ファイル（必須）。", "FILE"};
-    const QCommandLineOption continueRun{"continue", "この条件で中断した取得の続きから取得する。"};
+    const QCommandLineOption encoding{"encoding",
+                                      "CSV ファイルの文字コード。cp932（既定。Excel などでそのまま開ける）か utf-8"
+                                      "（BOM 付き。CP932 にない𠮷などの異体字もそのまま保存する）。",
+                                      "NAME"};
+    const QCommandLineOption continueRun{"continue", "この条件で中断した取得の続きから取得する（文字コードは前回のファイルのまま）。"};
     const QCommandLineOption continueOld{"continue-old",
                                          QString("%1日以上前に中断した取得でも続きから取得する（--continue を含む）。")
                                              .arg(ProgressRecords::OldAfterDays)};
@@ -34,10 +38,10 @@ struct Parser
     Parser()
     {
         parser.setApplicationDescription(
-            "Lodorin の取得をウィンドウなしで実行する。指定しない条件は bnx.ini に保存された条件を使う。");
+            "Lodorin の取得をウィンドウなしで実行する。指定しない条件は bnx.ini に保存された条件を使う（文字コードを除く）。");
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions(
-            {lawyers, corporations, memberClass, prefecture, area, sort, start, output, continueRun, continueOld, force, help});
+        parser.addOptions({lawyers, corporations, memberClass, prefecture, area, sort, start, output, encoding, continueRun,
+                           continueOld, force, help});
     }
 };
 
@@ -156,6 +160,12 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
     options.output = p.parser.value(p.output).trimmed();
     if (options.output.isEmpty())
         return Problem("--output で保存先の CSV ファイルを指定してください。");
+    if (p.parser.isSet(p.encoding)) {
+        options.encoding = CsvEncodingNamed(p.parser.value(p.encoding).trimmed());
+        if (!options.encoding)
+            return Problem("--encoding の値「" + p.parser.value(p.encoding) + "」は使えません。使える値: cp932（既定）、utf-8");
+        request.encoding = *options.encoding;
+    }
     options.continueOld = p.parser.isSet(p.continueOld);
     options.continueRun = p.parser.isSet(p.continueRun) || options.continueOld;
     options.force = p.parser.isSet(p.force);

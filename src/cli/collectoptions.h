@@ -18,6 +18,9 @@ struct CollectOptions
     bool continueRun = false;
     bool continueOld = false; // a record older than ProgressRecords::OldAfterDays is continued too
     bool force = false;       // an existing output file is replaced
+    // --encoding as given; without it a new file is code page 932 and a
+    // continued one keeps its own. The window's last choice does not count.
+    std::optional<CsvEncoding> encoding;
 };
 
 // Why the command line cannot be followed, in one line for the user.

@@ -22,6 +22,7 @@ struct Parser
             "Lodorin で取得した2つの CSV ファイル（弁護士どうし、または法人どうし）を比べ、"
             "新規・抹消・変更の一覧を CSV ファイルに保存する。\n"
             "弁護士は登録番号で、法人の事務所は届出番号・事務所区分・事務所名で突き合わせる。\n"
+            "ファイルは CP932 でも UTF-8（BOM 付き）でもよい。"
             "変更一覧は後のファイルと同じ文字コードと改行で書き、1行目は見出し行。\n"
             "終了コード: 0 保存した、8 保存できない、64 コマンドラインの誤り、65 比較できないファイル。");
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

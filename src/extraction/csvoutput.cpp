@@ -27,6 +27,25 @@ QStringList CsvHeader(CsvMode mode)
             QStringLiteral("FAX番号"), QStringLiteral("詳細ページURL")};
 }
 
+QString CsvEncodingName(CsvEncoding encoding)
+{
+    return encoding == CsvEncoding::Utf8 ? QStringLiteral("utf-8") : QStringLiteral("cp932");
+}
+
+std::optional<CsvEncoding> CsvEncodingNamed(const QString &name)
+{
+    for (const CsvEncoding encoding : {CsvEncoding::CodePage932, CsvEncoding::Utf8}) {
+        if (name.compare(CsvEncodingName(encoding), Qt::CaseInsensitive) == 0)
+            return encoding;
+    }
+    return std::nullopt;
+}
+
+QByteArray CsvByteOrderMark(CsvEncoding encoding)
+{
+    return encoding == CsvEncoding::Utf8 ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
+}
+
 qint64 CsvHeaderSize(CsvMode mode)
 {
     return EncodeCodePage932(CsvLine(CsvHeader(mode))).size() + 2;
@@ -63,9 +82,14 @@ QString CsvLine(const QStringList &values)
     return line;
 }
 
-QByteArray CsvLineBytes(const QStringList &values)
+QByteArray EncodeCsvText(const QString &text, CsvEncoding encoding)
 {
-    return EncodeCodePage932(CsvLine(values)) + "\r\n";
+    return encoding == CsvEncoding::Utf8 ? text.toUtf8() : EncodeCodePage932(text);
+}
+
+QByteArray CsvLineBytes(const QStringList &values, CsvEncoding encoding)
+{
+    return EncodeCsvText(CsvLine(values), encoding) + "\r\n";
 }
 
 QString DefaultCsvFileName(CsvMode mode, const QString &areaItemText)
@@ -85,14 +109,15 @@ QString CompleteCsvExtension(const QString &path)
     return path + QStringLiteral(".csv");
 }
 
-CsvWriter::CsvWriter(QIODevice *device)
+CsvWriter::CsvWriter(QIODevice *device, CsvEncoding encoding)
     : device(device)
+    , encoding(encoding)
 {
 }
 
 bool CsvWriter::writeRow(const QStringList &values)
 {
-    return writeLine(CsvLineBytes(values));
+    return writeLine(CsvLineBytes(values, encoding));
 }
 
 bool CsvWriter::writeLine(const QByteArray &bytes)
@@ -108,11 +133,12 @@ QString CsvWriter::errorString() const
     return error;
 }
 
-CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode)
+CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode, CsvEncoding encoding)
 {
     close();
     dataRows = 0;
     error.clear();
+    textEncoding = encoding;
     const QFileInfo existing(path);
     hash.reset();
     if (existing.exists() || existing.isSymLink()) {
@@ -129,8 +155,8 @@ CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode)
         error = file.errorString();
         return OpenResult::CreateFailed;
     }
-    if (!writeRow(CsvHeader(mode))) {
-        file.close();
+    // The byte-order mark opens the file, so its digest covers it too.
+    if (!writeBytes(CsvByteOrderMark(encoding) + CsvLineBytes(CsvHeader(mode), encoding))) {
         QFile::remove(path);
         return OpenResult::CreateFailed;
     }
@@ -139,13 +165,14 @@ CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode)
 }
 
 CsvFile::ContinueResult CsvFile::openToContinue(const QString &path, qint64 length, const FileIdentity &identity,
-                                                const QByteArray &digest, qint64 keepLength)
+                                                const QByteArray &digest, qint64 keepLength, CsvEncoding encoding)
 {
     keepLength = std::clamp<qint64>(keepLength, 0, length);
     close();
     dataRows = 0;
     error.clear();
     hash.reset();
+    textEncoding = encoding;
     // Never through a link: its target could be any file of the user's.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -192,6 +219,12 @@ CsvFile::ContinueResult CsvFile::openToContinue(const QString &path, qint64 leng
     }
     if (proof.result() != digest)
         return refuse(ContinueResult::Changed);
+    // Lines of one encoding are never appended to a file of the other.
+    const QByteArray mark = CsvByteOrderMark(CsvEncoding::Utf8);
+    QByteArray start(mark.size(), '\0');
+    const bool marked = ::pread(fd, start.data(), size_t(start.size()), 0) == start.size() && start == mark;
+    if (marked != (encoding == CsvEncoding::Utf8))
+        return refuse(ContinueResult::Changed);
     if (::ftruncate(fd, keepLength) != 0 || ::lseek(fd, 0, SEEK_END) < 0
         || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
                       QFileDevice::AutoCloseHandle)) {
@@ -204,10 +237,14 @@ CsvFile::ContinueResult CsvFile::openToContinue(const QString &path, qint64 leng
 
 bool CsvFile::writeRow(const QStringList &values)
 {
+    return writeBytes(CsvLineBytes(values, textEncoding));
+}
+
+bool CsvFile::writeBytes(const QByteArray &bytes)
+{
     if (!file.isOpen())
         return false;
     const qint64 end = file.size();
-    const QByteArray bytes = CsvLineBytes(values);
     if (writer.writeLine(bytes) && file.flush()) {
         hash.addData(bytes);
         ++dataRows;

@@ -6,9 +6,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QIODevice;
 
 enum class CsvMode { Lawyer, Corporation };
+
+// How a file holds its text. Code page 932, as Windows writes it, is what
+// spreadsheets set up for Japanese read by default; UTF-8 holds every
+// character exactly (𠮷 and other variant kanji) and begins with a byte-order
+// mark, by which spreadsheets and lodorin compare know it.
+enum class CsvEncoding { CodePage932, Utf8 };
+// "cp932" or "utf-8": the words of the command line, the conditions and the progress record.
+QString CsvEncodingName(CsvEncoding encoding);
+// The encoding of such a word, in any letter case; no value for any other.
+std::optional<CsvEncoding> CsvEncodingNamed(const QString &name);
+// What a file begins with before its header: EF BB BF for UTF-8, nothing for code page 932.
+QByteArray CsvByteOrderMark(CsvEncoding encoding);
 
 QStringList CsvHeader(CsvMode mode);
 // The bytes of the header line, line end included.
@@ -18,8 +32,10 @@ QString CsvLine(const QStringList &values);
 // Code page 932 as Windows writes it; characters without a code become "?"
 // after a best-fit table for the usual look-alikes.
 QByteArray EncodeCodePage932(const QString &text);
-// The line of values as the file holds it: code page 932, CR LF.
-QByteArray CsvLineBytes(const QStringList &values);
+// Text as a file of the encoding holds it.
+QByteArray EncodeCsvText(const QString &text, CsvEncoding encoding);
+// The line of values as the file holds it: in its encoding, CR LF.
+QByteArray CsvLineBytes(const QStringList &values, CsvEncoding encoding = CsvEncoding::CodePage932);
 
 // areaItemText: the chosen prefecture of the area box, empty for all prefectures.
 QString DefaultCsvFileName(CsvMode mode, const QString &areaItemText);
@@ -30,7 +46,7 @@ QString CompleteCsvExtension(const QString &path);
 class CsvWriter
 {
 public:
-    explicit CsvWriter(QIODevice *device);
+    explicit CsvWriter(QIODevice *device, CsvEncoding encoding = CsvEncoding::CodePage932);
     // False when the device refuses the line; errorString() then says why.
     bool writeRow(const QStringList &values);
     // The same for a line already made by CsvLineBytes.
@@ -39,6 +55,7 @@ public:
 
 private:
     QIODevice *device;
+    CsvEncoding encoding;
     QString error;
 };
 
@@ -63,15 +80,18 @@ public:
     // Why an interrupted run's file cannot be continued.
     enum class ContinueResult { Continued, Gone, Replaced, Changed, ReadOnly, Unopened };
 
-    // Deletes an existing file at path, creates it and writes the header.
-    // Nothing is written anywhere unless the result is Opened.
-    OpenResult open(const QString &path, CsvMode mode);
+    // Deletes an existing file at path, creates it and writes its start (the
+    // byte-order mark of UTF-8, the header). Nothing is written anywhere
+    // unless the result is Opened.
+    OpenResult open(const QString &path, CsvMode mode, CsvEncoding encoding = CsvEncoding::CodePage932);
     // The file of an interrupted run, cut back to keepLength (at most length)
-    // and opened for appending, only when it is the file recorded: not reached
-    // through a link, the same identity, at least length long with its first
-    // length bytes giving digest, and writable. Otherwise nothing is changed.
+    // and opened for appending in its encoding, only when it is the file
+    // recorded: not reached through a link, the same identity, at least length
+    // long with its first length bytes giving digest (the byte-order mark
+    // included), beginning as a file of that encoding does, and writable.
+    // Otherwise nothing is changed.
     ContinueResult openToContinue(const QString &path, qint64 length, const FileIdentity &identity,
-                                  const QByteArray &digest, qint64 keepLength);
+                                  const QByteArray &digest, qint64 keepLength, CsvEncoding encoding);
     bool writeRow(const QStringList &values);
     // False when the final flush fails. Closing twice is harmless.
     bool close();
@@ -85,12 +105,17 @@ public:
     // SHA-256 of the file's bytes up to size(), and which file it is.
     QByteArray digest() const;
     FileIdentity identity() const;
+    CsvEncoding encoding() const { return textEncoding; }
     // Why the file was not opened or a line not written; empty when it was.
     QString errorString() const { return error; }
 
 private:
+    // Writes whole or not at all, and keeps the digest.
+    bool writeBytes(const QByteArray &bytes);
+
     QFile file;
     CsvWriter writer{&file};
+    CsvEncoding textEncoding = CsvEncoding::CodePage932;
     QCryptographicHash hash{QCryptographicHash::Sha256};
     qint64 dataRows = 0;
     QString error;

@@ -116,7 +116,7 @@ StartProblem AcquisitionRun::startNew(const RunRequest &request, const QString &
     path = output.path;
     if (output.isFolder)
         return StartProblem::FileIsFolder;
-    switch (csvFile.open(path, request.mode)) {
+    switch (csvFile.open(path, request.mode, request.encoding)) {
     case CsvFile::OpenResult::Opened:
         break;
     case CsvFile::OpenResult::DeleteFailed:
@@ -144,7 +144,7 @@ StartProblem AcquisitionRun::continueInterrupted(const RunRequest &request)
     const ProgressRecord::Unread from =
         interrupted->unreadFrom.value_or(ProgressRecord::Unread{interrupted->position, interrupted->fileLength});
     switch (csvFile.openToContinue(path, interrupted->fileLength, interrupted->identity, interrupted->digest,
-                                   from.fileLength)) {
+                                   from.fileLength, interrupted->encoding)) {
     case CsvFile::ContinueResult::Continued:
         break;
     case CsvFile::ContinueResult::Gone:
@@ -176,6 +176,7 @@ void AcquisitionRun::begin(RunConditions conditions)
     progressPath = records.pathFor(conditions);
     record = ProgressRecord{path, conditions.mode, conditions.ctgrList, conditions.areaList, conditions.sortIndex,
                             conditions.startEntry, start, csvFile.size(), csvFile.identity(), csvFile.digest()};
+    record.encoding = csvFile.encoding();
     // Written at once: a run that is not continued replaces the record of the
     // one before of the same conditions.
     recordRefused = false;

@@ -24,6 +24,7 @@ struct RunRequest
     QStringList checkedAreas;  // the checked area items, as listed
     int sortIndex = 0;         // checked output order, -1 when none
     int startEntry = 0;        // start position, 0 for the first page
+    CsvEncoding encoding = CsvEncoding::CodePage932; // of a new file; a continued one keeps its own
 };
 
 // The conditions a run takes from a request.

@@ -65,6 +65,7 @@ std::optional<Conditions> ReadConditions(const ConditionsFiles &files)
     c.sort = inRange(ini.readInteger(config, "Sort", 0), 5);
     c.category = ini.readString(config, "Category");
     c.area = ini.readString(config, "Area");
+    c.encoding = CsvEncodingNamed(ini.readString(config, "Encoding")).value_or(CsvEncoding::CodePage932);
     return c;
 }
 
@@ -88,6 +89,7 @@ Saved WriteConditions(const ConditionsFiles &files, const Conditions &c)
     ini.writeString(config, "Sort", QString::number(c.sort));
     ini.writeString(config, "Category", c.category);
     ini.writeString(config, "Area", c.area);
+    ini.writeString(config, "Encoding", CsvEncodingName(c.encoding));
     return ini.save();
 }
 

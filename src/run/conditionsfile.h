@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extraction/csvoutput.h"
 #include "run/progressrecords.h"
 #include "run/savewhole.h"
 
@@ -33,6 +34,8 @@ struct Conditions
     int sort = 0;      // output order 0..5
     QString category;  // one "1" or "0" per member-class item
     QString area;      // the same for the area items
+    // The file type chosen last in the save dialog, which offers it first.
+    CsvEncoding encoding = CsvEncoding::CodePage932;
 };
 
 // No value when neither file exists. A key of the user's file wins over the

@@ -79,6 +79,12 @@ std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
     if (*ctgrPos >= record.ctgrList.size() || *areaPos >= record.areaList.size())
         return std::nullopt;
     record.mode = *mode == 0 ? CsvMode::Lawyer : CsvMode::Corporation;
+    // Records of earlier versions have none: their files are code page 932.
+    const QJsonValue encoding = json.value(QStringLiteral("encoding"));
+    const std::optional<CsvEncoding> named = CsvEncodingNamed(encoding.toString());
+    if (!encoding.isUndefined() && !named)
+        return std::nullopt;
+    record.encoding = named.value_or(CsvEncoding::CodePage932);
     record.sortIndex = int(*sort);
     // Records of earlier versions have none: they began at the first entry.
     record.startEntry = int(Number(json.value(QStringLiteral("startEntry")), 0, 999999).value_or(0));
@@ -112,6 +118,7 @@ Saved WriteProgressRecord(const QString &path, const ProgressRecord &record)
         {QStringLiteral("format"), formatName},
         {QStringLiteral("csvPath"), record.csvPath},
         {QStringLiteral("mode"), record.mode == CsvMode::Lawyer ? 0 : 1},
+        {QStringLiteral("encoding"), CsvEncodingName(record.encoding)},
         {QStringLiteral("ctgrList"), classes},
         {QStringLiteral("areaList"), QJsonArray::fromStringList(record.areaList)},
         {QStringLiteral("sort"), record.sortIndex},

@@ -38,6 +38,8 @@ struct ProgressRecord
     std::optional<Unread> unreadFrom;
     // When the record was last written: its file's time, set on reading.
     QDateTime savedAt;
+    // The file's encoding: a continuation keeps it.
+    CsvEncoding encoding = CsvEncoding::CodePage932;
 
     // The same mode, member classes, areas, order and start position.
     bool sameConditions(const RunConditions &conditions) const;

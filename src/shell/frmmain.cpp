@@ -102,6 +102,8 @@ AcquisitionRun &TFrmMain::acquisitionRun()
             origin);
         run->setProgressRecords(files.progressRecords());
         conversation = std::make_unique<WindowConversation>(*run, *this, dialogs);
+        connect(conversation.get(), &WindowConversation::fileTypeChosen, this,
+                [this](CsvEncoding encoding) { fileType = encoding; });
     }
     return *run;
 }
@@ -610,6 +612,7 @@ void TFrmMain::btnActionClick()
     request.sortIndex = checkedSort();
     if (chkCount->isChecked())
         request.startEntry = edtCount->text().toInt();
+    request.encoding = fileType;
     acquisitionRun();
     conversation->start(request);
 }
@@ -772,6 +775,7 @@ void TFrmMain::LoadConditions()
     applyFlags(stored->category, clstCtgr, chkCtgr);
     chkCount->setChecked(stored->chkCount);
     edtCount->setText(stored->count);
+    fileType = stored->encoding;
 }
 
 void TFrmMain::SaveConditions()
@@ -784,6 +788,7 @@ void TFrmMain::SaveConditions()
     c.sort = qMax(0, checkedSort());
     c.category = clstCtgr->flags();
     c.area = clstArea->flags();
+    c.encoding = fileType;
     if (const Saved saved = WriteConditions(files, c); !saved)
         dialogs.tell("検索条件を保存できませんでした。\n" + files.user + ": " + saved.error, "Error");
 }

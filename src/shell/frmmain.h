@@ -148,6 +148,7 @@ private:
     bool useTaskbar = false;
     bool cursorSet = false;
     ConditionsFiles files;
+    CsvEncoding fileType = CsvEncoding::CodePage932; // chosen last in the save dialog, kept in the conditions
     QUrl origin;
     std::optional<QString> unusableOrigin; // the [Site] Origin value that is no http(s) address
     BrowserProfile *profile;

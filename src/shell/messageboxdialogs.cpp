@@ -54,7 +54,7 @@ void MessageBoxDialogs::tell(const QString &text, const QString &caption)
     show(owner, QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-QString MessageBoxDialogs::saveFileName(const QString &defaultName)
+SaveChoice MessageBoxDialogs::saveFileName(const QString &defaultName, CsvEncoding fileType)
 {
     if (dismissed)
         return {};
@@ -65,7 +65,8 @@ QString MessageBoxDialogs::saveFileName(const QString &defaultName)
     dialog.setIconProvider(&types);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("CSVファイル (*.csv)"));
+    dialog.setNameFilters({CsvFileType(CsvEncoding::CodePage932), CsvFileType(CsvEncoding::Utf8)});
+    dialog.selectNameFilter(CsvFileType(fileType));
     // The folder chosen last, across starts; a name with a folder of its own goes there.
     QSettings settings(WindowSettingsFile(), QSettings::IniFormat);
     const QString lastFolder = settings.value("SaveDialog/Folder").toString();
@@ -76,7 +77,7 @@ QString MessageBoxDialogs::saveFileName(const QString &defaultName)
         return {};
     const QString chosen = dialog.selectedFiles().constFirst();
     settings.setValue("SaveDialog/Folder", QFileInfo(chosen).absolutePath());
-    return chosen;
+    return {chosen, CsvFileTypeEncoding(dialog.selectedNameFilter())};
 }
 
 void MessageBoxDialogs::dismissAll()

@@ -14,7 +14,7 @@ public:
 
     bool ask(const QString &text, const QString &caption, bool defaultNo = false) override;
     void tell(const QString &text, const QString &caption) override;
-    QString saveFileName(const QString &defaultName) override;
+    SaveChoice saveFileName(const QString &defaultName, CsvEncoding fileType) override;
 
     // The program is ending: every dialog and menu open in it is cancelled,
     // questions included (as answered No), and later calls return at once the same way.

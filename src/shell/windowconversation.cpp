@@ -68,11 +68,14 @@ void WindowConversation::start(const RunRequest &request)
         return;
     // A file that cannot be written is no end: the save dialog comes again at it.
     QString offered = DefaultCsvFileName(request.mode, request.areaPrefix);
+    RunRequest chosenFile = request;
     for (;;) {
-        const QString chosen = dialogs.saveFileName(offered);
-        if (chosen.isEmpty())
+        const SaveChoice chosen = dialogs.saveFileName(offered, chosenFile.encoding);
+        if (chosen.path.isEmpty())
             return;
-        const StartProblem problem = run.startNew(request, chosen);
+        chosenFile.encoding = chosen.encoding;
+        emit fileTypeChosen(chosen.encoding);
+        const StartProblem problem = run.startNew(chosenFile, chosen.path);
         if (problem == StartProblem::None)
             return;
         dialogs.tell(fileProblem(problem), "Error");

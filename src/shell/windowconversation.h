@@ -25,6 +25,10 @@ public:
     // Steps of one combination on the progress bar.
     static constexpr int ProgressSteps = 1000;
 
+signals:
+    // The user chose this file type in the save dialog: the next dialog offers it first.
+    void fileTypeChosen(CsvEncoding encoding);
+
 private:
     bool continueInterrupted(const RunRequest &request);
     QString fileProblem(StartProblem problem) const;

@@ -75,6 +75,7 @@ private slots:
         for (const char *code : {"\n   0  ", "\n   9  ", "\n  11  ", "\n  12  ", "\n  64  ", "\n  68  ", "\n  73  "})
             QVERIFY2(result.out.contains(QString::fromLatin1(code)), code);
         QVERIFY2(result.out.contains("\n終了コード:\n"), qPrintable(result.out));
+        QVERIFY2(result.out.contains("--encoding <NAME>"), qPrintable(result.out));
         // Qt's own headings in Japanese as well.
         QVERIFY2(!result.out.contains("Options"), qPrintable(result.out));
         QVERIFY(result.homeUntouched);

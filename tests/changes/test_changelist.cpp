@@ -100,6 +100,10 @@ void TestChangeList::kindsOfChange_data()
         << "header_only.csv" << "lawyers_later.csv" << QString() << QList<int>{5, 0, 0} << 6;
     QTest::newRow("nothing changed") << "lawyers_later.csv" << "lawyers_later_utf8.csv" << QString()
                                      << QList<int>{0, 0, 0} << 1;
+    // UTF-8 as Lodorin writes it (byte-order mark, CR LF): a name that differs only in
+    // characters code page 932 lacks (𠮟 and 𠮷, both "?" there) is a change, kept exactly.
+    QTest::newRow("UTF-8 pair, a change code page 932 could not show")
+        << "exact_earlier_utf8.csv" << "exact_later_utf8.csv" << "changes_exact_utf8.csv" << QList<int>{0, 0, 1} << 2;
 }
 
 void TestChangeList::kindsOfChange()

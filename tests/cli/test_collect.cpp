@@ -45,6 +45,8 @@ private slots:
     void badOptions();
     void outputRefusedBeforeAnything_data();
     void outputRefusedBeforeAnything();
+    void encodingAsGiven_data();
+    void encodingAsGiven();
     void signalsStopTheRun_data();
     void signalsStopTheRun();
     void accessCheckEndsWithNine();
@@ -136,6 +138,8 @@ void TestCollect::badOptions_data()
     QTest::newRow("both modes") << QStringList{"--lawyers", "--corporations", "--class", "弁護士", "--area", "東京都"} + output
                                 << "--lawyers と --corporations は同時に指定できません。";
     QTest::newRow("unknown option") << QStringList{"--fast"} + output << "不明なオプションです: --fast";
+    QTest::newRow("unknown encoding") << QStringList{"--class", "弁護士", "--area", "東京都", "--encoding", "shift_jis"} + output
+                                      << "--encoding の値「shift_jis」は使えません。使える値: cp932（既定）、utf-8";
     QTest::newRow("nothing to continue") << QStringList{"--class", "弁護士", "--area", "東京都", "--continue"} + output
                                          << "この条件で中断した取得の記録がないため、続きから取得できません。";
 }
@@ -204,18 +208,60 @@ void TestCollect::outputRefusedBeforeAnything()
         QCOMPARE(FileBytes(program.path(file)), earlier);
 }
 
+void TestCollect::encodingAsGiven_data()
+{
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("no --encoding: cp932, whatever the window chose last") << QStringList{} << false;
+    QTest::newRow("--encoding utf-8") << QStringList{"--encoding", "utf-8"} << true;
+}
+
+// A lawyer spelt 𠮷田: UTF-8 (after its byte-order mark) holds the name exactly,
+// code page 932 as "?田". Only the command line decides: the conditions file
+// says utf-8, as the window leaves it once UTF-8 was chosen there.
+void TestCollect::encodingAsGiven()
+{
+    QFETCH(QStringList, encoding);
+    QFETCH(bool, utf8);
+    DirectorySite site(WithVariantNames(SmallSite(7), {"宮城県"}));
+    QVERIFY(site.listen());
+    CollectProgram program(site.origin());
+    QVERIFY(QDir().mkpath(program.path("config/lodorin")));
+    QFile conditions(program.path("config/lodorin/bnx.ini"));
+    QVERIFY(conditions.open(QIODevice::WriteOnly));
+    conditions.write("[Config]\r\nEncoding=utf-8\r\n");
+    conditions.close();
+
+    const CollectProgram::Result result = program.collect(
+        QStringList{"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")} + encoding);
+    QCOMPARE(result.exitCode, 0);
+    const QByteArray bytes = FileBytes(program.path("out.csv"));
+    QCOMPARE(bytes.startsWith("\xEF\xBB\xBF"), utf8);
+    QVERIFY(WholeLines(bytes, 14));
+    QCOMPARE(bytes.count("\r\n"), bytes.count('\n'));
+    const QList<QStringList> expected = ExpectedCsvRows(site, 0, {0}, {"宮城県"});
+    QCOMPARE(std::count_if(expected.cbegin(), expected.cend(),
+                           [](const QStringList &row) { return row.at(4).startsWith(QStringLiteral("𠮷田　")); }),
+             1);
+    QCOMPARE(ReadCsvRows(bytes), utf8 ? expected : AsCodePage932Holds(expected));
+}
+
 void TestCollect::signalsStopTheRun_data()
 {
     QTest::addColumn<int>("signalCount");
-    QTest::newRow("once: at the next step") << 1;
-    QTest::newRow("twice: at once") << 2;
+    QTest::addColumn<QStringList>("encoding"); // of the first run; --continue keeps it
+    QTest::newRow("once: at the next step") << 1 << QStringList{};
+    QTest::newRow("twice: at once") << 2 << QStringList{};
+    QTest::newRow("once, UTF-8") << 1 << QStringList{"--encoding", "utf-8"};
 }
 
 // SIGINT ends the run with exit 2; the lines written stay whole, and --continue completes the file.
 void TestCollect::signalsStopTheRun()
 {
     QFETCH(int, signalCount);
-    SiteOptions options = SmallSite(7);
+    QFETCH(QStringList, encoding);
+    const bool utf8 = !encoding.isEmpty();
+    SiteOptions options = utf8 ? WithVariantNames(SmallSite(7), {"宮城県"}) : SmallSite(7);
     options.delayMs = 300; // a page in load when the signal comes
     DirectorySite site(options);
     QVERIFY(site.listen());
@@ -223,7 +269,7 @@ void TestCollect::signalsStopTheRun()
     QProcess process;
     QSignalSpy finished(&process, &QProcess::finished);
     const QStringList arguments{"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")};
-    program.start(process, QStringList{"collect"} + arguments);
+    program.start(process, QStringList{"collect"} + arguments + encoding);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(program.path("out.csv")).size() > 0
                                  && ReadCsvRows([&] {
                                         QFile file(program.path("out.csv"));
@@ -247,7 +293,10 @@ void TestCollect::signalsStopTheRun()
     QCOMPARE(continued.exitCode, 0);
     QFile whole(program.path("out.csv"));
     QVERIFY(whole.open(QIODevice::ReadOnly));
-    QCOMPARE(ReadCsvRows(whole.readAll()), ExpectedCsvRows(site, 0, {0}, {"宮城県"}));
+    const QByteArray wholeBytes = whole.readAll();
+    QCOMPARE(wholeBytes.startsWith("\xEF\xBB\xBF"), utf8);
+    QCOMPARE(wholeBytes.count("\xEF\xBB\xBF"), utf8 ? 1 : 0);
+    QCOMPARE(ReadCsvRows(wholeBytes), ExpectedCsvRows(site, 0, {0}, {"宮城県"}));
 }
 
 // The directory's access check ends the command with 9 and says what to do.
@@ -268,17 +317,22 @@ void TestCollect::continuesOnlyTheFileItLeft_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
-    QTest::newRow("re-saved in another encoding") << "utf-8" << "前回のファイルが中断の後に変更されているため";
-    QTest::newRow("made read-only") << "read-only" << "前回のファイルが読み取り専用になっているため";
-    QTest::newRow("a link to another file") << "link" << "前回のファイルの場所に別のファイルかリンクがあるため";
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("re-saved in another encoding") << "utf-8" << "前回のファイルが中断の後に変更されているため" << 67;
+    QTest::newRow("made read-only") << "read-only" << "前回のファイルが読み取り専用になっているため" << 67;
+    QTest::newRow("a link to another file") << "link" << "前回のファイルの場所に別のファイルかリンクがあるため" << 67;
+    QTest::newRow("--encoding of the other kind")
+        << "--encoding" << "の文字コードは cp932 です。--encoding を付けないか、--encoding cp932 を指定してください。" << 64;
 }
 
 // A run stopped by the access check is continued only into the very file it
-// left; anything else is refused with 67 and no file changes.
+// left, in its own encoding; anything else is refused with 67 (64 for an
+// --encoding other than the file's) and no file changes.
 void TestCollect::continuesOnlyTheFileItLeft()
 {
     QFETCH(QString, fault);
     QFETCH(QString, message);
+    QFETCH(int, exitCode);
     SiteOptions options = SmallSite(7);
     options.challengeAfter = 1; // the second area meets the access check
     DirectorySite site(options);
@@ -302,6 +356,8 @@ void TestCollect::continuesOnlyTheFileItLeft()
         left.close();
     } else if (fault == "read-only") {
         QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else if (fault == "--encoding") {
+        // Nothing happens to the file: the command line asks for the other encoding.
     } else {
         QVERIFY(QFile::rename(out, program.path("kept.csv")));
         QFile other(mine);
@@ -316,8 +372,9 @@ void TestCollect::continuesOnlyTheFileItLeft()
     };
     const QByteArray before = bytesOf(out);
 
-    const CollectProgram::Result continued = program.collect(arguments + QStringList{"--continue"});
-    QCOMPARE(continued.exitCode, 67);
+    const QStringList encoding = fault == "--encoding" ? QStringList{"--encoding", "utf-8"} : QStringList{};
+    const CollectProgram::Result continued = program.collect(arguments + QStringList{"--continue"} + encoding);
+    QCOMPARE(continued.exitCode, exitCode);
     QVERIFY2(continued.lines.join(u'\n').contains(message), qPrintable(continued.lines.join(u'\n')));
     QCOMPARE(bytesOf(out), before);
     if (fault == "link")

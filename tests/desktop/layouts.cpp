@@ -1,9 +1,11 @@
 #include "layouts.h"
 
 #include "shell/checklistbox.h"
+#include "shell/csvsavedialog.h"
 #include "shell/frmcompare.h"
 #include "shell/userdialogs.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -11,6 +13,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+
+#include <functional>
 
 namespace Layouts {
 
@@ -29,19 +33,37 @@ bool rowVisible(const CheckListBox *list, int row)
     return list->viewport()->rect().contains(list->visualItemRect(list->item(row)));
 }
 
-QPoint saveButton(const QSize &dialogSize)
+namespace {
+
+// The middle of a control of the save dialog, made as MessageBoxDialogs::saveFileName makes it.
+QPoint inSaveDialog(const QSize &dialogSize, const std::function<const QWidget *(const QFileDialog &)> &control)
 {
-    // Made as MessageBoxDialogs::saveFileName makes it.
     QFileDialog dialog(nullptr, QStringLiteral("取得情報の保存先を指定してください"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("CSVファイル (*.csv)"));
+    dialog.setNameFilters({CsvFileType(CsvEncoding::CodePage932), CsvFileType(CsvEncoding::Utf8)});
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAttribute(Qt::WA_DontShowOnScreen);
     dialog.show();
     dialog.resize(dialogSize);
-    const QPushButton *save = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
-    return save->mapTo(&dialog, save->rect().center());
+    const QWidget *widget = control(dialog);
+    return widget->mapTo(&dialog, widget->rect().center());
+}
+
+} // namespace
+
+QPoint saveButton(const QSize &dialogSize)
+{
+    return inSaveDialog(dialogSize, [](const QFileDialog &dialog) {
+        return dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+    });
+}
+
+QPoint fileTypeBox(const QSize &dialogSize)
+{
+    return inSaveDialog(dialogSize, [](const QFileDialog &dialog) {
+        return dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    });
 }
 
 Menu contextMenu()
@@ -61,7 +83,7 @@ Dialog compareDialog(const QString &browse)
     {
         bool ask(const QString &, const QString &, bool) override { return false; }
         void tell(const QString &, const QString &) override {}
-        QString saveFileName(const QString &) override { return {}; }
+        SaveChoice saveFileName(const QString &, CsvEncoding) override { return {}; }
     } dialogs;
     TFrmCompare dialog(dialogs, ProgressRecords(), [](const QString &) {}, nullptr);
     for (QPushButton *button : dialog.findChildren<QPushButton *>()) {

@@ -24,6 +24,8 @@ bool rowVisible(const CheckListBox *list, int row);
 
 // The save dialog's 保存 button, for a dialog of this size.
 QPoint saveButton(const QSize &dialogSize);
+// Its file-type box.
+QPoint fileTypeBox(const QSize &dialogSize);
 
 // The main window's context menu and where its entries lie.
 struct Menu

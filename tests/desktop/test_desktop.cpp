@@ -783,6 +783,48 @@ void TestDesktop::mainWindowGrows()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }
 
+// The save dialog's second file type, chosen with the mouse, writes UTF-8 after
+// a byte-order mark, 𠮷 kept; the next save dialog offers it, so that saving
+// at once writes UTF-8 again.
+void TestDesktop::utf8FileTypeInTheSaveDialog()
+{
+    const QString prefecture = choosePrefecture(2);
+    QVERIFY(!prefecture.isEmpty());
+    QVERIFY(serve(WithVariantNames(smallDirectory, {prefecture})));
+    QVERIFY(tickOnly(prefecture));
+    const QList<QStringList> expected = ExpectedCsvRows(*site, 0, {0}, {prefecture});
+    QCOMPARE(std::count_if(expected.cbegin(), expected.cend(),
+                           [](const QStringList &row) { return row.at(4).startsWith(QStringLiteral("𠮷田")); }),
+             1);
+    for (const bool chosen : {true, false}) {
+        const QString csvPath = QDir(outputFolder.path()).filePath(chosen ? "utf8-chosen.csv" : "utf8-offered.csv");
+        XWindow save;
+        QVERIFY(openSaveDialog(&save));
+        Windows seen;
+        QVERIFY(XInput::key("ctrl+a") && XInput::type(csvPath));
+        QVERIFY(waitFor([](const Windows &w) { return captions(w) == sorted({mainCaption, saveCaption}) && popups(w) == 0; },
+                        &seen, 10000));
+        if (chosen) {
+            // The box's list opens over it; the second type is one row down.
+            QVERIFY(XInput::click(save.client.topLeft() + Layouts::fileTypeBox(save.client.size())));
+            QVERIFY(waitFor([](const Windows &w) { return popups(w) == 1; }, &seen, 10000));
+            QVERIFY(XInput::key("Down") && XInput::key("Return"));
+            QVERIFY(waitFor([](const Windows &w) { return popups(w) == 0; }, &seen, 10000));
+        }
+        QVERIFY(XInput::click(save.client.topLeft() + Layouts::saveButton(save.client.size())));
+        XWindow end;
+        QVERIFY(waitForEndBox(endCaption, &end));
+        QVERIFY(XInput::click(end.client.topLeft()
+                              + Layouts::messageBox(endQuestion(endText(csvPath, expected.size()))).buttons[QMessageBox::No].center()));
+        QVERIFY(waitForCaptions({mainCaption}, &seen));
+        QFile file(csvPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.read(3) == "\xEF\xBB\xBF", qPrintable(csvPath));
+        QCOMPARE(writtenRows(csvPath), expected);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+}
+
 void TestDesktop::largerScales_data()
 {
     QTest::addColumn<QString>("scale");

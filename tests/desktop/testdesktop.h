@@ -66,6 +66,7 @@ private slots:
     void compareDialogFromContextMenu();
     void compareTwoCollections();
     void mainWindowGrows();
+    void utf8FileTypeInTheSaveDialog();
     void largerScales_data();
     void largerScales();
 

@@ -53,9 +53,10 @@ SiteOptions slowSite(quint16 port)
     return options;
 }
 
-QByteArray uninterruptedFile(const SiteOptions &options)
+QByteArray uninterruptedFile(const SiteOptions &options, CsvEncoding fileType = CsvEncoding::CodePage932)
 {
     RunFixture run(options);
+    run.dialogs.fileType = fileType;
     run.choose(0, classes, 0, areas);
     run.dialogs.answers.enqueue(false); // do not open the file
     run.start(pauseMs);
@@ -155,6 +156,7 @@ class TestContinueEndToEnd : public QObject
 {
     Q_OBJECT
 private slots:
+    void interruptionsLeaveTheSameFile_data();
     void interruptionsLeaveTheSameFile();
     void accessCheckThenContinue();
     void continueOnTheCommandLine_data();
@@ -162,13 +164,27 @@ private slots:
     void twoInterruptedRunsBothContinue();
 };
 
+void TestContinueEndToEnd::interruptionsLeaveTheSameFile_data()
+{
+    QTest::addColumn<CsvEncoding>("fileType");
+    QTest::newRow("cp932") << CsvEncoding::CodePage932;
+    // Its digest and length cover the byte-order mark; names spelt 𠮷田 come before and after the interruptions.
+    QTest::newRow("utf-8") << CsvEncoding::Utf8;
+}
+
 void TestContinueEndToEnd::interruptionsLeaveTheSameFile()
 {
+    QFETCH(CsvEncoding, fileType);
+    const bool utf8 = fileType == CsvEncoding::Utf8;
     const quint16 port = freePort();
-    const QByteArray expected = uninterruptedFile(slowSite(port));
+    const SiteOptions options = utf8 ? WithVariantNames(slowSite(port), areas) : slowSite(port);
+    const QByteArray expected = uninterruptedFile(options, fileType);
     QVERIFY(expected.count("\r\n") > 12);
+    QCOMPARE(expected.startsWith("\xEF\xBB\xBF"), utf8);
+    QCOMPARE(expected.count(QStringLiteral("𠮷田　").toUtf8()), utf8 ? 2 : 0);
 
-    RunFixture run(slowSite(port));
+    RunFixture run(options);
+    run.dialogs.fileType = fileType;
     run.choose(0, classes, 0, areas);
     run.start(pauseMs);
 

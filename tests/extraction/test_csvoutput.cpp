@@ -3,6 +3,7 @@
 #include "filesizelimit.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +44,9 @@ private slots:
     void csvLine();
     void encode_data();
     void encode();
+    void encodings_data();
+    void encodings();
+    void writeCsvLine_data();
     void writeCsvLine();
     void writeCsvLineRefused();
     void defaultFileName_data();
@@ -51,6 +55,10 @@ private slots:
     void completeExtension();
     void openWritesHeader_data();
     void openWritesHeader();
+    void digestCoversTheBytesOnDisk_data();
+    void digestCoversTheBytesOnDisk();
+    void continueKeepsTheEncoding_data();
+    void continueKeepsTheEncoding();
     void openReplacesOldFile();
     void rowOnDiskBeforeClose();
     void openCreateFailed_data();
@@ -146,15 +154,63 @@ void TestCsvOutput::encode()
     QCOMPARE(EncodeCodePage932(text).toHex(' '), bytes.toHex(' '));
 }
 
+void TestCsvOutput::encodings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<CsvEncoding>("encoding");
+    QTest::addColumn<QByteArray>("byteOrderMark");
+
+    QTest::newRow("cp932") << "cp932" << CsvEncoding::CodePage932 << QByteArray();
+    QTest::newRow("utf-8") << "utf-8" << CsvEncoding::Utf8 << QByteArray("\xEF\xBB\xBF");
+}
+
+void TestCsvOutput::encodings()
+{
+    QFETCH(QString, name);
+    QFETCH(CsvEncoding, encoding);
+    QFETCH(QByteArray, byteOrderMark);
+
+    QCOMPARE(CsvEncodingName(encoding), name);
+    QCOMPARE(CsvEncodingNamed(name), encoding);
+    QCOMPARE(CsvEncodingNamed(name.toUpper()), encoding);
+    QCOMPARE(CsvByteOrderMark(encoding), byteOrderMark);
+    for (const QString &other : {"utf8", "shift_jis", "", "utf-8 "})
+        QCOMPARE(CsvEncodingNamed(other), std::nullopt);
+}
+
+void TestCsvOutput::writeCsvLine_data()
+{
+    QTest::addColumn<CsvEncoding>("encoding");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QByteArray>("bytes");
+
+    // 髙 has an IBM code in code page 932; 𠮷 (outside the BMP) and 한 have none; 〜 has a look-alike.
+    QTest::newRow("cp932") << CsvEncoding::CodePage932 << QStringList{"髙橋", "", "a"}
+                           << QByteArray("\"\xfb\xfc\x8b\xb4\",\"\",\"a\"\r\n");
+    QTest::newRow("cp932, characters it lacks") << CsvEncoding::CodePage932 << QStringList{"𠮷田", "한", "〜"}
+                                                << QByteArray("\"?\x93\x63\",\"?\",\"\x81\x60\"\r\n");
+    QTest::newRow("utf-8") << CsvEncoding::Utf8 << QStringList{"髙橋", "", "a"}
+                           << QByteArray("\"\xe9\xab\x99\xe6\xa9\x8b\",\"\",\"a\"\r\n");
+    QTest::newRow("utf-8, every character exact") << CsvEncoding::Utf8 << QStringList{"𠮷田", "한", "〜"}
+                                                  << QByteArray("\"\xf0\xa0\xae\xb7\xe7\x94\xb0\",\"\xed\x95\x9c\","
+                                                                "\"\xe3\x80\x9c\"\r\n");
+    QTest::newRow("utf-8, quoted as code page 932")
+        << CsvEncoding::Utf8 << QStringList{"a\"b", "=1"} << QByteArray("\"a\"\"b\",\"'=1\"\r\n");
+}
+
 void TestCsvOutput::writeCsvLine()
 {
+    QFETCH(CsvEncoding, encoding);
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, bytes);
+
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    CsvWriter writer(&buffer);
-    QVERIFY(writer.writeRow({"髙橋", ""}));
-    QVERIFY(writer.writeRow({"a"}));
-    QCOMPARE(buffer.data().toHex(' '), QByteArray("\"\xfb\xfc\x8b\xb4\",\"\"\r\n\"a\"\r\n").toHex(' '));
-    QCOMPARE(CsvLineBytes({"a"}), QByteArray("\"a\"\r\n"));
+    CsvWriter writer(&buffer, encoding);
+    QVERIFY(writer.writeRow(values));
+    QVERIFY(writer.writeRow({"b"}));
+    QCOMPARE(buffer.data().toHex(' '), (bytes + "\"b\"\r\n").toHex(' '));
+    QCOMPARE(CsvLineBytes(values, encoding).toHex(' '), bytes.toHex(' '));
 }
 
 void TestCsvOutput::writeCsvLineRefused()
@@ -216,25 +272,113 @@ void TestCsvOutput::completeExtension()
 void TestCsvOutput::openWritesHeader_data()
 {
     QTest::addColumn<CsvMode>("mode");
-    QTest::addColumn<QString>("line");
+    QTest::addColumn<CsvEncoding>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("lawyer") << CsvMode::Lawyer << LawyerHeaderLine;
-    QTest::newRow("corporation") << CsvMode::Corporation << CorporationHeaderLine;
+    QTest::newRow("lawyer") << CsvMode::Lawyer << CsvEncoding::CodePage932
+                            << EncodeCodePage932(LawyerHeaderLine) + "\r\n";
+    QTest::newRow("corporation") << CsvMode::Corporation << CsvEncoding::CodePage932
+                                 << EncodeCodePage932(CorporationHeaderLine) + "\r\n";
+    QTest::newRow("lawyer, UTF-8 after its byte-order mark")
+        << CsvMode::Lawyer << CsvEncoding::Utf8 << "\xEF\xBB\xBF" + LawyerHeaderLine.toUtf8() + "\r\n";
+    QTest::newRow("corporation, UTF-8 after its byte-order mark")
+        << CsvMode::Corporation << CsvEncoding::Utf8 << "\xEF\xBB\xBF" + CorporationHeaderLine.toUtf8() + "\r\n";
 }
 
 void TestCsvOutput::openWritesHeader()
 {
     QFETCH(CsvMode, mode);
-    QFETCH(QString, line);
+    QFETCH(CsvEncoding, encoding);
+    QFETCH(QByteArray, bytes);
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("リスト.csv"));
     CsvFile csv;
-    QCOMPARE(csv.open(path, mode), CsvFile::OpenResult::Opened);
+    QCOMPARE(csv.open(path, mode, encoding), CsvFile::OpenResult::Opened);
     QVERIFY(csv.isOpen());
+    QCOMPARE(csv.rows(), 0);
+    QCOMPARE(csv.size(), bytes.size());
     QVERIFY(csv.close());
     QVERIFY(!csv.isOpen());
-    QCOMPARE(ReadFile(path), EncodeCodePage932(line) + "\r\n");
+    QCOMPARE(ReadFile(path), bytes);
+}
+
+void TestCsvOutput::digestCoversTheBytesOnDisk_data()
+{
+    QTest::addColumn<CsvEncoding>("encoding");
+    QTest::newRow("cp932") << CsvEncoding::CodePage932;
+    QTest::newRow("utf-8") << CsvEncoding::Utf8;
+}
+
+// The digest and the length a run records are of the file as it lies on
+// disk, a byte-order mark included, so a continuation can prove it.
+void TestCsvOutput::digestCoversTheBytesOnDisk()
+{
+    QFETCH(CsvEncoding, encoding);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("list.csv"));
+    CsvFile csv;
+    QCOMPARE(csv.open(path, CsvMode::Lawyer, encoding), CsvFile::OpenResult::Opened);
+    QVERIFY(csv.writeRow({"𠮷田　一郎", "髙橋"}));
+    const QByteArray onDisk = ReadFile(path);
+    QCOMPARE(csv.size(), onDisk.size());
+    QCOMPARE(csv.digest(), QCryptographicHash::hash(onDisk, QCryptographicHash::Sha256));
+    QCOMPARE(csv.rows(), 1);
+    QVERIFY(csv.close());
+}
+
+void TestCsvOutput::continueKeepsTheEncoding_data()
+{
+    QTest::addColumn<CsvEncoding>("written");
+    QTest::addColumn<CsvEncoding>("continued");
+    QTest::addColumn<CsvFile::ContinueResult>("result");
+
+    QTest::newRow("cp932") << CsvEncoding::CodePage932 << CsvEncoding::CodePage932 << CsvFile::ContinueResult::Continued;
+    QTest::newRow("utf-8") << CsvEncoding::Utf8 << CsvEncoding::Utf8 << CsvFile::ContinueResult::Continued;
+    QTest::newRow("utf-8 file, cp932 asked") << CsvEncoding::Utf8 << CsvEncoding::CodePage932
+                                             << CsvFile::ContinueResult::Changed;
+    QTest::newRow("cp932 file, utf-8 asked") << CsvEncoding::CodePage932 << CsvEncoding::Utf8
+                                             << CsvFile::ContinueResult::Changed;
+}
+
+// A continued file goes on in its own encoding and ends as one written at a
+// stretch; asked to go on in the other, it is left exactly as it was.
+void TestCsvOutput::continueKeepsTheEncoding()
+{
+    QFETCH(CsvEncoding, written);
+    QFETCH(CsvEncoding, continued);
+    QFETCH(CsvFile::ContinueResult, result);
+    QTemporaryDir folder;
+    const QString whole = folder.filePath(QStringLiteral("whole.csv"));
+    const QString path = folder.filePath(QStringLiteral("list.csv"));
+    CsvFile csv;
+    QCOMPARE(csv.open(whole, CsvMode::Lawyer, written), CsvFile::OpenResult::Opened);
+    for (const QString &name : {"𠮷田", "髙橋", "〜"})
+        QVERIFY(csv.writeRow({name}));
+    QVERIFY(csv.close());
+
+    QCOMPARE(csv.open(path, CsvMode::Lawyer, written), CsvFile::OpenResult::Opened);
+    QVERIFY(csv.writeRow({"𠮷田"}));
+    QVERIFY(csv.writeRow({"髙橋"}));
+    const qint64 kept = csv.size();
+    QVERIFY(csv.writeRow({"a line the interruption lost"}));
+    const qint64 length = csv.size();
+    const QByteArray digest = csv.digest();
+    const FileIdentity identity = csv.identity();
+    QVERIFY(csv.close());
+    const QByteArray left = ReadFile(path);
+
+    QCOMPARE(csv.openToContinue(path, length, identity, digest, kept, continued), result);
+    if (result != CsvFile::ContinueResult::Continued) {
+        QVERIFY(!csv.isOpen());
+        QCOMPARE(ReadFile(path), left);
+        return;
+    }
+    QCOMPARE(csv.rows(), 2);
+    QVERIFY(csv.writeRow({"〜"}));
+    QCOMPARE(csv.digest(), QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256));
+    QVERIFY(csv.close());
+    QCOMPARE(ReadFile(path), ReadFile(whole));
 }
 
 void TestCsvOutput::openReplacesOldFile()

@@ -55,6 +55,7 @@ private slots:
     void sizeAndPlaceAreKept();
     void focusStaysWithTheButtons();
     void closingDuringRunAsksWithNoAsDefault();
+    void fileTypeChosenLastIsOfferedFirst();
 
 private:
     void makeWindow();
@@ -243,7 +244,7 @@ void TestFrmMain::closingSavesTheConditions()
     QVERIFY(window->close());
     QVERIFY(dialogs->shown.isEmpty());
     QCOMPARE(readIni(), "[Config]\r\nCtgrSel=0\r\nAreaSel=0\r\nChkCount=0\r\nCount=\r\nSort=0\r\nCategory=000\r\nArea="
-                            + QByteArray(47, '0') + "\r\n");
+                            + QByteArray(47, '0') + "\r\nEncoding=cp932\r\n");
     // The user's own: nobody else reads the conditions or lists the folder.
     QCOMPARE(QFile::permissions(userIni()) & 0x0777, QFile::ReadUser | QFile::WriteUser);
     QCOMPARE(QFile::permissions(QFileInfo(userIni()).path()) & 0x0777,
@@ -610,6 +611,37 @@ void TestFrmMain::closingDuringRunAsksWithNoAsDefault()
     QCOMPARE(dialogs->lastText(), "取得処理の実行中ですが終了しますか？");
     QVERIFY(dialogs->shown.last().defaultNo);
     QVERIFY(window->acquisitionRun().isRunning());
+    window->closeConfirmed();
+}
+
+// The save dialog offers the file type chosen last, across starts through the
+// conditions file; the file is written in the type chosen.
+void TestFrmMain::fileTypeChosenLastIsOfferedFirst()
+{
+    const auto fileStart = [this] {
+        QFile file(folder->filePath("out.csv"));
+        return file.open(QIODevice::ReadOnly) ? file.read(3) : QByteArray();
+    };
+    {
+        FakeBrowser list, detail;
+        QList<QWidget *> hosts;
+        makeWindowWithBrowsers(list, detail, hosts);
+        dialogs->fileType = CsvEncoding::Utf8;
+        startRun();
+        QCOMPARE(dialogs->offeredFileType, CsvEncoding::CodePage932);
+        QCOMPARE(fileStart(), QByteArray("\xEF\xBB\xBF"));
+        window->closeConfirmed();
+        QVERIFY2(readIni().contains("\r\nEncoding=utf-8\r\n"), readIni().constData());
+        ui.reset();
+        window.reset();
+    }
+    FakeBrowser list, detail;
+    QList<QWidget *> hosts;
+    makeWindowWithBrowsers(list, detail, hosts);
+    dialogs->fileType.reset(); // the type offered is kept
+    startRun();
+    QCOMPARE(dialogs->offeredFileType, CsvEncoding::Utf8);
+    QCOMPARE(fileStart(), QByteArray("\xEF\xBB\xBF"));
     window->closeConfirmed();
 }
 

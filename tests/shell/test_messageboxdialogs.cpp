@@ -5,6 +5,7 @@
 #include "dialoguser.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
@@ -19,6 +20,8 @@ class TestMessageBoxDialogs : public QObject
 private slots:
     void saveDialogAsksAboutTheFileWritten_data();
     void saveDialogAsksAboutTheFileWritten();
+    void saveDialogOffersTwoFileTypes_data();
+    void saveDialogOffersTwoFileTypes();
     void saveDialogOpensWhereTheLastFileWent_data();
     void saveDialogOpensWhereTheLastFileWent();
     void folderTypeIsJapanese();
@@ -74,7 +77,7 @@ void TestMessageBoxDialogs::saveDialogAsksAboutTheFileWritten()
         user.then<QFileDialog>([](QFileDialog *dialog) { dialog->reject(); });
 
     MessageBoxDialogs dialogs;
-    const QString returned = dialogs.saveFileName("弁護士リスト.csv");
+    const QString returned = dialogs.saveFileName("弁護士リスト.csv", CsvEncoding::CodePage932).path;
     QCOMPARE(user.stepsLeft(), 0);
     QCOMPARE(user.unexpected, QStringList());
     QCOMPARE(returned, chosen.isEmpty() ? QString() : folder.filePath(chosen));
@@ -82,6 +85,45 @@ void TestMessageBoxDialogs::saveDialogAsksAboutTheFileWritten()
         QVERIFY(question.isEmpty());
     else
         QVERIFY2(question.startsWith(askedAbout + " "), qPrintable(question));
+}
+
+void TestMessageBoxDialogs::saveDialogOffersTwoFileTypes_data()
+{
+    QTest::addColumn<CsvEncoding>("offered");
+    QTest::addColumn<int>("moves"); // on the file-type box: 0 keeps the type offered, 1 takes the one below, -1 above
+    QTest::addColumn<CsvEncoding>("chosen");
+
+    QTest::newRow("code page 932 offered, kept") << CsvEncoding::CodePage932 << 0 << CsvEncoding::CodePage932;
+    QTest::newRow("UTF-8 offered, kept") << CsvEncoding::Utf8 << 0 << CsvEncoding::Utf8;
+    QTest::newRow("code page 932 offered, UTF-8 chosen") << CsvEncoding::CodePage932 << 1 << CsvEncoding::Utf8;
+    QTest::newRow("UTF-8 offered, code page 932 chosen") << CsvEncoding::Utf8 << -1 << CsvEncoding::CodePage932;
+}
+
+// Two file types, code page 932 first; the one offered is selected, and the
+// one selected when the name is accepted comes back with it.
+void TestMessageBoxDialogs::saveDialogOffersTwoFileTypes()
+{
+    QFETCH(CsvEncoding, offered);
+    QFETCH(int, moves);
+    QFETCH(CsvEncoding, chosen);
+    QTemporaryDir folder;
+    QStringList types;
+    QString selected;
+    DialogUser user;
+    user.then<QFileDialog>([&](QFileDialog *dialog) {
+        types = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        auto *typeBox = dialog->findChild<QComboBox *>("fileTypeCombo");
+        for (int k = 0; k < std::abs(moves); ++k)
+            QTest::keyClick(typeBox, moves > 0 ? Qt::Key_Down : Qt::Key_Up);
+        TypeFileName(dialog, folder.filePath("名簿"));
+    });
+    const SaveChoice choice = MessageBoxDialogs().saveFileName("弁護士リスト.csv", offered);
+    QCOMPARE(user.stepsLeft(), 0);
+    QCOMPARE(types, (QStringList{"CSVファイル (*.csv)", "CSVファイル UTF-8 (*.csv)"}));
+    QCOMPARE(selected, offered == CsvEncoding::Utf8 ? "CSVファイル UTF-8 (*.csv)" : "CSVファイル (*.csv)");
+    QCOMPARE(choice.path, folder.filePath("名簿.csv"));
+    QCOMPARE(choice.encoding, chosen);
 }
 
 void TestMessageBoxDialogs::saveDialogOpensWhereTheLastFileWent_data()
@@ -105,8 +147,12 @@ void TestMessageBoxDialogs::saveDialogOpensWhereTheLastFileWent()
         shownFolder = dialog->directory().absolutePath();
         dialog->reject();
     });
-    QCOMPARE(MessageBoxDialogs().saveFileName("弁護士リスト.csv"), QDir(last.path()).filePath("前回.csv"));
-    QCOMPARE(MessageBoxDialogs().saveFileName(QString(offered).replace("%other%", other.path())), QString());
+    QCOMPARE(MessageBoxDialogs().saveFileName("弁護士リスト.csv", CsvEncoding::CodePage932).path,
+             QDir(last.path()).filePath("前回.csv"));
+    QCOMPARE(MessageBoxDialogs()
+                 .saveFileName(QString(offered).replace("%other%", other.path()), CsvEncoding::CodePage932)
+                 .path,
+             QString());
     QCOMPARE(user.stepsLeft(), 0);
     QCOMPARE(shownFolder, opensIn == "last" ? last.path() : other.path());
 }
@@ -124,7 +170,7 @@ void TestMessageBoxDialogs::folderTypeIsJapanese()
         type = model->data(index.siblingAtColumn(2)).toString();
         dialog->reject();
     });
-    MessageBoxDialogs().saveFileName(QDir(folder.path()).filePath("弁護士リスト.csv"));
+    MessageBoxDialogs().saveFileName(QDir(folder.path()).filePath("弁護士リスト.csv"), CsvEncoding::CodePage932);
     QCOMPARE(user.stepsLeft(), 0);
     QCOMPARE(type, "フォルダ");
 }

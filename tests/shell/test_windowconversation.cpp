@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,9 +110,10 @@ RunRequest OneCombination(CsvMode mode = CsvMode::Lawyer)
     return Request(mode, {0}, QString(), {QStringLiteral("東京都")});
 }
 
-QByteArray LineBytes(const QStringList &values)
+QByteArray LineBytes(const QStringList &values, CsvEncoding encoding = CsvEncoding::CodePage932)
 {
-    return EncodeCodePage932(CsvLine(values)) + "\r\n";
+    const QString line = CsvLine(values);
+    return (encoding == CsvEncoding::Utf8 ? line.toUtf8() : EncodeCodePage932(line)) + "\r\n";
 }
 
 QByteArray ReadAll(const QString &path)
@@ -295,11 +298,38 @@ private slots:
         QVERIFY(!QFile::exists(recordPath()));
     }
 
+    void interruptedRunContinues_data()
+    {
+        QTest::addColumn<CsvEncoding>("fileType");   // chosen for the interrupted run
+        QTest::addColumn<CsvEncoding>("offeredNow"); // the window's file type when it is continued
+        QTest::addColumn<bool>("earlierRecord");     // the record without its encoding, as earlier versions wrote it
+        QTest::newRow("cp932") << CsvEncoding::CodePage932 << CsvEncoding::CodePage932 << false;
+        QTest::newRow("utf-8") << CsvEncoding::Utf8 << CsvEncoding::Utf8 << false;
+        QTest::newRow("utf-8, cp932 chosen since") << CsvEncoding::Utf8 << CsvEncoding::CodePage932 << false;
+        QTest::newRow("cp932, utf-8 chosen since") << CsvEncoding::CodePage932 << CsvEncoding::Utf8 << false;
+        QTest::newRow("record of an earlier version: cp932")
+            << CsvEncoding::CodePage932 << CsvEncoding::Utf8 << true;
+    }
     // Yes: no save dialog; the file is cut back to its last recorded line and
-    // the run goes on after the last entry done.
+    // the run goes on after the last entry done, in the file's own encoding.
     void interruptedRunContinues()
     {
+        QFETCH(CsvEncoding, fileType);
+        QFETCH(CsvEncoding, offeredNow);
+        QFETCH(bool, earlierRecord);
+        rig->dialogs.fileType = fileType;
         interruptAfterFirstEntry();
+        QCOMPARE(ReadProgressRecord(recordPath())->encoding, fileType);
+        if (earlierRecord) {
+            QFile file(recordPath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+            file.close();
+            QVERIFY(json.contains("encoding"));
+            json.remove("encoding");
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QJsonDocument(json).toJson());
+        }
         const QByteArray recorded = ReadAll(pathOf("out.csv"));
         QFile file(pathOf("out.csv"));
         QVERIFY(file.open(QIODevice::Append));
@@ -309,7 +339,9 @@ private slots:
         rig = std::make_unique<Rig>();
         rig->run.setProgressRecords(records());
         rig->dialogs.answers.enqueue(true);
-        rig->conversation.start(OneCombination());
+        RunRequest request = OneCombination();
+        request.encoding = offeredNow;
+        rig->conversation.start(request);
         QCOMPARE(rig->said().first(), QStringLiteral("ask 取得再開: 前回の取得処理は途中で終了しています。\n"
                                                      "（out.csv、1行まで取得済み）\n続きから取得しますか？"));
         QVERIFY(rig->dialogs.offeredName.isEmpty());
@@ -320,9 +352,12 @@ private slots:
         QCOMPARE(rig->detail.navigations(), QStringList{detail(2)});
         QCOMPARE(rig->window.withPrefix(QStringLiteral("status ")).last(), QStringLiteral("弁護士 - 東京都 : 1/2件 取得中..."));
         rig->dialogs.answers.enqueue(false);
-        readDetail(QStringLiteral("佐藤花子"));
+        readDetail(QStringLiteral("𠮷田花子"));
         QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
-        QCOMPARE(ReadAll(pathOf("out.csv")), recorded + LineBytes(ParseLawyerDetail(*PageTextAsRead(lawyer(QStringLiteral("佐藤花子"))), detail(2))));
+        const QStringList values = ParseLawyerDetail(*PageTextAsRead(lawyer(QStringLiteral("𠮷田花子"))), detail(2));
+        QCOMPARE(values.at(4), QStringLiteral("𠮷田花子"));
+        QCOMPARE(ReadAll(pathOf("out.csv")), recorded + LineBytes(values, fileType));
+        QCOMPARE(recorded.startsWith("\xEF\xBB\xBF"), fileType == CsvEncoding::Utf8);
         QVERIFY(!QFile::exists(recordPath()));
     }
 
@@ -452,6 +487,11 @@ private slots:
         QTest::newRow("position beyond the lists")
             << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
                           R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":3,"entriesDone":1,"fileLength":10})")
+            << tokyo;
+        QTest::newRow("unknown encoding")
+            << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
+                          R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":0,"entriesDone":1,"fileLength":10,)"
+                          R"("encoding":"latin1"})")
             << tokyo;
         QTest::newRow("negative length")
             << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"

@@ -33,6 +33,29 @@ private slots:
         QVERIFY(lawyerValues(other.lawyers()[10]) != lawyerValues(data.lawyers()[10]));
     }
 
+    // A lawyer asked for is spelt 𠮷田, the given name and every other value kept; nobody else changes.
+    void variantNamesKeepTheRest()
+    {
+        const auto japanese = std::find_if(data.lawyers().cbegin(), data.lawyers().cend(), [](const Lawyer &l) {
+            return l.memberClass == lawyerClasses()[0] && l.name.contains(u'\u3000');
+        });
+        QVERIFY(japanese != data.lawyers().cend());
+        SiteEdits edits;
+        edits.variantNames = {japanese->id};
+        const SiteData spelt = SiteData::generate(1, 4000, 600, edits);
+        QCOMPARE(spelt.lawyers().size(), data.lawyers().size());
+        for (int i = 0; i < data.lawyers().size(); ++i) {
+            const Lawyer &before = data.lawyers()[i];
+            Lawyer expected = before;
+            if (before.id == japanese->id) {
+                expected.name = QStringLiteral("𠮷田") + before.name.mid(before.name.indexOf(u'\u3000'));
+                expected.kana = QStringLiteral("よしだ") + before.kana.mid(before.kana.indexOf(u'\u3000'));
+                QVERIFY(expected.name.size() > 4);
+            }
+            QCOMPARE(lawyerValues(spelt.lawyers()[i]), lawyerValues(expected));
+        }
+    }
+
     void lawyersAreWellFormed()
     {
         QSet<QString> places;

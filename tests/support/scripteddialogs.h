@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <QQueue>
 #include <QString>
@@ -22,8 +23,10 @@ public:
 
     QQueue<bool> answers;      // for ask(); an empty queue answers No
     QQueue<QString> fileNames; // for saveFileName(); an empty queue cancels
+    std::optional<CsvEncoding> fileType; // picked in the save dialog; none: the one it offers
     QList<Shown> shown;
     QString offeredName;
+    std::optional<CsvEncoding> offeredFileType; // by the last save dialog
     // Runs while a question is open, as a user acting behind the message box would.
     std::function<void()> whileAsking;
 
@@ -38,10 +41,13 @@ public:
     {
         shown.append({"tell", text, caption, false});
     }
-    QString saveFileName(const QString &defaultName) override
+    SaveChoice saveFileName(const QString &defaultName, CsvEncoding offered) override
     {
         offeredName = defaultName;
-        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+        offeredFileType = offered;
+        if (fileNames.isEmpty())
+            return {};
+        return {fileNames.dequeue(), fileType.value_or(offered)};
     }
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
 };

@@ -40,8 +40,10 @@ QStringList parseCsvLine(const QString &line)
 
 QList<QStringList> ReadCsvRows(const QByteArray &bytes)
 {
-    QStringDecoder decoder("Shift_JIS");
-    const QString text = decoder.decode(bytes);
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const bool utf8 = bytes.startsWith(utf8Mark);
+    QStringDecoder decoder(utf8 ? "UTF-8" : "Shift_JIS");
+    const QString text = decoder.decode(utf8 ? bytes.mid(utf8Mark.size()) : bytes);
     QStringList lines = text.split("\r\n");
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -75,5 +77,20 @@ QList<QStringList> ExpectedCsvRows(const DirectorySite &site, int category, cons
             }
         }
     }
+    return rows;
+}
+
+SiteOptions WithVariantNames(SiteOptions options, const QStringList &areas)
+{
+    const SiteData plain = SiteData::generate(options.seed, options.lawyers, options.corporations);
+    for (const QString &area : areas)
+        options.edits.variantNames.append(plain.search(0, 0, area, QString(), QString()).first());
+    return options;
+}
+
+QList<QStringList> AsCodePage932Holds(QList<QStringList> rows)
+{
+    for (QStringList &row : rows)
+        row.replaceInStrings(QStringLiteral("𠮷"), QStringLiteral("?"));
     return rows;
 }

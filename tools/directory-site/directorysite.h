@@ -46,7 +46,7 @@ struct SiteOptions
     QString foreignOrigin;          // detail pages also ask this origin for a frame, an image, a script and data, and link to it
     QString hostileOrigin;          // detail pages try to reach this origin past the browser (SitePages::hostileRequests)
     bool consoleNoise = false;      // detail pages write console messages full of terminal escape sequences
-    SiteEdits edits;                // the directory as a later edition: entries gone, offices moved
+    SiteEdits edits;                // the directory as a later edition: entries gone, offices moved; names spelt with variants
 };
 
 // The imitation directory on 127.0.0.1. Everything runs on the caller's

@@ -80,9 +80,12 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption moved("moved-entry",
                                    QStringLiteral("事務所（法人は主たる事務所）が同じ市区町村で移転したエントリのID。繰り返して複数指定できる"),
                                    "ID");
+    const QCommandLineOption variant("variant-name",
+                                     QStringLiteral("姓を CP932 にない文字で「𠮷田」と書く弁護士のID。繰り返して複数指定できる"),
+                                     "ID");
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
                        refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail,
-                       pageFault, nextRepeats, login, hostile, noise, removed, moved, refuseDetailsFrom, refusedDetails});
+                       pageFault, nextRepeats, login, hostile, noise, removed, moved, refuseDetailsFrom, refusedDetails, variant});
     parser.process(app);
 
     SiteOptions options;
@@ -113,7 +116,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.resultPageFault = parser.value(pageFault);
     options.nextRepeatsPage = parser.isSet(nextRepeats);
     options.loginDetail = parser.value(login);
-    options.edits = {parser.values(removed), parser.values(moved)};
+    options.edits = {parser.values(removed), parser.values(moved), parser.values(variant)};
     return options;
 }
 

@@ -249,6 +249,17 @@ Office moved(SiteRandom &random, const Office &office)
     return next;
 }
 
+// The family name (before the ideographic space, or all of a name without one) becomes 𠮷田.
+void spellWithVariant(Lawyer &lawyer)
+{
+    const auto given = [](const QString &name) {
+        const qsizetype space = name.indexOf(u'\u3000');
+        return space < 0 ? QString() : name.mid(space);
+    };
+    lawyer.name = QStringLiteral("𠮷田") + given(lawyer.name);
+    lawyer.kana = QStringLiteral("よしだ") + given(lawyer.kana);
+}
+
 } // namespace
 
 const QStringList &lawyerClasses()
@@ -281,6 +292,10 @@ SiteData SiteData::generate(quint32 seed, int lawyers, int corporations, const S
         l.address = office.address;
         l.phone = office.phone;
         l.fax = office.fax;
+    }
+    for (Lawyer &l : data.lawyerList) {
+        if (edits.variantNames.contains(l.id))
+            spellWithVariant(l);
     }
     for (Corporation &c : data.corporationList) {
         if (edits.moved.contains(c.id) && !c.offices.isEmpty())

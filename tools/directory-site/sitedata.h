@@ -36,10 +36,13 @@ const QStringList &barAssociations();
 // code, address, telephone and fax, the same name and bar. New entries come
 // with a larger count: a seed's first entries stay the same whatever the count
 // (its corporations so, while the count of lawyers stays).
+// Apart from editions, lawyers whose family name is spelt with a character
+// code page 932 lacks, as the directory spells some: 𠮷田 (よしだ).
 struct SiteEdits
 {
     QStringList removed; // entry ids
     QStringList moved;   // entry ids
+    QStringList variantNames; // lawyer ids
 };
 
 // The directory's entries, generated from a seed over every prefecture and
