@@ -161,11 +161,11 @@ StartProblem AcquisitionRun::continueInterrupted(const RunRequest &request)
     RunConditions conditions = ConditionsOf(request, origin);
     conditions.startEntry = interrupted->startEntry;
     conditions.continueAfter = from.position;
-    begin(conditions);
+    begin(conditions, interrupted->listChanged);
     return StartProblem::None;
 }
 
-void AcquisitionRun::begin(RunConditions conditions)
+void AcquisitionRun::begin(RunConditions conditions, bool changedBefore)
 {
     const int areas = int(conditions.areaList.size());
     const RunPosition start = conditions.continueAfter.value_or(RunPosition{});
@@ -177,6 +177,8 @@ void AcquisitionRun::begin(RunConditions conditions)
     record = ProgressRecord{path, conditions.mode, conditions.ctgrList, conditions.areaList, conditions.sortIndex,
                             conditions.startEntry, start, csvFile.size(), csvFile.identity(), csvFile.digest()};
     record.encoding = csvFile.encoding();
+    listChangedBefore = changedBefore;
+    record.listChanged = changedBefore;
     // Written at once: a run that is not continued replaces the record of the
     // one before of the same conditions.
     recordRefused = false;
@@ -194,7 +196,13 @@ void AcquisitionRun::progressed(const RunPosition &position)
     record.position = position;
     record.fileLength = csvFile.size();
     record.digest = csvFile.digest();
+    record.listChanged = listChanged();
     writeRecord();
+}
+
+bool AcquisitionRun::listChanged() const
+{
+    return listChangedBefore || steps->listChangedSinceInterruption();
 }
 
 void AcquisitionRun::writeRecord()
@@ -264,8 +272,13 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
     report.path = path;
     report.linesWritten = csvFile.rows();
     report.unreadPages = steps->unreadPages();
-    report.listChanged = steps->listChangedSinceInterruption();
+    report.listChanged = listChanged();
     report.errorReason = csvFile.errorString();
+    // A change found after the last page read is kept for the next continuation too.
+    if (report.listChanged && !record.listChanged) {
+        record.listChanged = true;
+        writeRecord();
+    }
     if (outcome == RunOutcome::Completed && !unreadAddresses.isEmpty()) {
         // The record stays: continuing reads the pages not read in their place.
         report.unreadListPath = UnreadListPath(path);

@@ -133,7 +133,9 @@ private:
     void pageUnread(const RunPosition &before, const QString &address) override;
     void progressed(const RunPosition &position) override;
     void FinishRun(RunOutcome outcome) override;
-    void begin(RunConditions conditions);
+    // changedBefore: an earlier continuation found the list changed.
+    void begin(RunConditions conditions, bool changedBefore = false);
+    bool listChanged() const;
     void writeRecord();
     void removeProgressRecord();
 
@@ -150,6 +152,7 @@ private:
     QString progressPath; // the record of the run under way
     ProgressRecord record;
     bool recordRefused = false; // told once per run
+    bool listChangedBefore = false; // seen by an earlier continuation of this run
     QStringList unreadAddresses;
     RunProgress current;
 };

@@ -105,6 +105,7 @@ std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
             {int(*unreadCtgr), int(*unreadArea), int(*unreadDone), unread.value(QStringLiteral("lastAddress")).toString()},
             *unreadLength};
     }
+    record.listChanged = json.value(QStringLiteral("listChanged")).toBool();
     record.savedAt = QFileInfo(file).lastModified();
     return record;
 }
@@ -133,6 +134,8 @@ Saved WriteProgressRecord(const QString &path, const ProgressRecord &record)
         {QStringLiteral("inode"), QString::number(record.identity.inode)},
         {QStringLiteral("sha256"), QString::fromLatin1(record.digest.toHex())},
     };
+    if (record.listChanged)
+        json.insert(QStringLiteral("listChanged"), true);
     if (const std::optional<ProgressRecord::Unread> &unread = record.unreadFrom) {
         json.insert(QStringLiteral("unreadFrom"), QJsonObject{
                                                       {QStringLiteral("ctgrPos"), unread->position.ctgrPos},

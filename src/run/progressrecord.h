@@ -40,6 +40,9 @@ struct ProgressRecord
     QDateTime savedAt;
     // The file's encoding: a continuation keeps it.
     CsvEncoding encoding = CsvEncoding::CodePage932;
+    // A continuation found the directory's list changed: every later end of
+    // the run says so, the one that completes it too.
+    bool listChanged = false;
 
     // The same mode, member classes, areas, order and start position.
     bool sameConditions(const RunConditions &conditions) const;

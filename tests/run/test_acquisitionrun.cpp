@@ -219,6 +219,36 @@ private slots:
         QVERIFY(!QFile::exists(pathOf("out_未取得.txt")));
     }
 
+    // A continuation that found the list changed and was stopped again: the
+    // continuation after it still says so when it completes.
+    void listChangeOutlivesTheContinuationThatSawIt()
+    {
+        QCOMPARE(rig->run.startNew(Request(), pathOf("out.csv")), StartProblem::None);
+        rig->search(3, {detail(1), detail(2), detail(3)});
+        rig->readDetail(QStringLiteral("一"));
+        rig->run.stopForClose();
+
+        const QStringList moved{detail(0), detail(1), detail(2), detail(3)};
+        Rig second;
+        second.run.setPauseMs(0);
+        second.run.setProgressRecords(records());
+        QCOMPARE(second.run.continueInterrupted(Request()), StartProblem::None);
+        second.search(4, moved);
+        second.readDetail(QStringLiteral("二"));
+        second.run.stopForClose();
+        QVERIFY(second.report().listChanged);
+
+        Rig third;
+        third.run.setPauseMs(0);
+        third.run.setProgressRecords(records());
+        QCOMPARE(third.run.continueInterrupted(Request()), StartProblem::None);
+        third.search(4, moved);
+        QCOMPARE(third.detail.navigations(), QStringList{detail(3)});
+        third.readDetail(QStringLiteral("三"));
+        QCOMPARE(third.report().outcome, RunOutcome::Completed);
+        QVERIFY(third.report().listChanged);
+    }
+
     // Stopped at its next step, the run keeps its record for a continuation,
     // which counts the lines already in the file.
     void stoppedRunContinuesInItsFile()
