@@ -1,6 +1,7 @@
 #include "collectcommand.h"
 
 #include "collectconversation.h"
+#include "commandoutput.h"
 #include "collectoptions.h"
 #include "terminalprogress.h"
 
@@ -23,12 +24,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-void PrintLine(const QString &line)
-{
-    std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
 
 // One file under two names: the same path, or the same device and inode
 // (a path through a linked folder, say). Whether it is the file the run left

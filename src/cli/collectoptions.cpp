@@ -1,4 +1,5 @@
 #include "collectoptions.h"
+#include "commandoutput.h"
 
 #include "cli/collectcommand.h"
 #include "platform/areadatabase.h"
@@ -174,10 +175,7 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
 
 QString CollectHelp()
 {
-    Parser p;
-    // Qt's own first line names the executable; the command has its own.
-    QString text = p.parser.helpText();
-    text.replace(0, text.indexOf(u'\n'), "使い方: lodorin collect [オプション]");
+    QString text = UsageText(Parser().parser, "使い方: lodorin collect [オプション]");
     const QList<std::pair<int, QString>> codes{
         {ExitCompleted, "最後まで取得した（該当なしも含む）"},
         {ExitFailed, "Lodorin が既に実行中か、起動できない"},

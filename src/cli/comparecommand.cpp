@@ -1,4 +1,5 @@
 #include "comparecommand.h"
+#include "commandoutput.h"
 
 #include "changes/comparefiles.h"
 #include "changes/messagetext.h"
@@ -31,12 +32,6 @@ struct Parser
         parser.addPositionalArgument("LATER", "後で取得した CSV ファイル。");
     }
 };
-
-void PrintLine(const QString &line)
-{
-    std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
 
 int Usage(const QString &message)
 {
@@ -97,9 +92,5 @@ int RunCompareCommand(const QStringList &arguments, const QString &programFolder
 
 QString CompareHelp()
 {
-    Parser p;
-    // Qt's own first line names the executable; the command has its own.
-    QString text = p.parser.helpText();
-    text.replace(0, text.indexOf(u'\n'), "使い方: lodorin compare [オプション] EARLIER LATER --output CHANGES");
-    return text;
+    return UsageText(Parser().parser, "使い方: lodorin compare [オプション] EARLIER LATER --output CHANGES");
 }

@@ -5,6 +5,8 @@
 #include "extraction/csvoutput.h"
 #include "run/progressrecords.h"
 
+#include "filebytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -18,12 +20,6 @@ namespace {
 QString Fixture(const QString &name)
 {
     return QStringLiteral(LODORIN_FIXTURES "/") + name;
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The change list's lines, decoded by Qt rather than by the program.
@@ -120,10 +116,10 @@ void TestChangeList::kindsOfChange()
     QCOMPARE((QList<int>{success->added, success->removed, success->changed}), counts);
     QCOMPARE(success->output, QFileInfo(output).absoluteFilePath());
     QVERIFY(success->notes.isEmpty());
-    const QByteArray written = ReadFile(output);
+    const QByteArray written = FileBytes(output);
     QCOMPARE(Lines(written).size(), lines);
     if (!expected.isEmpty())
-        QCOMPARE(written, ReadFile(Fixture(expected)));
+        QCOMPARE(written, FileBytes(Fixture(expected)));
 }
 
 void TestChangeList::encodingsAndLineEnds_data()
@@ -161,8 +157,8 @@ void TestChangeList::encodingsAndLineEnds()
 
     const CompareResult result = CompareFiles({Fixture(earlier), Fixture(later), output, {}});
     QVERIFY2(std::holds_alternative<CompareSuccess>(result), Why(result).constData());
-    const QByteArray written = ReadFile(output);
-    const QStringList lines = Lines(ReadFile(Fixture(expected)));
+    const QByteArray written = FileBytes(output);
+    const QStringList lines = Lines(FileBytes(Fixture(expected)));
     QCOMPARE(written.startsWith("\xEF\xBB\xBF"), utf8);
     QCOMPARE(written.count(lineEnd), lines.size());
     QCOMPARE(written.count('\n'), lines.size());
@@ -225,7 +221,7 @@ void TestChangeList::badInput()
     QVERIFY2(failure->message.contains(Fixture(named) + (message.startsWith(u' ') ? message : QString())),
              qPrintable(failure->message));
     QVERIFY2(failure->message.contains(message), qPrintable(failure->message));
-    QCOMPARE(ReadFile(output), previousOutput.toUtf8());
+    QCOMPARE(FileBytes(output), previousOutput.toUtf8());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"changes.csv"});
 }
 
@@ -283,14 +279,14 @@ void TestChangeList::outputAmongInputs()
     const QString target = later ? laterFile : earlierFile;
     if (throughLink)
         QVERIFY(QFile::link(target, output));
-    const QByteArray before = ReadFile(target);
+    const QByteArray before = FileBytes(target);
 
     const CompareResult result = CompareFiles({earlierFile, laterFile, throughLink ? output : target, {}});
     const auto *failure = std::get_if<CompareFailure>(&result);
     QVERIFY(failure);
     QCOMPARE(failure->kind, CompareFailure::Kind::OutputIsInput);
     QVERIFY2(failure->message.contains(target), qPrintable(failure->message));
-    QCOMPARE(ReadFile(target), before);
+    QCOMPARE(FileBytes(target), before);
 }
 
 void TestChangeList::outputThatCannotBeWritten()

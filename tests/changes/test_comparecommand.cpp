@@ -2,6 +2,8 @@
 // own with its own configuration folder, on the fixture files.
 #include "run/progressrecords.h"
 
+#include "filebytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,12 +15,6 @@ namespace {
 QString Fixture(const QString &name)
 {
     return QStringLiteral(LODORIN_FIXTURES "/") + name;
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct Result
@@ -124,7 +120,7 @@ void TestCompareCommand::writesTheChangeList()
     QCOMPARE(result.lines, lines + QStringList{"完了: " + counts + ", " + program.path("changes.csv")});
     QVERIFY(result.out.isEmpty());
     if (!expected.isEmpty())
-        QCOMPARE(ReadFile(program.path("changes.csv")), ReadFile(Fixture(expected)));
+        QCOMPARE(FileBytes(program.path("changes.csv")), FileBytes(Fixture(expected)));
 }
 
 void TestCompareCommand::refusals_data()

@@ -366,19 +366,15 @@ void TestCollect::continuesOnlyTheFileItLeft()
         other.close();
         QVERIFY(QFile::link(mine, out));
     }
-    const auto bytesOf = [](const QString &path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray before = bytesOf(out);
+    const QByteArray before = FileBytes(out);
 
     const QStringList encoding = fault == "--encoding" ? QStringList{"--encoding", "utf-8"} : QStringList{};
     const CollectProgram::Result continued = program.collect(arguments + QStringList{"--continue"} + encoding);
     QCOMPARE(continued.exitCode, exitCode);
     QVERIFY2(continued.lines.join(u'\n').contains(message), qPrintable(continued.lines.join(u'\n')));
-    QCOMPARE(bytesOf(out), before);
+    QCOMPARE(FileBytes(out), before);
     if (fault == "link")
-        QCOMPARE(bytesOf(mine), minesBytes);
+        QCOMPARE(FileBytes(mine), minesBytes);
 }
 
 // While the window runs, the command says so and ends with 1.

@@ -6,6 +6,8 @@
 #include "changes/comparefiles.h"
 #include "xinput.h"
 
+#include "filebytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -13,12 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -55,26 +51,7 @@ bool TestDesktop::openCompareDialog(XWindow *dialog)
 
 bool TestDesktop::showsCompareTwin(const XWindow &dialog, const Layouts::Dialog &twin, const Layouts::Dialog &nearMiss)
 {
-    if (differingPixels(twin.image, nearMiss.image, twin.fields) == 0) {
-        qWarning() << "the twin and its near miss look the same";
-        return false;
-    }
-    QImage shown;
-    Windows seen;
-    if (waitFor(
-            [&](const Windows &) {
-                shown = screenshot(dialog.client);
-                return differingPixels(shown, twin.image, twin.fields) == 0;
-            },
-            &seen, 10000))
-        return true;
-    shown.save(QDir::current().filePath("compare-dialog-shown.png"));
-    twin.image.save(QDir::current().filePath("compare-dialog-expected.png"));
-    qWarning().noquote() << QString("%1 pixels of the compare dialog differ from the twin, %2 from the near miss; see %3")
-                                .arg(differingPixels(shown, twin.image, twin.fields))
-                                .arg(differingPixels(shown, nearMiss.image, twin.fields))
-                                .arg(QDir::currentPath());
-    return false;
+    return showsImage(dialog, twin.image, nearMiss.image, twin.fields, QStringLiteral("compare dialog"));
 }
 
 bool TestDesktop::browseTo(const XWindow &dialog, const QString &button, const QString &caption, const QString &path)
@@ -143,7 +120,7 @@ void TestDesktop::compareTwoCollections()
     Windows seen;
     QVERIFY(waitForCaptions({mainCaption}, &seen));
 
-    QCOMPARE(readFile(changes), readFile(fixtures + "/changes_lawyers.csv"));
-    QCOMPARE(readFile(changes), readFile(out.filePath("direct.csv")));
+    QCOMPARE(FileBytes(changes), FileBytes(fixtures + "/changes_lawyers.csv"));
+    QCOMPARE(FileBytes(changes), FileBytes(out.filePath("direct.csv")));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }

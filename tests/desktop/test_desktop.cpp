@@ -410,8 +410,16 @@ bool TestDesktop::runGoesOn()
 
 bool TestDesktop::showsTwin(const XWindow &box, const Layouts::MessageBox &twin, const Layouts::MessageBox &nearMiss)
 {
-    const QRegion icons = twin.icons + nearMiss.icons;
-    if (differingPixels(twin.image, nearMiss.image, icons) == 0) {
+    return showsImage(box, twin.image, nearMiss.image, twin.icons + nearMiss.icons, box.caption);
+}
+
+// The window's client area as the twin drawn in this process, apart from the
+// region left out (icons, text fields); the near miss must differ from the twin,
+// or the comparison could not tell.
+bool TestDesktop::showsImage(const XWindow &window, const QImage &twin, const QImage &nearMiss, const QRegion &leftOut,
+                             const QString &name)
+{
+    if (differingPixels(twin, nearMiss, leftOut) == 0) {
         qWarning() << "the twin and its near miss look the same";
         return false;
     }
@@ -419,18 +427,18 @@ bool TestDesktop::showsTwin(const XWindow &box, const Layouts::MessageBox &twin,
     Windows seen;
     if (waitFor(
             [&](const Windows &) {
-                shown = screenshot(box.client);
-                return differingPixels(shown, twin.image, icons) == 0;
+                shown = screenshot(window.client);
+                return differingPixels(shown, twin, leftOut) == 0;
             },
             &seen, 10000))
         return true;
-    const QString name = QString(box.caption).replace(' ', '-');
-    shown.save(QDir::current().filePath(name + "-shown.png"));
-    twin.image.save(QDir::current().filePath(name + "-expected.png"));
+    const QString file = QString(name).replace(' ', '-');
+    shown.save(QDir::current().filePath(file + "-shown.png"));
+    twin.save(QDir::current().filePath(file + "-expected.png"));
     qWarning().noquote() << QString("%1 pixels of \"%2\" differ from the twin, %3 from the near miss; see %4")
-                                .arg(differingPixels(shown, twin.image, icons))
-                                .arg(box.caption)
-                                .arg(differingPixels(shown, nearMiss.image, icons))
+                                .arg(differingPixels(shown, twin, leftOut))
+                                .arg(name)
+                                .arg(differingPixels(shown, nearMiss, leftOut))
                                 .arg(QDir::currentPath());
     return false;
 }

@@ -102,6 +102,8 @@ private:
     // Whether the box shows the twin made here pixel for pixel; the near miss,
     // a twin with other words, shows that the comparison would see a difference.
     bool showsTwin(const XWindow &box, const Layouts::MessageBox &twin, const Layouts::MessageBox &nearMiss);
+    bool showsImage(const XWindow &window, const QImage &twin, const QImage &nearMiss, const QRegion &leftOut,
+                    const QString &name);
     // Whether the main window's status line shows text, as the twin shows it, rather than the near miss.
     bool statusShows(const QString &text, const QString &nearMiss);
     // The share of the progress bar drawn as done in a picture of the main window's frame.

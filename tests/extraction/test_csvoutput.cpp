@@ -2,6 +2,8 @@
 #include "failingdevice.h"
 #include "filesizelimit.h"
 
+#include "filebytes.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,12 +12,6 @@
 
 
 namespace {
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
@@ -300,7 +296,7 @@ void TestCsvOutput::openWritesHeader()
     QCOMPARE(csv.size(), bytes.size());
     QVERIFY(csv.close());
     QVERIFY(!csv.isOpen());
-    QCOMPARE(ReadFile(path), bytes);
+    QCOMPARE(FileBytes(path), bytes);
 }
 
 void TestCsvOutput::digestCoversTheBytesOnDisk_data()
@@ -320,7 +316,7 @@ void TestCsvOutput::digestCoversTheBytesOnDisk()
     CsvFile csv;
     QCOMPARE(csv.open(path, CsvMode::Lawyer, encoding), CsvFile::OpenResult::Opened);
     QVERIFY(csv.writeRow({"𠮷田　一郎", "髙橋"}));
-    const QByteArray onDisk = ReadFile(path);
+    const QByteArray onDisk = FileBytes(path);
     QCOMPARE(csv.size(), onDisk.size());
     QCOMPARE(csv.digest(), QCryptographicHash::hash(onDisk, QCryptographicHash::Sha256));
     QCOMPARE(csv.rows(), 1);
@@ -366,19 +362,19 @@ void TestCsvOutput::continueKeepsTheEncoding()
     const QByteArray digest = csv.digest();
     const FileIdentity identity = csv.identity();
     QVERIFY(csv.close());
-    const QByteArray left = ReadFile(path);
+    const QByteArray left = FileBytes(path);
 
     QCOMPARE(csv.openToContinue(path, length, identity, digest, kept, continued), result);
     if (result != CsvFile::ContinueResult::Continued) {
         QVERIFY(!csv.isOpen());
-        QCOMPARE(ReadFile(path), left);
+        QCOMPARE(FileBytes(path), left);
         return;
     }
     QCOMPARE(csv.rows(), 2);
     QVERIFY(csv.writeRow({"〜"}));
-    QCOMPARE(csv.digest(), QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256));
+    QCOMPARE(csv.digest(), QCryptographicHash::hash(FileBytes(path), QCryptographicHash::Sha256));
     QVERIFY(csv.close());
-    QCOMPARE(ReadFile(path), ReadFile(whole));
+    QCOMPARE(FileBytes(path), FileBytes(whole));
 }
 
 void TestCsvOutput::openReplacesOldFile()
@@ -391,7 +387,7 @@ void TestCsvOutput::openReplacesOldFile()
     QCOMPARE(csv.open(path, CsvMode::Corporation), CsvFile::OpenResult::Opened);
     QVERIFY(csv.writeRow({"1", "2"}));
     QVERIFY(csv.close());
-    QCOMPARE(ReadFile(path), EncodeCodePage932(CorporationHeaderLine) + "\r\n\"1\",\"2\"\r\n");
+    QCOMPARE(FileBytes(path), EncodeCodePage932(CorporationHeaderLine) + "\r\n\"1\",\"2\"\r\n");
 }
 
 void TestCsvOutput::rowOnDiskBeforeClose()
@@ -402,7 +398,7 @@ void TestCsvOutput::rowOnDiskBeforeClose()
     QCOMPARE(csv.open(path, CsvMode::Lawyer), CsvFile::OpenResult::Opened);
     QVERIFY(csv.writeRow({"髙", "ⅰ"}));
     // Another reader sees the row while the file is still open.
-    QVERIFY(ReadFile(path).endsWith("\r\n\"\xfb\xfc\",\"\xfa\x40\"\r\n"));
+    QVERIFY(FileBytes(path).endsWith("\r\n\"\xfb\xfc\",\"\xfa\x40\"\r\n"));
     QVERIFY(csv.close());
 }
 
@@ -425,7 +421,7 @@ void TestCsvOutput::openCreateFailed()
     QVERIFY(!csv.isOpen());
     QVERIFY(!csv.writeRow({"a"}));
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"plain.txt"});
-    QCOMPARE(ReadFile(folder.filePath(QStringLiteral("plain.txt"))), QByteArray("keep"));
+    QCOMPARE(FileBytes(folder.filePath(QStringLiteral("plain.txt"))), QByteArray("keep"));
 }
 
 void TestCsvOutput::openDeleteFailed()
@@ -453,7 +449,7 @@ void TestCsvOutput::writeRowRefused()
     }
     csv.close();
     // The line that did not fit leaves nothing of itself behind.
-    QCOMPARE(ReadFile(path), EncodeCodePage932(LawyerHeaderLine) + "\r\n\"1\"\r\n");
+    QCOMPARE(FileBytes(path), EncodeCodePage932(LawyerHeaderLine) + "\r\n\"1\"\r\n");
 }
 
 void TestCsvOutput::closeTwice()

@@ -8,6 +8,8 @@
 #include "pagemarkup.h"
 #include "runoutcomeprinting.h"
 
+#include "filebytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -209,11 +211,7 @@ private slots:
         QCOMPARE(again.report().outcome, RunOutcome::Completed);
         QCOMPARE(again.report().unreadPages, 0);
         QCOMPARE(again.report().linesWritten, 3);
-        const auto bytesOf = [](const QString &path) {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        };
-        QCOMPARE(bytesOf(pathOf("out.csv")), bytesOf(pathOf("whole.csv")));
+        QCOMPARE(FileBytes(pathOf("out.csv")), FileBytes(pathOf("whole.csv")));
         QVERIFY(!QFile::exists(recordOf(request)));
         // The list of pages not read is gone with them.
         QVERIFY(!QFile::exists(pathOf("out_未取得.txt")));

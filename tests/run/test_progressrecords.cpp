@@ -2,6 +2,8 @@
 // the single record of earlier versions taken in, their age, their privacy.
 #include "run/progressrecords.h"
 
+#include "filebytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,12 +35,6 @@ ProgressRecord RecordOf(const RunConditions &conditions, const QString &csvPath)
     record.fileLength = 100;
     record.digest = QByteArray(32, 'x');
     return record;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool SetTime(const QString &path, const QDateTime &time)
@@ -161,19 +157,19 @@ private slots:
             QVERIFY(plain.open(QIODevice::WriteOnly));
         }
         QVERIFY(SetTime(earlier, left));
-        const QByteArray bytes = ReadAll(earlier);
+        const QByteArray bytes = FileBytes(earlier);
 
         const std::optional<ProgressRecord> seen = folder.find(conditions);
         QCOMPARE(seen.has_value(), !found.isEmpty());
         QCOMPARE(QFileInfo::exists(earlier), earlierStays);
         if (earlierStays)
-            QCOMPARE(ReadAll(earlier), bytes);
+            QCOMPARE(FileBytes(earlier), bytes);
         if (found.isEmpty())
             return;
         QCOMPARE(seen->csvPath, pathOf(found));
         QCOMPARE(folder.all().size(), 1);
         if (situation == u"alone") {
-            QCOMPARE(ReadAll(folder.pathFor(conditions)), bytes);
+            QCOMPARE(FileBytes(folder.pathFor(conditions)), bytes);
             QCOMPARE(seen->savedAt.toSecsSinceEpoch(), left.toSecsSinceEpoch());
         }
     }

@@ -11,6 +11,8 @@
 #include "shell/frmmain.h"
 #include "shell/lodorinapplication.h"
 
+#include "filebytes.h"
+
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDirIterator>
@@ -27,12 +29,6 @@ namespace {
 QString Fixture(const QString &name)
 {
     return QStringLiteral(LODORIN_FIXTURES "/") + name;
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The dialog's controls, found by their names as the dialog gives them.
@@ -291,7 +287,7 @@ void TestFrmCompare::compared()
     QCOMPARE(opened, open ? QStringList{output} : QStringList());
     QVERIFY(QFile::exists(output));
     if (!expected.isEmpty())
-        QCOMPARE(ReadFile(output), ReadFile(Fixture(expected)));
+        QCOMPARE(FileBytes(output), FileBytes(Fixture(expected)));
 }
 
 void TestFrmCompare::refused_data()
@@ -329,7 +325,7 @@ void TestFrmCompare::refused()
         ui->edtOutput->setText(folder->filePath(output));
     const QString outputPath = ui->edtOutput->text();
     const QStringList before = files();
-    const QByteArray earlierBytes = ReadFile(earlierPath);
+    const QByteArray earlierBytes = FileBytes(earlierPath);
 
     ui->btnCompare->click();
     QCOMPARE(dialogs->shown.size(), 1);
@@ -345,7 +341,7 @@ void TestFrmCompare::refused()
     QCOMPARE(ui->edtLater->text(), laterPath);
     QCOMPARE(ui->edtOutput->text(), outputPath);
     QCOMPARE(files(), before);
-    QCOMPARE(ReadFile(earlierPath), earlierBytes);
+    QCOMPARE(FileBytes(earlierPath), earlierBytes);
     QVERIFY(opened.isEmpty());
 }
 
@@ -402,13 +398,13 @@ void TestFrmCompare::existingOutput()
     }
     if (!replace) {
         QCOMPARE(dialogs->shown.size(), 1);
-        QCOMPARE(ReadFile(output), old);
+        QCOMPARE(FileBytes(output), old);
         QVERIFY(dialog->isVisible());
         return;
     }
     QCOMPARE(dialogs->shown.size(), throughSaveDialog ? 1 : 2);
     QVERIFY(dialogs->lastText().startsWith(successHead));
-    QCOMPARE(ReadFile(output), ReadFile(Fixture("changes_lawyers.csv")));
+    QCOMPARE(FileBytes(output), FileBytes(Fixture("changes_lawyers.csv")));
 }
 
 void TestFrmCompare::browseButtons_data()

@@ -13,6 +13,8 @@
 #include "runoutcomeprinting.h"
 #include "scripteddialogs.h"
 
+#include "filebytes.h"
+
 #include <QDir>
 #include <QMap>
 #include <QFile>
@@ -114,12 +116,6 @@ QByteArray LineBytes(const QStringList &values, CsvEncoding encoding = CsvEncodi
 {
     const QString line = CsvLine(values);
     return (encoding == CsvEncoding::Utf8 ? line.toUtf8() : EncodeCodePage932(line)) + "\r\n";
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // How a run of one combination is brought to its end.
@@ -330,7 +326,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(QJsonDocument(json).toJson());
         }
-        const QByteArray recorded = ReadAll(pathOf("out.csv"));
+        const QByteArray recorded = FileBytes(pathOf("out.csv"));
         QFile file(pathOf("out.csv"));
         QVERIFY(file.open(QIODevice::Append));
         file.write("\"half a line"); // as a kill in the middle of a write leaves it
@@ -356,7 +352,7 @@ private slots:
         QCOMPARE(rig->outcomes(), QList<RunOutcome>{RunOutcome::Completed});
         const QStringList values = ParseLawyerDetail(*PageTextAsRead(lawyer(QStringLiteral("𠮷田花子"))), detail(2));
         QCOMPARE(values.at(4), QStringLiteral("𠮷田花子"));
-        QCOMPARE(ReadAll(pathOf("out.csv")), recorded + LineBytes(values, fileType));
+        QCOMPARE(FileBytes(pathOf("out.csv")), recorded + LineBytes(values, fileType));
         QCOMPARE(recorded.startsWith("\xEF\xBB\xBF"), fileType == CsvEncoding::Utf8);
         QVERIFY(!QFile::exists(recordPath()));
     }
@@ -385,7 +381,7 @@ private slots:
             QVERIFY(record.open(QIODevice::ReadWrite));
             QVERIFY(record.setFileTime(left, QFileDevice::FileModificationTime));
         }
-        const QByteArray written = ReadAll(pathOf("out.csv"));
+        const QByteArray written = FileBytes(pathOf("out.csv"));
 
         rig = std::make_unique<Rig>();
         rig->run.setProgressRecords(records());
@@ -404,7 +400,7 @@ private slots:
         QCOMPARE(rig->run.csvPath(), pathOf(answer ? "out.csv" : "new.csv"));
         QCOMPARE(rig->dialogs.offeredName.isEmpty(), answer);
         if (!answer)
-            QCOMPARE(ReadAll(pathOf("out.csv")), written);
+            QCOMPARE(FileBytes(pathOf("out.csv")), written);
     }
 
     // A file the run cannot prove it wrote is not continued and not touched:
@@ -428,7 +424,7 @@ private slots:
         QFETCH(QString, message);
         interruptAfterFirstEntry();
         const QString left = pathOf("out.csv");
-        QByteArray bytes = ReadAll(left);
+        QByteArray bytes = FileBytes(left);
         if (fault == "gone") {
             QVERIFY(QFile::remove(left));
         } else if (fault == "shorter") {
@@ -452,7 +448,7 @@ private slots:
         QDir folder(dir->path());
         QMap<QString, QByteArray> before;
         for (const QString &name : folder.entryList(QDir::Files))
-            before[name] = ReadAll(pathOf(name));
+            before[name] = FileBytes(pathOf(name));
         before.remove(QStringLiteral("progress.json"));
 
         rig = std::make_unique<Rig>();
@@ -467,7 +463,7 @@ private slots:
         QCOMPARE(rig->run.csvPath(), pathOf("new.csv"));
         QCOMPARE(ReadProgressRecord(recordPath())->position, RunPosition{});
         for (auto it = before.cbegin(); it != before.cend(); ++it)
-            QVERIFY2(ReadAll(pathOf(it.key())) == it.value(), qPrintable(it.key()));
+            QVERIFY2(FileBytes(pathOf(it.key())) == it.value(), qPrintable(it.key()));
     }
 
     // Only a record of the same mode, classes, areas and order is offered; a damaged or foreign one is ignored.
@@ -615,7 +611,7 @@ private slots:
         verifyNothingStarted();
         QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("弁護士リスト.csv")});
-        QCOMPARE(ReadAll(existing.fileName()), QByteArray("earlier run\r\n"));
+        QCOMPARE(FileBytes(existing.fileName()), QByteArray("earlier run\r\n"));
     }
 
     void completesExtension_data()
@@ -646,7 +642,7 @@ private slots:
 
         start(OneCombination(CsvMode::Corporation));
         QVERIFY(rig->run.isRunning());
-        QCOMPARE(ReadAll(existing.fileName()), LineBytes(CsvHeader(CsvMode::Corporation)));
+        QCOMPARE(FileBytes(existing.fileName()), LineBytes(CsvHeader(CsvMode::Corporation)));
     }
 
     // The file cannot be made: the user is told why and the save dialog comes
@@ -709,7 +705,7 @@ private slots:
         if (!folder.isEmpty())
             QVERIFY(QDir(pathOf(folder)).isEmpty());
         else
-            QCOMPARE(ReadAll(pathOf(QStringLiteral("plain"))), QByteArray("plain\n"));
+            QCOMPARE(FileBytes(pathOf(QStringLiteral("plain"))), QByteArray("plain\n"));
     }
 
     void startShowsRunningState_data()
@@ -739,7 +735,7 @@ private slots:
         QCOMPARE(rig->list.navigations(), QStringList{searchForm});
         QCOMPARE(rig->detail.calls, QStringList());
         QCOMPARE(rig->run.pageSteps()->runPhase(), rpSearchForm);
-        QCOMPARE(ReadAll(rig->run.csvPath()), LineBytes(CsvHeader(mode)));
+        QCOMPARE(FileBytes(rig->run.csvPath()), LineBytes(CsvHeader(mode)));
         QCOMPARE(rig->said(), QStringList());
     }
 
@@ -974,17 +970,17 @@ private slots:
         if (fileLines < 0)
             QVERIFY(!QFile::exists(path));
         else
-            QCOMPARE(ReadAll(path).count("\r\n"), fileLines);
+            QCOMPARE(FileBytes(path).count("\r\n"), fileLines);
 
         // The run has ended once and for all: nothing that comes later reaches it.
         const QStringList callsAtEnd = rig->window.calls;
-        const QByteArray fileAtEnd = ReadAll(path);
+        const QByteArray fileAtEnd = FileBytes(path);
         sendLateEvents();
         rig->run.stopForClose();
         QCOMPARE(rig->outcomes(), QList<RunOutcome>{outcome});
         QCOMPARE(rig->said(), said);
         QCOMPARE(rig->window.calls, callsAtEnd);
-        QCOMPARE(ReadAll(path), fileAtEnd);
+        QCOMPARE(FileBytes(path), fileAtEnd);
     }
 
     void runAfterRunStartsAfresh()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filebytes.h"
+
 // "lodorin collect" as a user runs it: a copy of the real program in a folder
 // of its own, and a terminal for its standard error.
 #include "testhome.h"
@@ -150,9 +152,3 @@ public:
 private:
     QTemporaryDir folder;
 };
-
-inline QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}

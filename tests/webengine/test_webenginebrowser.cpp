@@ -47,6 +47,16 @@ const QString VisitAsBeforeArgument = QStringLiteral("--visit-as-before");
 
 using Completion = std::pair<bool, int>; // success, errorStatus
 
+// A small directory whose detail pages try every way out to another host.
+SiteOptions HostileDirectory(const QString &otherOrigin)
+{
+    SiteOptions options;
+    options.lawyers = 5;
+    options.corporations = 1;
+    options.hostileOrigin = otherOrigin;
+    return options;
+}
+
 // The pages the tests need, on 127.0.0.1.
 class TestSite
 {
@@ -666,11 +676,7 @@ void TestWebEngineBrowser::hostilePageReachesNothingElse()
 {
     OtherHost other(QHostAddress(QStringLiteral("127.0.0.2")));
     QVERIFY(other.listening());
-    SiteOptions options;
-    options.lawyers = 5;
-    options.corporations = 1;
-    options.hostileOrigin = other.origin();
-    DirectorySite directory(options);
+    DirectorySite directory(HostileDirectory(other.origin()));
     QVERIFY(directory.listen());
     BrowserOnSite b(directory.origin());
 
@@ -698,11 +704,7 @@ void TestWebEngineBrowser::serviceWorkerOfAnEarlierVersionIsGone()
 {
     OtherHost other(QHostAddress(QStringLiteral("127.0.0.2")));
     QVERIFY(other.listening());
-    SiteOptions options;
-    options.lawyers = 5;
-    options.corporations = 1;
-    options.hostileOrigin = other.origin();
-    DirectorySite directory(options);
+    DirectorySite directory(HostileDirectory(other.origin()));
     QVERIFY(directory.listen());
     const QString folder = newProfileFolder();
     QProcess earlier;
