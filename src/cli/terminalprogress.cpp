@@ -13,13 +13,6 @@ const QString Ellipsis = QStringLiteral("…");
 // The status's last words: a line that moves says as much.
 const QString Doing = QStringLiteral(" 取得中...");
 
-QString Duration(qint64 seconds)
-{
-    if (seconds >= 3600)
-        return QStringLiteral("%1時間%2分").arg(seconds / 3600).arg(seconds % 3600 / 60);
-    return QStringLiteral("%1分").arg(qMax<qint64>(1, (seconds + 59) / 60));
-}
-
 bool Wide(char32_t c)
 {
     // East Asian Wide and Fullwidth, and the punctuation and symbols (the
@@ -105,9 +98,8 @@ QString Render(const RunStatus &status, double entriesPerMinute, const Layout &l
     }
     if (layout.rate && entriesPerMinute > 0)
         parts << QStringLiteral("%1件/分").arg(entriesPerMinute, 0, 'f', 1);
-    // One detail page a second, as the run is polite to the site.
     if (status.hitCount > 0)
-        parts << QStringLiteral("残り約") + Duration(qMax(0, status.hitCount - status.entriesDone));
+        parts << RunTexts::timeLeft(status);
     parts.removeAll(QString());
     return parts.join(u' ');
 }

@@ -32,6 +32,14 @@ QString status(const RunStatus &status)
            + QStringLiteral("件 取得中...");
 }
 
+QString timeLeft(const RunStatus &status)
+{
+    const qint64 seconds = qMax(0, status.hitCount - status.entriesDone);
+    if (seconds >= 3600)
+        return QStringLiteral("残り約%1時間%2分").arg(seconds / 3600).arg(seconds % 3600 / 60);
+    return QStringLiteral("残り約%1分").arg(qMax<qint64>(1, (seconds + 59) / 60));
+}
+
 QString startProblem(StartProblem problem, const QString &path, const QString &reason)
 {
     switch (problem) {

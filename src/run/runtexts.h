@@ -13,6 +13,8 @@ namespace RunTexts {
 QString endingName(RunOutcome outcome);
 // "弁護士 - 東京都 : 120/1934件 取得中..."
 QString status(const RunStatus &status);
+// "残り約31分" for the list being read, at the polite pace of one detail page a second.
+QString timeLeft(const RunStatus &status);
 // Empty for None. Of an interrupted run's file, what the window follows with
 // "新しく取得します。" and the command line with how to start anew.
 QString startProblem(StartProblem problem, const QString &path, const QString &reason);

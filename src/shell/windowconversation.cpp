@@ -14,14 +14,6 @@ QString Count(qint64 number)
     return QLocale(QLocale::Japanese, QLocale::Japan).toString(number);
 }
 
-// As lodorin collect says it: at the polite pace of one page a second.
-QString Duration(qint64 seconds)
-{
-    if (seconds >= 3600)
-        return QStringLiteral("%1時間%2分").arg(seconds / 3600).arg(seconds % 3600 / 60);
-    return QStringLiteral("%1分").arg(qMax<qint64>(1, (seconds + 59) / 60));
-}
-
 QString OutcomeStatus(const RunReport &report)
 {
     return QStringLiteral("%1: %2行, 読み込めなかったページ %3件")
@@ -161,7 +153,7 @@ void WindowConversation::showAdvance(const RunProgress &progress)
     if (progress.combinations > 1)
         timeLeft = QStringLiteral("検索 %1/%2").arg(progress.combination).arg(progress.combinations);
     if (status.hitCount > 0) {
-        const QString left = QStringLiteral("残り約") + Duration(qMax(0, status.hitCount - status.entriesDone));
+        const QString left = RunTexts::timeLeft(status);
         timeLeft = timeLeft.isEmpty() ? left : timeLeft + QStringLiteral("・この検索の") + left;
     }
     if (timeLeft != shownTimeLeft) {
