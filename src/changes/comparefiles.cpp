@@ -3,25 +3,13 @@
 #include "changelist.h"
 #include "collectionfile.h"
 #include "messagetext.h"
-
+#include "extraction/csvoutput.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <sys/stat.h>
 
 namespace {
-
-// One file under two names: the same absolute path, or the same device and
-// inode (a hard link, a symbolic link, a path through another folder).
-bool SameFile(const QString &a, const QString &b)
-{
-    if (QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath())
-        return true;
-    struct stat x = {}, y = {};
-    return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0
-           && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
 
 CompareFailure BadInput(const QString &message)
 {

@@ -21,21 +21,7 @@
 #include <optional>
 #include <utility>
 
-#include <sys/stat.h>
-
 namespace {
-
-// One file under two names: the same path, or the same device and inode
-// (a path through a linked folder, say). Whether it is the file the run left
-// is proven only when the run opens it.
-bool SameFile(const QString &a, const QString &b)
-{
-    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
-        return true;
-    struct stat x = {}, y = {};
-    return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0
-           && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
 
 // Why the command does not start with these options and this record, and its
 // exit code; no value when it may. Nothing has been touched yet.

@@ -2,6 +2,7 @@
 
 #include "extraction/texthelpers.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 
@@ -260,6 +261,15 @@ bool CsvFile::writeBytes(const QByteArray &bytes)
 QByteArray CsvFile::digest() const
 {
     return hash.result();
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
+        return true;
+    struct stat x = {}, y = {};
+    return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0
+           && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 FileIdentity CsvFile::identity() const

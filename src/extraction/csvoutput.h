@@ -69,6 +69,10 @@ struct FileIdentity
     bool operator==(const FileIdentity &) const = default;
 };
 
+// One file under two names: the same absolute path, or the same device and
+// inode (a hard link, a symbolic link, a path through another folder).
+bool SameFile(const QString &a, const QString &b);
+
 // The output file of one run. Each line goes to disk at once, so a line
 // written is never lost and a refused write shows at that line. It keeps a
 // digest of every byte written, so a later run can prove the file is the one
