@@ -43,10 +43,13 @@ QWebEngineProfile *BrowserProfile::hidden() const
         RemoveStoredServiceWorkers(dir.filePath(QStringLiteral("Storage")));
         AddEngineSwitches();
         hiddenProfile = std::make_unique<QWebEngineProfile>(QStringLiteral("Lodorin"));
-        hiddenProfile->setPersistentStoragePath(dir.filePath(QStringLiteral("Storage")));
-        hiddenProfile->setCachePath(dir.filePath(QStringLiteral("Cache")));
         // Session cookies too, so a passed access check outlives the program.
+        // Set before the folder: every setting restarts the engine's network
+        // side, and one that read the folder under the default policy
+        // would delete the stored session cookies.
         hiddenProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+        hiddenProfile->setCachePath(dir.filePath(QStringLiteral("Cache")));
+        hiddenProfile->setPersistentStoragePath(dir.filePath(QStringLiteral("Storage")));
         confinement->confine(hiddenProfile.get());
     }
     return hiddenProfile.get();
