@@ -485,6 +485,7 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
     QVERIFY(openSaveDialog(&save));
     const QString csvPath = QDir(outputFolder.path()).filePath("lawyers.csv");
     const qsizetype announcedBefore = bus.progress.size();
+    const qsizetype noticesBefore = bus.notices.size();
     QVERIFY(saveAs(save, csvPath));
 
     // The run: one combination, whose bar moves with each detail page read.
@@ -521,8 +522,9 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
     QVERIFY(statusShows(QString("完了: %1行, 読み込めなかったページ 0件").arg(lines(written)),
                         QString("弁護士 - %1 : %2/%2件 取得中...").arg(prefecture).arg(written)));
     pictures["end-message.png"] = screenshot(mainWindow.frame.united(end.frame));
-    // And the desktop was told, for a user who is elsewhere.
-    QVERIFY(!bus.notices.isEmpty());
+    // And the desktop was told, for a user who is elsewhere. The notice comes
+    // over the bus on its own time.
+    QTRY_VERIFY_WITH_TIMEOUT(bus.notices.size() > noticesBefore, 10000);
     QCOMPARE(bus.notices.last().summary, "弁護士情報の取得処理が完了しました。");
     QVERIFY(bus.notices.last().body.endsWith(csvPath));
 
@@ -646,6 +648,7 @@ void TestDesktop::accessCheckFromItsMessage()
     XWindow save;
     QVERIFY(openSaveDialog(&save));
     const QString csvPath = QDir(outputFolder.path()).filePath("checked.csv");
+    const qsizetype noticesBefore = bus.notices.size();
     QVERIFY(saveAs(save, csvPath));
     XWindow box;
     QVERIFY(waitForEndBox(errorCaption, &box));
@@ -656,6 +659,7 @@ void TestDesktop::accessCheckFromItsMessage()
     QVERIFY(showsTwin(box, Layouts::messageBox(question(errorCaption, text, QMessageBox::Yes)),
                       Layouts::messageBox(question(errorCaption, text, QMessageBox::No))));
     QVERIFY(statusShows("アクセス制限で中断: 0行, 読み込めなかったページ 0件", "ページ情報を取得中です。しばらくお待ちください。"));
+    QTRY_VERIFY_WITH_TIMEOUT(bus.notices.size() > noticesBefore, 10000);
     QCOMPARE(bus.notices.last().summary, "サイトへのアクセスができませんでした。");
 
     // One key to the check window.
