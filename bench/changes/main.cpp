@@ -133,7 +133,7 @@ int main()
           }));
     QByteArray bytes;
     Print("  making the change list's bytes", Measure([&] {
-              bytes = ChangeListBytes(list, TextEncoding::CodePage932, "\r\n");
+              bytes = ChangeListBytes(list, CsvEncoding::CodePage932, "\r\n");
           }));
     return 0;
 }

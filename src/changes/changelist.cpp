@@ -43,7 +43,7 @@ QString CommonForm(const QString &text)
             return c.unicode() < 0x80;
         }))
         return text; // the same in both, and most keys are digits
-    return DecodeText(EncodeCodePage932(text), TextEncoding::CodePage932).text;
+    return DecodeText(EncodeCodePage932(text), CsvEncoding::CodePage932).text;
 }
 
 // The columns the change list puts first: the key, then the name.
@@ -196,7 +196,7 @@ QList<QStringList> ChangeListRows(const ChangeList &list)
     return rows;
 }
 
-QByteArray ChangeListBytes(const ChangeList &list, TextEncoding encoding, const QByteArray &lineEnd)
+QByteArray ChangeListBytes(const ChangeList &list, CsvEncoding encoding, const QByteArray &lineEnd)
 {
     QByteArray bytes;
     const auto add = [&](const QStringList &values) {

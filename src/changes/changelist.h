@@ -44,6 +44,6 @@ QStringList ChangeListHeader(CsvMode mode);
 QList<QStringList> ChangeListRows(const ChangeList &list);
 // The whole file: the header and the rows quoted as Lodorin writes them,
 // in the encoding and with the line ends given (UTF-8 with its byte-order mark).
-QByteArray ChangeListBytes(const ChangeList &list, TextEncoding encoding, const QByteArray &lineEnd);
+QByteArray ChangeListBytes(const ChangeList &list, CsvEncoding encoding, const QByteArray &lineEnd);
 
 QString ChangeKindName(ChangeKind kind); // 新規, 抹消, 変更

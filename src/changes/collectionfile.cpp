@@ -343,10 +343,10 @@ std::variant<Collection, QString> ReadCollection(const QString &path)
     collection.path = path;
     QByteArrayView body = bytes.view();
     if (body.startsWith(utf8Mark)) {
-        collection.encoding = TextEncoding::Utf8;
+        collection.encoding = CsvEncoding::Utf8;
         body = body.sliced(utf8Mark.size());
     }
-    const TextEncoding encoding = collection.encoding;
+    const CsvEncoding encoding = collection.encoding;
 
     // The header first: a large file of another kind is refused undecoded.
     const qsizetype headerEnd = body.first(std::min(body.size(), headerLimit)).indexOf('\n');
@@ -367,7 +367,7 @@ std::variant<Collection, QString> ReadCollection(const QString &path)
     if (decoded.badByte)
         return Say(QStringLiteral("%1 の %2行目に %3 として読めない文字があります。"), path,
                    LineOfOffset(body, *decoded.badByte),
-                   collection.encoding == TextEncoding::Utf8 ? QStringLiteral("UTF-8")
+                   collection.encoding == CsvEncoding::Utf8 ? QStringLiteral("UTF-8")
                                                              : QStringLiteral("CP932（Shift_JIS）"));
     collection.text = std::move(decoded.text);
 

@@ -11,11 +11,6 @@
 #include <utility>
 #include <variant>
 
-// How a collection's text is stored; the change list is written the same way.
-// A file is UTF-8 when it begins with a byte-order mark, else code page 932:
-// the encodings Lodorin writes.
-using TextEncoding = CsvEncoding;
-
 // The values of one line, as spans of the text they were read from, which
 // must outlive them: a whole-country file holds some 600,000 values, and
 // reading them without a copy each keeps the comparison quick.
@@ -47,7 +42,9 @@ struct Collection
 {
     QString path; // as given, for messages
     CsvMode mode = CsvMode::Lawyer;
-    TextEncoding encoding = TextEncoding::CodePage932;
+    // UTF-8 when the file begins with a byte-order mark, else code page 932;
+    // the change list is written the same way.
+    CsvEncoding encoding = CsvEncoding::CodePage932;
     QByteArray lineEnd = "\r\n"; // the header's: CR LF as Lodorin writes, or LF
     // The file decoded. The entries' values point into it: copies of the
     // collection share it, and nothing may change it.

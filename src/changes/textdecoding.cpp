@@ -111,9 +111,9 @@ DecodedText DecodeCodePage932(QByteArrayView bytes)
 
 } // namespace
 
-DecodedText DecodeText(QByteArrayView bytes, TextEncoding encoding)
+DecodedText DecodeText(QByteArrayView bytes, CsvEncoding encoding)
 {
-    if (encoding == TextEncoding::CodePage932)
+    if (encoding == CsvEncoding::CodePage932)
         return DecodeCodePage932(bytes);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     DecodedText decoded{decoder.decode(bytes), {}};

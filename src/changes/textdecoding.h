@@ -16,7 +16,7 @@ struct DecodedText
 };
 // Bytes to text: code page 932 as Windows reads it (the inverse of
 // EncodeCodePage932, as iconv's CP932), or strict UTF-8.
-DecodedText DecodeText(QByteArrayView bytes, TextEncoding encoding);
+DecodedText DecodeText(QByteArrayView bytes, CsvEncoding encoding);
 
 // The 1-based line of a byte offset: line feeds before it, plus one.
 int LineOfOffset(QByteArrayView bytes, qsizetype offset);

@@ -177,7 +177,6 @@ void AcquisitionRun::begin(RunConditions conditions, bool changedBefore)
     record = ProgressRecord{path, conditions.mode, conditions.ctgrList, conditions.areaList, conditions.sortIndex,
                             conditions.startEntry, start, csvFile.size(), csvFile.identity(), csvFile.digest()};
     record.encoding = csvFile.encoding();
-    listChangedBefore = changedBefore;
     record.listChanged = changedBefore;
     // Written at once: a run that is not continued replaces the record of the
     // one before of the same conditions.
@@ -202,7 +201,8 @@ void AcquisitionRun::progressed(const RunPosition &position)
 
 bool AcquisitionRun::listChanged() const
 {
-    return listChangedBefore || steps->listChangedSinceInterruption();
+    // The record holds what an earlier continuation or an earlier page of this run found.
+    return record.listChanged || steps->listChangedSinceInterruption();
 }
 
 void AcquisitionRun::writeRecord()

@@ -152,7 +152,6 @@ private:
     QString progressPath; // the record of the run under way
     ProgressRecord record;
     bool recordRefused = false; // told once per run
-    bool listChangedBefore = false; // seen by an earlier continuation of this run
     QStringList unreadAddresses;
     RunProgress current;
 };

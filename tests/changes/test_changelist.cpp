@@ -383,7 +383,7 @@ void TestChangeList::readsBackWhatTheWriterWrites()
             all.append(QChar(c));
     }
     const QByteArray written = EncodeCodePage932(all);
-    const DecodedText read = DecodeText(written, TextEncoding::CodePage932);
+    const DecodedText read = DecodeText(written, CsvEncoding::CodePage932);
     QVERIFY(!read.badByte);
     QCOMPARE(read.text.size(), all.size());
     QCOMPARE(EncodeCodePage932(read.text), written);
