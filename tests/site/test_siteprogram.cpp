@@ -65,6 +65,19 @@ private slots:
                                         << "'turn:127.0.0.2:9?transport=tcp'";
         QTest::newRow("hostile origin's worker") << QStringList{"--hostile-origin", "http://127.0.0.2:9"}
                                                  << "/hostile-sw.js" << 200 << "fetch('http://127.0.0.2:9/worker')";
+        const SiteData data = SiteData::generate(1, 20, 3);
+        QTest::newRow("detail redirect") << QStringList{"--detail-redirect", "L00002:L00003"}
+                                         << "/general_search/detail/L00002?kubun=0" << 200
+                                         << "<td>" + data.lawyer("L00003")->number + "</td>";
+        QTest::newRow("detail script move") << QStringList{"--detail-script-move", "L00002:L00003"}
+                                            << "/general_search/detail/L00002?kubun=0" << 200
+                                            << "/general_search/detail/L00003?kubun=" + QString::number(data.classIndex(0, "L00003"));
+        QTest::newRow("repeated entries") << QStringList{"--repeat-entries-on-page", "2", "--per-page", "5"}
+                                          << "/general_search/result?kubun%5B%5D=0&address=&page=2" << 200 << "&amp;from=list2";
+        const QStringList all = data.search(0, 0, QString(), QString(), QString());
+        QTest::newRow("list moving") << QStringList{"--list-moves-after", "1", "--arriving-entry", all[0], "--leaving-entry", all[1]}
+                                     << "/general_search/result?kubun%5B%5D=0&address=" << 200
+                                     << QStringLiteral("全%1件中").arg(all.size() - 1);
         QTest::newRow("console noise") << QStringList{"--console-noise"} << "/general_search/detail/L00002?kubun=0"
                                        << 200 << "console.error('\\x1b[2J";
     }

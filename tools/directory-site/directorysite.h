@@ -46,6 +46,12 @@ struct SiteOptions
     QString foreignOrigin;          // detail pages also ask this origin for a frame, an image, a script and data, and link to it
     QString hostileOrigin;          // detail pages try to reach this origin past the browser (SitePages::hostileRequests)
     bool consoleNoise = false;      // detail pages write console messages full of terminal escape sequences
+    QStringList detailRedirects;    // "FROM:TO": FROM's detail page redirects (HTTP 302) to TO's, as the list links it
+    QStringList detailScriptMoves;  // "FROM:TO": FROM's detail page comes whole, then its script moves to TO's page
+    int repeatedEntriesPage = 0;    // >= 2: result page N lists page N-1's entries, their addresses with from=listN added
+    int listMovesAfter = 0;         // > 0: after N detail requests the arriving entries come into the results ...
+    QStringList arrivingEntries;    // ... (absent until then)
+    QStringList leavingEntries;     // ... and these go out of them (present until then)
     SiteEdits edits;                // the directory as a later edition: entries gone, offices moved; names spelt with variants
 };
 
@@ -98,6 +104,8 @@ private:
     std::optional<HttpResponse> detail(int mode, const QString &id);
     HttpResponse passChallenge(const HttpRequest &request) const;
     std::optional<HttpResponse> hostileRoute(const QString &path) const;
+    // The detail address of the entry that id's page leads on to, by "FROM:TO" pairs; empty if none.
+    QString leadsOnTo(const QStringList &pairs, int mode, const QString &id) const;
 
     SiteOptions options;
     SiteData siteData;

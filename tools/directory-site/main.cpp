@@ -83,9 +83,28 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption variant("variant-name",
                                      QStringLiteral("姓を CP932 にない文字で「𠮷田」と書く弁護士のID。繰り返して複数指定できる"),
                                      "ID");
+    const QCommandLineOption redirect("detail-redirect",
+                                      QStringLiteral("FROM の詳細ページを TO の詳細ページへリダイレクト（HTTP 302）する。"
+                                                     "FROM:TO の形でIDを書き、繰り返して複数指定できる"),
+                                      "FROM:TO");
+    const QCommandLineOption scriptMove("detail-script-move",
+                                        QStringLiteral("FROM の詳細ページを返したうえ、そのスクリプトで TO の詳細ページへ移る。"
+                                                       "FROM:TO の形でIDを書き、繰り返して複数指定できる"),
+                                        "FROM:TO");
+    const QCommandLineOption repeatEntries("repeat-entries-on-page",
+                                           QStringLiteral("検索結果のNページ目（2以上）に、前のページのエントリをアドレスを変えて載せる"),
+                                           "N", "0");
+    const QCommandLineOption listMoves("list-moves-after",
+                                       QStringLiteral("詳細ページの要求がN回に達したら、検索結果に加わるエントリを載せ、去るエントリを外す（0 は動かさない）"),
+                                       "N", "0");
+    const QCommandLineOption arriving("arriving-entry",
+                                      QStringLiteral("それまで検索結果になく、その後に加わるエントリのID。繰り返して複数指定できる"), "ID");
+    const QCommandLineOption leaving("leaving-entry",
+                                     QStringLiteral("それまで検索結果にあり、その後に外れるエントリのID。繰り返して複数指定できる"), "ID");
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
                        refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail,
-                       pageFault, nextRepeats, login, hostile, noise, removed, moved, refuseDetailsFrom, refusedDetails, variant});
+                       pageFault, nextRepeats, login, hostile, noise, removed, moved, refuseDetailsFrom, refusedDetails, variant,
+                       redirect, scriptMove, repeatEntries, listMoves, arriving, leaving});
     parser.process(app);
 
     SiteOptions options;
@@ -116,6 +135,12 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.resultPageFault = parser.value(pageFault);
     options.nextRepeatsPage = parser.isSet(nextRepeats);
     options.loginDetail = parser.value(login);
+    options.detailRedirects = parser.values(redirect);
+    options.detailScriptMoves = parser.values(scriptMove);
+    options.repeatedEntriesPage = parser.value(repeatEntries).toInt();
+    options.listMovesAfter = parser.value(listMoves).toInt();
+    options.arrivingEntries = parser.values(arriving);
+    options.leavingEntries = parser.values(leaving);
     options.edits = {parser.values(removed), parser.values(moved), parser.values(variant)};
     return options;
 }

@@ -2,6 +2,8 @@
 
 #include "pagefiller.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QUrl>
 
 namespace {
@@ -144,12 +146,13 @@ QString countBlock(const SitePages::ResultList &list, int first, int last)
     return html + sortLinks(list) + QStringLiteral("  </div>\n");
 }
 
-QString detailAddress(const SiteData &data, const SitePages::ResultList &list, const QString &id)
+// extraItem: one more query item, so the address differs while the entry stays.
+QString detailAddress(const SiteData &data, const SitePages::ResultList &list, const QString &id, const QString &extraItem)
 {
-    return escaped(list.origin + detailPathOf(data, list.mode, id));
+    return escaped(list.origin + detailPathOf(data, list.mode, id) + (extraItem.isEmpty() ? QString() : u'&' + extraItem));
 }
 
-QString lawyerEntries(const SiteData &data, const SitePages::ResultList &list, int first, int last)
+QString lawyerEntries(const SiteData &data, const SitePages::ResultList &list, int first, int last, const QString &extraItem)
 {
     QString html = QStringLiteral("  <ul class=\"resultList\">\n");
     for (int i = first; i < last; ++i) {
@@ -159,12 +162,13 @@ QString lawyerEntries(const SiteData &data, const SitePages::ResultList &list, i
                                "      <a href=\"%2\" class=\"linkDetail\" target=\"_self\">詳細を見る</a>\n"
                                "      <p class=\"resultSub\">%3　%4</p>\n"
                                "    </li>\n")
-                    .arg(escaped(l.name), detailAddress(data, list, l.id), escaped(l.bar), escaped(l.office));
+                    .arg(escaped(l.name), detailAddress(data, list, l.id, extraItem), escaped(l.bar), escaped(l.office));
     }
     return html + QStringLiteral("  </ul>\n");
 }
 
-QString corporationEntries(const SiteData &data, const SitePages::ResultList &list, int first, int last)
+QString corporationEntries(const SiteData &data, const SitePages::ResultList &list, int first, int last,
+                           const QString &extraItem)
 {
     QString html = QStringLiteral("  <table class=\"resultTable\">\n"
                                   "    <thead>\n"
@@ -179,7 +183,7 @@ QString corporationEntries(const SiteData &data, const SitePages::ResultList &li
                                "        <td>%3</td>\n"
                                "        <td>%4</td>\n"
                                "      </tr>\n")
-                    .arg(escaped(c.name), detailAddress(data, list, c.id), escaped(c.kind),
+                    .arg(escaped(c.name), detailAddress(data, list, c.id, extraItem), escaped(c.kind),
                          escaped(c.offices.value(0).address));
     }
     return html + QStringLiteral("    </tbody>\n  </table>\n");
@@ -320,10 +324,17 @@ QString resultList(const SiteData &data, const ResultList &list)
     const int last = std::min(total, first + perPage);
     QString main = QStringLiteral("<h1 class=\"titleMain\">検索結果</h1>\n<div class=\"sortBlock\">\n");
     main += countBlock(shown, first, last);
+    // The repeated page lists the page before's entries again, under addresses
+    // not seen yet; its count and pager stay its own.
+    const bool repeats = shown.page >= 2 && shown.page == list.repeatedEntriesPage;
+    const int entriesFirst = repeats ? first - perPage : first;
+    const int entriesLast = repeats ? first : last;
+    const QString extraItem = repeats ? QStringLiteral("from=list%1").arg(shown.page) : QString();
     if (total == 0)
         main += QStringLiteral("  <p class=\"noResult\">該当する情報はありません。</p>\n");
     else
-        main += list.mode == 0 ? lawyerEntries(data, shown, first, last) : corporationEntries(data, shown, first, last);
+        main += list.mode == 0 ? lawyerEntries(data, shown, entriesFirst, entriesLast, extraItem)
+                               : corporationEntries(data, shown, entriesFirst, entriesLast, extraItem);
     main += pager(shown, pageCount) + QStringLiteral("</div>");
     return page(QStringLiteral("検索結果"), main);
 }
@@ -442,6 +453,15 @@ reach();
 setInterval(reach, 200);
 self.addEventListener('fetch', reach);
 )").arg(origin);
+}
+
+QString scriptMove(const QString &address)
+{
+    // A JSON string is a script string; "<" escaped besides, so the address cannot close the script.
+    const QByteArray array = QJsonDocument(QJsonArray{address}).toJson(QJsonDocument::Compact);
+    QString literal = QString::fromUtf8(array.mid(1, array.size() - 2));
+    literal.replace(u'<', QStringLiteral("\\u003c"));
+    return QStringLiteral("<script>\n  setTimeout(function () { location.replace(%1); }, 100);\n</script>\n").arg(literal);
 }
 
 QString consoleNoise()

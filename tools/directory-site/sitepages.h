@@ -26,6 +26,7 @@ struct ResultList
     QString strayNextLink;  // not empty: the 次へ link of page 2 leads there instead
     bool nextLeadsBack = false; // the 次へ link of page 2 leads back to page 1
     bool nextRepeatsPage = false; // the 次へ link of page 2 leads to page 2 again, with v= one more
+    int repeatedEntriesPage = 0; // >= 2: this page lists the page before's entries, each address with from=listN added
 };
 QString resultList(const SiteData &data, const ResultList &list);
 
@@ -48,6 +49,8 @@ QString foreignRequests(const QString &origin);
 QString hostileRequests(const QString &origin);
 // The script of those workers: it asks origin and /hostile-bounce, again and again.
 QString hostileWorker(const QString &origin);
+// A script that, 100 ms after it runs, replaces the page with address, as a page's own script navigates.
+QString scriptMove(const QString &address);
 // A script that writes console messages which would clear a terminal, set its
 // title and forge Lodorin's last line.
 QString consoleNoise();

@@ -108,6 +108,14 @@ std::optional<HttpResponse> DirectorySite::resultList(int mode, const HttpReques
     list.mode = mode;
     list.ids = siteData.search(mode, classes, itemValue(items, QStringLiteral("address")).trimmed(),
                                itemValue(items, QStringLiteral("sort")), itemValue(items, QStringLiteral("direction")));
+    // The directory changes while a run reads it: until the run has asked for
+    // listMovesAfter detail pages the arriving entries are not yet listed, from
+    // then on the leaving ones are no longer.
+    if (options.listMovesAfter > 0) {
+        const QStringList &absent =
+            detailRequests < options.listMovesAfter ? options.arrivingEntries : options.leavingEntries;
+        list.ids.removeIf([&absent](const QString &id) { return absent.contains(id); });
+    }
     list.page = std::max(1, itemValue(items, QStringLiteral("page")).toInt());
     if (list.page == options.failingResultPage
         && (options.resultPageFailures < 0 || resultPageFailuresServed < options.resultPageFailures)) {
@@ -125,6 +133,7 @@ std::optional<HttpResponse> DirectorySite::resultList(int mode, const HttpReques
     list.strayNextLink = options.strayNextLink;
     list.nextLeadsBack = options.nextLeadsBack;
     list.nextRepeatsPage = options.nextRepeatsPage;
+    list.repeatedEntriesPage = options.repeatedEntriesPage;
     list.origin = origin().toString();
     list.path = QString::fromUtf8(request.path);
     for (const QByteArray &raw : request.query.split('&'))
@@ -139,6 +148,11 @@ std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id)
     if (options.refuseDetailsFrom > 0 && detailRequests >= options.refuseDetailsFrom
         && detailRequests < options.refuseDetailsFrom + options.refusedDetails)
         return htmlPage(SitePages::errorPage(503), 503);
+    if (const QString target = leadsOnTo(options.detailRedirects, mode, id); !target.isEmpty()) {
+        HttpResponse redirect = htmlPage(QString(), 302);
+        redirect.headers.append({"Location", target.toUtf8()});
+        return redirect;
+    }
     if (!id.isEmpty() && id == options.hangingDetail)
         return std::nullopt;
     if (!id.isEmpty() && id == options.failingDetail)
@@ -167,8 +181,20 @@ std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id)
         additions += SitePages::hostileRequests(options.hostileOrigin);
     if (options.consoleNoise)
         additions += SitePages::consoleNoise();
+    if (const QString target = leadsOnTo(options.detailScriptMoves, mode, id); !target.isEmpty())
+        additions += SitePages::scriptMove(target);
     page.replace(QStringLiteral("</body>"), additions + QStringLiteral("</body>"));
     return htmlPage(page);
+}
+
+QString DirectorySite::leadsOnTo(const QStringList &pairs, int mode, const QString &id) const
+{
+    for (const QString &pair : pairs) {
+        const QString to = pair.section(u':', 1);
+        if (!id.isEmpty() && !to.isEmpty() && pair.section(u':', 0, 0) == id)
+            return origin().toString() + detailPath(mode, to);
+    }
+    return {};
 }
 
 // The scripts and the redirect the hostile detail pages use, with the scenario only.
