@@ -1,6 +1,6 @@
 #include "changelist.h"
 
-#include "textdecoding.h"
+#include "extraction/textdecoding.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "collectionfile.h"
 
 #include "messagetext.h"
-#include "textdecoding.h"
+#include "extraction/textdecoding.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -17,6 +17,7 @@ enum CollectExit {
     ExitChallenge = 9,   // the directory's access check is up
     ExitListNotFollowed = 10, // a result list led off the directory or back to itself
     // Completed, but not whole: detail pages not read (--continue reads them),
+    // or a search's entries do not add up to the count the directory announced,
     // or a continued run found the directory's list changed while it was away.
     ExitPagesUnread = 11,
     ExitListChanged = 12,

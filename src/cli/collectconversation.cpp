@@ -40,7 +40,7 @@ QStringList endLines(const RunReport &report)
         lines << QStringLiteral("Lodorin のウィンドウを開き、右クリックメニューの「アクセス制限確認(&D)」で確認を通過してから、"
                                 "--continue を付けて続きから取得してください。");
     QString endLine = QStringLiteral("%1: %2行, 読み込めなかったページ %3件, %4")
-                          .arg(RunTexts::endingName(report.outcome))
+                          .arg(RunTexts::endingName(report))
                           .arg(report.linesWritten)
                           .arg(report.unreadPages)
                           .arg(QFileInfo(report.path).absoluteFilePath());
@@ -49,6 +49,14 @@ QStringList endLines(const RunReport &report)
         if (!report.unreadListPath.isEmpty())
             endLine += QStringLiteral(", そのアドレスは %1 にあります").arg(report.unreadListPath);
         endLine += QStringLiteral(", --continue を付けて同じ条件で実行すると読み込めなかったページから読み直します");
+    }
+    // Search by search, what the window's end message names the first few of.
+    if (!report.countsAgree()) {
+        QStringList searches;
+        for (const SearchTally &tally : report.searchesNotWhole)
+            searches << RunTexts::searchCount(tally);
+        endLine += QStringLiteral(", 一覧の件数と取得した件数が合わない検索（取得漏れがあるかもしれません）: ")
+                   + searches.join(QStringLiteral("; "));
     }
     // What the window's end message says of a list that changed while the run was away.
     if (report.listChanged)
@@ -65,7 +73,7 @@ CollectExit exitCode(const RunReport &report)
     case RunOutcome::Completed:
         if (report.unreadPages > 0)
             return ExitPagesUnread;
-        return report.listChanged ? ExitListChanged : ExitCompleted;
+        return report.listChanged || !report.countsAgree() ? ExitListChanged : ExitCompleted;
     case RunOutcome::Cancelled:
     case RunOutcome::Closing:
         return ExitStopped;

@@ -185,7 +185,7 @@ QString CollectHelp()
         {ExitChallenge, "サイトのアクセス制限確認が出た"},
         {ExitListNotFollowed, "検索結果の一覧を最後までたどれなかった"},
         {ExitPagesUnread, "最後まで進んだが、読み込めなかったページがある（--continue で読み直す）"},
-        {ExitListChanged, "続きから取得したが、中断の間にサイトの一覧が変わった（取得漏れや重複があるかもしれない）"},
+        {ExitListChanged, "最後まで進んだが、一覧の件数と合わないか、中断の間に一覧が変わった（取得漏れのおそれ）"},
         {ExitUsage, "コマンドラインに従えない（保存先がフォルダーの場合も）"},
         {ExitNothingToContinue, "--continue だが、この条件で中断した取得の記録がない"},
         {ExitCannotContinue, "--continue だが、中断した取得のファイルが中断した時のままでない（何も書き込まない）"},

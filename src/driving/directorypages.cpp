@@ -33,6 +33,14 @@ bool SameOrigin(const QUrl &url, const QUrl &origin)
            && url.port(defaultPort) == origin.port(defaultPort);
 }
 
+bool SameDetailAddress(const QUrl &shown, const QUrl &requested)
+{
+    const auto key = [](const QUrl &url) {
+        return url.adjusted(QUrl::RemoveFragment | QUrl::StripTrailingSlash).toString(QUrl::FullyEncoded);
+    };
+    return key(shown) == key(requested);
+}
+
 QStringList ResultPageKey(const QUrl &address)
 {
     QStringList items = address.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts);

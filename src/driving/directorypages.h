@@ -19,6 +19,10 @@ bool SameOrigin(const QUrl &url, const QUrl &origin);
 // order (0 to 5, the order of the window's choices; 0 adds nothing).
 QString SortSuffix(int sortIndex);
 
+// The page a detail address brought is that address: the same but for a
+// fragment or a closing slash. A redirect or a page's own move elsewhere is not.
+bool SameDetailAddress(const QUrl &shown, const QUrl &requested);
+
 // A result page's address as the directory means it: its query items in any
 // order, the first page with or without "page=1".
 QStringList ResultPageKey(const QUrl &address);

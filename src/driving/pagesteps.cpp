@@ -25,9 +25,10 @@
 //  Results     ListText          result text           list astray: NextCombination
 //                                                      before the start entry: the next result page
 //                                                      entries: LoadDetail(first); none: FinishResultPage
-//  Results     DetailPageLoaded  detail page loaded    DetailText
+//  Results     DetailPageLoaded  detail page loaded    DetailText; at another address: as a failed load
 //  Results     DetailText        detail text           line(s) written: NextDetailPage
-//                                                      no detail table: as a failed load
+//                                                      its number written already: NextDetailPage, nothing written
+//                                                      no detail table, or at another address: as a failed load
 //                                                      write refused: Finish(WriteFailed)
 //  any         list page         failed, refused hop,  attempt left: that result page again, or the
 //              awaited           or time-out           search again from its form; else Finish(NoResponse)
@@ -39,7 +40,7 @@
 //
 //  NextDetailPage:   LoadDetail(next), or FinishResultPage after the last.
 //  FinishResultPage: LoadList(next result page) while the list goes on, else NextCombination.
-//  NextCombination:  SearchForm of the next area or member class, else
+//  NextCombination:  the search's count told; SearchForm of the next area or member class, else
 //                    Finish(Completed), or Finish(ListNotFollowed) when a list was not followed.
 
 namespace {
@@ -93,6 +94,8 @@ void PageSteps::start(const RunConditions &runConditions)
     if (const std::optional<RunPosition> &done = conditions.continueAfter) {
         run.ctgrPos = done->ctgrPos;
         run.areaPos = done->areaPos;
+        run.count = done->count;
+        run.numbersWritten = conditions.numbersWritten;
         if (done->entriesDone > 0) {
             // The page holding the last entry done, where that entry is looked for.
             run.skipUntilEntry = done->entriesDone;
@@ -346,9 +349,17 @@ PageSteps::Move PageSteps::ReadResultList(const QString &json)
 // listed before, or more entries in all than the hit count.
 bool PageSteps::TakeResultPage(const QStringList &lines)
 {
-    const ResultPage page = ReadResultPage(lines, run.hitCount, webBrowser1.locationUrl());
+    // Every page's own count is read: one that differs shows the list moving under the run.
+    const ResultPage page = ReadResultPage(lines, 0, webBrowser1.locationUrl());
     const bool firstPage = run.readResultPages.isEmpty();
-    run.hitCount = page.hitCount;
+    if (run.hitCount == 0)
+        run.hitCount = page.hitCount;
+    if (page.hitCount > 0) {
+        if (run.count.hits == 0)
+            run.count.hits = page.hitCount;
+        else if (page.hitCount != run.count.hits)
+            run.count.hitsLater = page.hitCount;
+    }
     if (!run.detailList.isEmpty())
         run.lastAddressBeforePage = run.detailList.last();
     run.detailList.clear();
@@ -356,8 +367,10 @@ bool PageSteps::TakeResultPage(const QStringList &lines)
         if (!run.listedDetails.contains(address)) {
             run.listedDetails.insert(address);
             run.detailList.append(address);
-        } else if (run.continueAfter) {
-            run.listChanged = true; // entries moved between pages while the run was away
+        } else {
+            ++run.count.seenTwice;
+            if (run.continueAfter)
+                run.listChanged = true; // entries moved between pages while the run was away
         }
     }
     run.nextResultPage = page.nextPage;
@@ -366,7 +379,9 @@ bool PageSteps::TakeResultPage(const QStringList &lines)
     run.entriesListed += int(run.detailList.size());
     run.entriesShown += int(page.detailAddresses.size());
     const bool nothingNew = !firstPage && run.detailList.isEmpty();
-    const bool beyondHitCount = run.hitCount > 0 && run.entriesShown > run.hitCount;
+    // A list that grew while it was read announces as much on its later pages.
+    const int announced = page.hitCount > 0 ? page.hitCount : run.hitCount;
+    const bool beyondHitCount = announced > 0 && run.entriesShown > announced;
     return !nothingNew && !beyondHitCount;
 }
 
@@ -377,6 +392,9 @@ bool PageSteps::SkipToStartEntry()
         return false;
     if (run.detailCount + run.detailList.size() < run.skipUntilEntry) {
         run.detailCount += run.detailList.size();
+        // A continuation passes again what its count holds already.
+        if (!run.continueAfter)
+            run.count.passedOver += int(run.detailList.size());
         run.detailList.clear();
         ShowRunStatus();
         return true;
@@ -410,7 +428,7 @@ bool PageSteps::SkipEntriesDone()
 
 RunPosition PageSteps::position() const
 {
-    RunPosition at{run.ctgrPos, run.areaPos, 0, QString()};
+    RunPosition at{run.ctgrPos, run.areaPos, 0, QString(), run.count};
     if (run.runPhase == rpResults && run.detailPos < run.detailList.size()) {
         at.entriesDone = run.entriesBeforePage + run.detailPos + 1;
         at.lastAddress = run.detailList.at(run.detailPos);
@@ -429,9 +447,17 @@ PageSteps::Move PageSteps::BeginDetailPages()
     return {Move::LoadDetail};
 }
 
+// The detail browser shows the page it was sent to, not one that a redirect or
+// the page's own script moved it on to: another entry read in this one's turn
+// would stand in the file twice, and this one not at all.
+bool PageSteps::ShowsRequestedDetail() const
+{
+    return SameDetailAddress(webBrowser2.locationUrl(), QUrl(run.detailList.at(run.detailPos)));
+}
+
 PageSteps::Move PageSteps::webBrowser2NavigationCompleted(bool success)
 {
-    if (success)
+    if (success && ShowsRequestedDetail())
         return {Move::DetailText};
     return DetailPageFailed();
 }
@@ -446,8 +472,9 @@ PageSteps::Move PageSteps::DetailPageFailed()
         return {Move::LoadDetail};
     ++run.unreadPages;
     RunPosition before{run.ctgrPos, run.areaPos, run.entriesBeforePage + run.detailPos,
-                       run.detailPos > 0 ? run.detailList.at(run.detailPos - 1) : run.lastAddressBeforePage};
+                       run.detailPos > 0 ? run.detailList.at(run.detailPos - 1) : run.lastAddressBeforePage, run.count};
     sink.pageUnread(before, run.detailList.at(run.detailPos));
+    ++run.count.unread;
     ++run.detailCount;
     ShowRunStatus();
     run.progress.append(position());
@@ -463,7 +490,7 @@ PageSteps::Move PageSteps::webBrowser2ScriptResult(const QString &json)
         return {Move::Stay};
     const bool detailPage =
         conditions.mode == CsvMode::Lawyer ? IsLawyerDetailPage(*text) : IsCorporationDetailPage(*text);
-    if (!detailPage)
+    if (!detailPage || !ShowsRequestedDetail())
         return DetailPageFailed();
     watchdog.start();
     return ReadDetailPage(*text, webBrowser2.locationUrl().toString());
@@ -476,9 +503,18 @@ PageSteps::Move PageSteps::ReadDetailPage(const QString &text, const QString &ad
     const QList<QStringList> rows = conditions.mode == CsvMode::Lawyer
                                         ? QList<QStringList>{ParseLawyerDetail(text, address)}
                                         : ParseCorporationDetail(text, address);
-    for (const QStringList &row : rows) {
-        if (!sink.writeRow(row))
-            return FinishWith(RunOutcome::WriteFailed);
+    // The directory's own number (登録番号, 届出番号) tells an entry met under another address.
+    const QString number = rows.value(0).value(0);
+    if (!number.isEmpty() && run.numbersWritten.contains(number)) {
+        ++run.count.seenTwice;
+    } else {
+        for (const QStringList &row : rows) {
+            if (!sink.writeRow(row))
+                return FinishWith(RunOutcome::WriteFailed);
+        }
+        ++run.count.written;
+        if (!number.isEmpty())
+            run.numbersWritten.insert(number);
     }
     run.progress.append(position());
     return NextDetailPage();
@@ -513,6 +549,7 @@ PageSteps::Move PageSteps::FinishResultPage()
 
 PageSteps::Move PageSteps::NextCombination()
 {
+    EndSearch();
     if (run.areaPos + 1 < conditions.areaList.size()) {
         ++run.areaPos;
     } else if (run.ctgrPos + 1 < conditions.ctgrList.size()) {
@@ -533,12 +570,20 @@ PageSteps::Move PageSteps::NextCombination()
     run.detailList.clear();
     run.readResultPages.clear();
     run.listedDetails.clear();
+    run.numbersWritten.clear();
+    run.count = SearchCount{};
     run.lastAddressBeforePage.clear();
     run.runPhase = rpSearchForm;
     beginPage();
     Move next{Move::SearchForm};
     next.nextCombination = true;
     return next;
+}
+
+void PageSteps::EndSearch()
+{
+    sink.searchEnded({Trim(conditions.classNames.value(conditions.ctgrList.value(run.ctgrPos))),
+                      conditions.areaList.value(run.areaPos), run.count});
 }
 
 // A step whose event did not come counts as a failed attempt of its page.
@@ -554,9 +599,8 @@ PageSteps::Move PageSteps::StepTimedOut()
 
 void PageSteps::ShowRunStatus()
 {
-    const int classIndex = conditions.ctgrList.value(run.ctgrPos);
     RunStatus status;
-    status.className = Trim(conditions.classNames.value(classIndex));
+    status.className = Trim(conditions.classNames.value(conditions.ctgrList.value(run.ctgrPos)));
     status.area = conditions.areaList.value(run.areaPos);
     status.entriesDone = run.detailCount;
     status.hitCount = run.hitCount;

@@ -26,6 +26,8 @@ public:
     // A detail page given up, with where the run stood before it: a
     // continuation goes on from there to read it in its place.
     virtual void pageUnread(const RunPosition &before, const QString &address) = 0;
+    // A search's result list was gone through: how its entries were accounted for.
+    virtual void searchEnded(const SearchTally &tally) = 0;
     virtual void FinishRun(RunOutcome outcome) = 0;       // the run's end, exactly once per run
 };
 
@@ -91,6 +93,8 @@ private:
         QUrl nextResultPage;     // empty on the last result page
         QList<QUrl> readResultPages; // of this combination: a link back to one of them ends the list
         QSet<QString> listedDetails; // of this combination: each is read once
+        QSet<QString> numbersWritten; // of this combination: each entry is written once
+        SearchCount count;       // of this combination's search
         QString lastAddressBeforePage; // the entry done just before this page's first
         int skipUntilEntry = 0;  // > 0 while result pages before the start position are passed
         int entriesBeforePage = 0; // entries of the combination's list on the pages before this one
@@ -124,6 +128,7 @@ private:
     bool SkipEntriesDone();
     RunPosition position() const;
     Move BeginDetailPages();
+    bool ShowsRequestedDetail() const;
     Move webBrowser2NavigationCompleted(bool success);
     Move DetailPageFailed();
     Move webBrowser2ScriptResult(const QString &json);
@@ -131,6 +136,7 @@ private:
     Move NextDetailPage();
     Move FinishResultPage();
     Move NextCombination();
+    void EndSearch();
     Move StepTimedOut();
     void ShowRunStatus();
     void FinishRun(RunOutcome outcome);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -23,6 +24,32 @@ enum class RunOutcome {
 // The page step a run is in.
 enum RunPhase { rpIdle = 0, rpSearchForm = 1, rpSearchSent = 2, rpSortSent = 3, rpResults = 4 };
 
+// How the entries of one search (a member class and an area) were accounted
+// for. The search came out whole when every entry the directory announced was
+// written, not read, or before the start position, and its list held still.
+struct SearchCount
+{
+    int hits = 0;        // the count the directory announced first
+    int hitsLater = 0;   // another count a later result page announced; 0 while none did
+    int written = 0;     // entries written, each once
+    int unread = 0;      // detail pages given up
+    int passedOver = 0;  // entries on the result pages before the start position
+    int seenTwice = 0;   // entries listed again, or whose number was written already
+
+    bool whole() const { return hitsLater == 0 && seenTwice == 0 && written + unread + passedOver == hits; }
+    bool operator==(const SearchCount &) const = default;
+};
+
+// One search that ended, as the user names it.
+struct SearchTally
+{
+    QString className; // the member class, trimmed
+    QString area;
+    SearchCount count;
+
+    bool operator==(const SearchTally &) const = default;
+};
+
 // Where a run stands: a combination and how far its result list is done.
 struct RunPosition
 {
@@ -30,6 +57,7 @@ struct RunPosition
     int areaPos = 0;
     int entriesDone = 0;  // entries of the combination's result list done, in list order
     QString lastAddress;  // the detail address of the last of them
+    SearchCount count;    // of the combination's search so far
 
     bool operator==(const RunPosition &) const = default;
 };
@@ -55,6 +83,7 @@ struct RunConditions
     int sortIndex = 0;        // checked output order 0..5, -1 when none is checked
     int startEntry = 0;       // the first combination starts at the page holding this entry; 0 = first page
     std::optional<RunPosition> continueAfter; // an interrupted run goes on after this position
+    QSet<QString> numbersWritten; // the entries its file holds of that position's search
 };
 
 Q_DECLARE_METATYPE(RunOutcome)

@@ -1,5 +1,6 @@
 #include "extraction/csvoutput.h"
 
+#include "extraction/textdecoding.h"
 #include "extraction/texthelpers.h"
 
 #include <QDir>
@@ -299,6 +300,40 @@ bool CsvFile::isOpen() const
 qint64 CsvFile::size() const
 {
     return file.isOpen() ? file.size() : 0;
+}
+
+QStringList CsvFile::firstValuesFrom(qint64 offset) const
+{
+    const qint64 end = size();
+    if (offset < 0 || offset >= end)
+        return {};
+    QByteArray bytes(end - offset, Qt::Uninitialized);
+    if (::pread(file.handle(), bytes.data(), size_t(bytes.size()), offset) != bytes.size())
+        return {};
+    QStringList values;
+    QByteArray value;
+    bool quoted = false;
+    bool first = true; // in the line's first value
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (quoted) {
+            const bool doubled = c == '"' && i + 1 < bytes.size() && bytes.at(i + 1) == '"';
+            if (c == '"' && !doubled)
+                quoted = false;
+            else if (first)
+                value += c;
+            i += doubled ? 1 : 0;
+        } else if (c == '"') {
+            quoted = true;
+        } else if ((c == ',' || c == '\n') && first) {
+            values << DecodeText(value, textEncoding).text;
+            value.clear();
+            first = c == '\n';
+        } else if (c == '\n') {
+            first = true;
+        }
+    }
+    return values;
 }
 
 void CsvFile::sync()

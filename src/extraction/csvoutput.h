@@ -102,6 +102,9 @@ public:
     bool isOpen() const;
     // The length after the last whole line.
     qint64 size() const;
+    // The first value of every line from offset (a line's start) to size():
+    // the numbers of the entries written since.
+    QStringList firstValuesFrom(qint64 offset) const;
     // Hands what was written to the disk itself, so a record of it outlives a power cut.
     void sync();
     // Data lines in the file, the header apart.

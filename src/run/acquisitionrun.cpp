@@ -124,7 +124,7 @@ StartProblem AcquisitionRun::startNew(const RunRequest &request, const QString &
     case CsvFile::OpenResult::CreateFailed:
         return StartProblem::FileNotCreated;
     }
-    begin(ConditionsOf(request, origin));
+    begin(ConditionsOf(request, origin), ProgressRecord::Point{{}, csvFile.size(), csvFile.size(), {}});
     return StartProblem::None;
 }
 
@@ -141,8 +141,7 @@ StartProblem AcquisitionRun::continueInterrupted(const RunRequest &request)
     if (interrupted->digest.isEmpty())
         return StartProblem::InterruptedRecordOld;
     // Where the first page not read was: the run goes on from there, so it comes in its place.
-    const ProgressRecord::Unread from =
-        interrupted->unreadFrom.value_or(ProgressRecord::Unread{interrupted->position, interrupted->fileLength});
+    const ProgressRecord::Point from = interrupted->unreadFrom.value_or(interrupted->lastPoint());
     switch (csvFile.openToContinue(path, interrupted->fileLength, interrupted->identity, interrupted->digest,
                                    from.fileLength, interrupted->encoding)) {
     case CsvFile::ContinueResult::Continued:
@@ -161,21 +160,35 @@ StartProblem AcquisitionRun::continueInterrupted(const RunRequest &request)
     RunConditions conditions = ConditionsOf(request, origin);
     conditions.startEntry = interrupted->startEntry;
     conditions.continueAfter = from.position;
-    begin(conditions, interrupted->listChanged);
+    // Read from the file, which its digest has just proved, so the record stays small however long the search.
+    const QStringList numbers = csvFile.firstValuesFrom(from.searchFileLength);
+    conditions.numbersWritten = QSet<QString>(numbers.begin(), numbers.end());
+    conditions.numbersWritten.remove(QString());
+    begin(conditions, from, interrupted->listChanged);
     return StartProblem::None;
 }
 
-void AcquisitionRun::begin(RunConditions conditions, bool changedBefore)
+void AcquisitionRun::begin(RunConditions conditions, const ProgressRecord::Point &from, bool changedBefore)
 {
     const int areas = int(conditions.areaList.size());
-    const RunPosition start = conditions.continueAfter.value_or(RunPosition{});
     current = RunProgress{};
     current.combinations = int(conditions.ctgrList.size()) * areas;
-    current.combination = start.ctgrPos * areas + start.areaPos + 1;
+    current.combination = from.position.ctgrPos * areas + from.position.areaPos + 1;
     emit started(current);
     progressPath = records.pathFor(conditions);
-    record = ProgressRecord{path, conditions.mode, conditions.ctgrList, conditions.areaList, conditions.sortIndex,
-                            conditions.startEntry, start, csvFile.size(), csvFile.identity(), csvFile.digest()};
+    record = ProgressRecord{};
+    record.csvPath = path;
+    record.mode = conditions.mode;
+    record.ctgrList = conditions.ctgrList;
+    record.areaList = conditions.areaList;
+    record.sortIndex = conditions.sortIndex;
+    record.startEntry = conditions.startEntry;
+    record.position = from.position;
+    record.fileLength = csvFile.size();
+    record.searchFileLength = from.searchFileLength;
+    record.searchesNotWhole = from.searchesNotWhole;
+    record.identity = csvFile.identity();
+    record.digest = csvFile.digest();
     record.encoding = csvFile.encoding();
     record.listChanged = changedBefore;
     // Written at once: a run that is not continued replaces the record of the
@@ -239,6 +252,7 @@ void AcquisitionRun::showStatus(const RunStatus &status)
 
 void AcquisitionRun::combinationStarted()
 {
+    record.searchFileLength = csvFile.size();
     ++current.combination;
     current.status = RunStatus{}; // not yet searched
     emit advanced(current);
@@ -253,7 +267,14 @@ void AcquisitionRun::pageUnread(const RunPosition &before, const QString &addres
 {
     unreadAddresses << address;
     if (!record.unreadFrom)
-        record.unreadFrom = ProgressRecord::Unread{before, csvFile.size()};
+        record.unreadFrom =
+            ProgressRecord::Point{before, csvFile.size(), record.searchFileLength, record.searchesNotWhole};
+}
+
+void AcquisitionRun::searchEnded(const SearchTally &tally)
+{
+    if (!tally.count.whole())
+        record.searchesNotWhole << tally;
 }
 
 void AcquisitionRun::removeProgressRecord()
@@ -273,6 +294,7 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
     report.linesWritten = csvFile.rows();
     report.unreadPages = steps->unreadPages();
     report.listChanged = listChanged();
+    report.searchesNotWhole = record.searchesNotWhole;
     report.errorReason = csvFile.errorString();
     // A change found after the last page read is kept for the next continuation too.
     if (report.listChanged && !record.listChanged) {

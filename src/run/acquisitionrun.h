@@ -72,6 +72,12 @@ struct RunReport
     qint64 linesWritten = 0;  // data lines in the file, the header apart
     int unreadPages = 0;
     bool listChanged = false; // a continued run found the directory's list changed
+    // The searches whose entries written, not read and passed over do not add
+    // up to the count the directory announced, or whose list moved meanwhile.
+    QList<SearchTally> searchesNotWhole;
+
+    // Every search's entries add up to the count the directory announced.
+    bool countsAgree() const { return searchesNotWhole.isEmpty(); }
     QString unreadListPath;   // the addresses of the pages not read, one a line, when a completed run has any
     QString errorReason;      // why the file could not be written, when it could not
 };
@@ -131,10 +137,12 @@ private:
     void combinationStarted() override;
     bool writeRow(const QStringList &values) override;
     void pageUnread(const RunPosition &before, const QString &address) override;
+    void searchEnded(const SearchTally &tally) override;
     void progressed(const RunPosition &position) override;
     void FinishRun(RunOutcome outcome) override;
+    // from: where the run goes on from, with what it found before;
     // changedBefore: an earlier continuation found the list changed.
-    void begin(RunConditions conditions, bool changedBefore = false);
+    void begin(RunConditions conditions, const ProgressRecord::Point &from, bool changedBefore = false);
     bool listChanged() const;
     void writeRecord();
     void removeProgressRecord();

@@ -23,6 +23,103 @@ std::optional<qint64> Number(const QJsonValue &value, qint64 least, qint64 most)
     return qint64(number);
 }
 
+constexpr qint64 mostEntries = 100000000;
+
+const char *const countKeys[] = {"hits", "hitsLater", "written", "unread", "passedOver", "seenTwice"};
+
+int *CountField(SearchCount &count, int index)
+{
+    int *const fields[] = {&count.hits, &count.hitsLater, &count.written, &count.unread, &count.passedOver,
+                           &count.seenTwice};
+    return fields[index];
+}
+
+QJsonObject CountJson(SearchCount count)
+{
+    QJsonObject json;
+    for (int i = 0; i < int(std::size(countKeys)); ++i)
+        json.insert(QLatin1String(countKeys[i]), *CountField(count, i));
+    return json;
+}
+
+// A record of an earlier version kept no count: the entries it had done count as written.
+std::optional<SearchCount> CountOf(const QJsonValue &value, int entriesDone)
+{
+    SearchCount count;
+    if (value.isUndefined()) {
+        count.written = entriesDone;
+        return count;
+    }
+    const QJsonObject json = value.toObject();
+    for (int i = 0; i < int(std::size(countKeys)); ++i) {
+        const auto number = Number(json.value(QLatin1String(countKeys[i])), 0, mostEntries);
+        if (!number)
+            return std::nullopt;
+        *CountField(count, i) = int(*number);
+    }
+    return count;
+}
+
+QJsonArray TalliesJson(const QList<SearchTally> &tallies)
+{
+    QJsonArray json;
+    for (const SearchTally &tally : tallies)
+        json.append(QJsonObject{{QStringLiteral("class"), tally.className},
+                                {QStringLiteral("area"), tally.area},
+                                {QStringLiteral("count"), CountJson(tally.count)}});
+    return json;
+}
+
+std::optional<QList<SearchTally>> TalliesOf(const QJsonValue &value)
+{
+    QList<SearchTally> tallies;
+    for (const QJsonValue &item : value.toArray()) {
+        const QJsonObject json = item.toObject();
+        const std::optional<SearchCount> count = CountOf(json.value(QStringLiteral("count")).toObject(), 0);
+        if (!count)
+            return std::nullopt;
+        tallies.append({json.value(QStringLiteral("class")).toString(), json.value(QStringLiteral("area")).toString(),
+                        *count});
+    }
+    return tallies;
+}
+
+using Point = ProgressRecord::Point;
+
+std::optional<Point> PointOf(const QJsonObject &json, const QList<int> &classes, const QStringList &areas,
+                             qint64 mostLength)
+{
+    const auto ctgrPos = Number(json.value(QStringLiteral("ctgrPos")), 0, classes.size() - 1);
+    const auto areaPos = Number(json.value(QStringLiteral("areaPos")), 0, areas.size() - 1);
+    const auto done = Number(json.value(QStringLiteral("entriesDone")), 0, mostEntries);
+    const auto length = Number(json.value(QStringLiteral("fileLength")), 0, mostLength);
+    if (!ctgrPos || !areaPos || !done || !length)
+        return std::nullopt;
+    // Records of earlier versions have none: nothing is known of the search's earlier lines.
+    const QJsonValue searchLength = json.value(QStringLiteral("searchFileLength"));
+    const auto searchFrom = searchLength.isUndefined() ? length : Number(searchLength, 0, *length);
+    const auto count = CountOf(json.value(QStringLiteral("count")), int(*done));
+    const auto notWhole = TalliesOf(json.value(QStringLiteral("searchesNotWhole")));
+    if (!searchFrom || !count || !notWhole)
+        return std::nullopt;
+    return Point{{int(*ctgrPos), int(*areaPos), int(*done), json.value(QStringLiteral("lastAddress")).toString(), *count},
+                 *length, *searchFrom, *notWhole};
+}
+
+QJsonObject PointJson(const Point &point)
+{
+    return {
+        {QStringLiteral("ctgrPos"), point.position.ctgrPos},
+        {QStringLiteral("areaPos"), point.position.areaPos},
+        {QStringLiteral("entriesDone"), point.position.entriesDone},
+        {QStringLiteral("lastAddress"), point.position.lastAddress},
+        {QStringLiteral("count"), CountJson(point.position.count)},
+        {QStringLiteral("fileLength"), double(point.fileLength)},
+        {QStringLiteral("searchFileLength"), double(point.searchFileLength)},
+        {QStringLiteral("searchesNotWhole"), TalliesJson(point.searchesNotWhole)},
+    };
+}
+
 } // namespace
 
 bool ProgressRecord::sameConditions(const RunConditions &conditions) const
@@ -56,14 +153,9 @@ std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
     record.csvPath = json.value(QStringLiteral("csvPath")).toString();
     const auto mode = Number(json.value(QStringLiteral("mode")), 0, 1);
     const auto sort = Number(json.value(QStringLiteral("sort")), -1, 5);
-    const auto ctgrPos = Number(json.value(QStringLiteral("ctgrPos")), 0, 2);
-    const auto areaPos = Number(json.value(QStringLiteral("areaPos")), 0, 100000);
-    const auto done = Number(json.value(QStringLiteral("entriesDone")), 0, 100000000);
-    const auto length = Number(json.value(QStringLiteral("fileLength")), 0, qint64(1) << 50);
     const QJsonValue classes = json.value(QStringLiteral("ctgrList"));
     const QJsonValue areas = json.value(QStringLiteral("areaList"));
-    if (record.csvPath.isEmpty() || !mode || !sort || !ctgrPos || !areaPos || !done || !length || !classes.isArray()
-        || !areas.isArray())
+    if (record.csvPath.isEmpty() || !mode || !sort || !classes.isArray() || !areas.isArray())
         return std::nullopt;
     for (const QJsonValue &value : classes.toArray()) {
         const auto index = Number(value, 0, 2);
@@ -76,7 +168,8 @@ std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
             return std::nullopt;
         record.areaList.append(value.toString());
     }
-    if (*ctgrPos >= record.ctgrList.size() || *areaPos >= record.areaList.size())
+    const std::optional<Point> at = PointOf(json, record.ctgrList, record.areaList, qint64(1) << 50);
+    if (!at)
         return std::nullopt;
     record.mode = *mode == 0 ? CsvMode::Lawyer : CsvMode::Corporation;
     // Records of earlier versions have none: their files are code page 932.
@@ -88,22 +181,19 @@ std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
     record.sortIndex = int(*sort);
     // Records of earlier versions have none: they began at the first entry.
     record.startEntry = int(Number(json.value(QStringLiteral("startEntry")), 0, 999999).value_or(0));
-    record.position = {int(*ctgrPos), int(*areaPos), int(*done), json.value(QStringLiteral("lastAddress")).toString()};
-    record.fileLength = *length;
+    record.position = at->position;
+    record.fileLength = at->fileLength;
+    record.searchFileLength = at->searchFileLength;
+    record.searchesNotWhole = at->searchesNotWhole;
     record.identity.device = json.value(QStringLiteral("device")).toString().toULongLong();
     record.identity.inode = json.value(QStringLiteral("inode")).toString().toULongLong();
     record.digest = QByteArray::fromHex(json.value(QStringLiteral("sha256")).toString().toLatin1());
     const QJsonObject unread = json.value(QStringLiteral("unreadFrom")).toObject();
     if (!unread.isEmpty()) {
-        const auto unreadCtgr = Number(unread.value(QStringLiteral("ctgrPos")), 0, record.ctgrList.size() - 1);
-        const auto unreadArea = Number(unread.value(QStringLiteral("areaPos")), 0, record.areaList.size() - 1);
-        const auto unreadDone = Number(unread.value(QStringLiteral("entriesDone")), 0, 100000000);
-        const auto unreadLength = Number(unread.value(QStringLiteral("fileLength")), 0, record.fileLength);
-        if (!unreadCtgr || !unreadArea || !unreadDone || !unreadLength)
+        const std::optional<Point> from = PointOf(unread, record.ctgrList, record.areaList, record.fileLength);
+        if (!from)
             return std::nullopt;
-        record.unreadFrom = ProgressRecord::Unread{
-            {int(*unreadCtgr), int(*unreadArea), int(*unreadDone), unread.value(QStringLiteral("lastAddress")).toString()},
-            *unreadLength};
+        record.unreadFrom = from;
     }
     record.listChanged = json.value(QStringLiteral("listChanged")).toBool();
     record.savedAt = QFileInfo(file).lastModified();
@@ -115,7 +205,8 @@ Saved WriteProgressRecord(const QString &path, const ProgressRecord &record)
     QJsonArray classes;
     for (int index : record.ctgrList)
         classes.append(index);
-    QJsonObject json{
+    QJsonObject json = PointJson(record.lastPoint());
+    const QJsonObject rest{
         {QStringLiteral("format"), formatName},
         {QStringLiteral("csvPath"), record.csvPath},
         {QStringLiteral("mode"), record.mode == CsvMode::Lawyer ? 0 : 1},
@@ -124,26 +215,16 @@ Saved WriteProgressRecord(const QString &path, const ProgressRecord &record)
         {QStringLiteral("areaList"), QJsonArray::fromStringList(record.areaList)},
         {QStringLiteral("sort"), record.sortIndex},
         {QStringLiteral("startEntry"), record.startEntry},
-        {QStringLiteral("ctgrPos"), record.position.ctgrPos},
-        {QStringLiteral("areaPos"), record.position.areaPos},
-        {QStringLiteral("entriesDone"), record.position.entriesDone},
-        {QStringLiteral("lastAddress"), record.position.lastAddress},
-        {QStringLiteral("fileLength"), double(record.fileLength)},
         // As text: a device or inode number may exceed what a JSON number holds exactly.
         {QStringLiteral("device"), QString::number(record.identity.device)},
         {QStringLiteral("inode"), QString::number(record.identity.inode)},
         {QStringLiteral("sha256"), QString::fromLatin1(record.digest.toHex())},
     };
+    for (auto it = rest.begin(); it != rest.end(); ++it)
+        json.insert(it.key(), it.value());
     if (record.listChanged)
         json.insert(QStringLiteral("listChanged"), true);
-    if (const std::optional<ProgressRecord::Unread> &unread = record.unreadFrom) {
-        json.insert(QStringLiteral("unreadFrom"), QJsonObject{
-                                                      {QStringLiteral("ctgrPos"), unread->position.ctgrPos},
-                                                      {QStringLiteral("areaPos"), unread->position.areaPos},
-                                                      {QStringLiteral("entriesDone"), unread->position.entriesDone},
-                                                      {QStringLiteral("lastAddress"), unread->position.lastAddress},
-                                                      {QStringLiteral("fileLength"), double(unread->fileLength)},
-                                                  });
-    }
+    if (record.unreadFrom)
+        json.insert(QStringLiteral("unreadFrom"), PointJson(*record.unreadFrom));
     return SaveWhole(path, QJsonDocument(json).toJson());
 }

@@ -20,22 +20,29 @@ struct ProgressRecord
     QStringList areaList;
     int sortIndex = 0;
     int startEntry = 0;   // the start position the run began with
-    RunPosition position;
+    RunPosition position; // with its search's count so far
     qint64 fileLength = 0;
+    // The file's length when the position's search began: the lines after it
+    // are that search's, whose numbers a continuation does not write again.
+    qint64 searchFileLength = 0;
+    // The searches ended before the position that did not come out whole.
+    QList<SearchTally> searchesNotWhole;
     // Which file the run wrote, and the SHA-256 of its first fileLength bytes:
     // a run goes on only in the very file it left. Records of earlier
     // versions have neither, and are never continued.
     FileIdentity identity;
     QByteArray digest;
-    // Where the run stood before the first detail page it could not read, and
-    // the file's length then: a continuation goes on from there, so that page
-    // comes in its place.
-    struct Unread
+    // A point a continuation can go on from, as the fields above say it.
+    struct Point
     {
         RunPosition position;
         qint64 fileLength = 0;
+        qint64 searchFileLength = 0;
+        QList<SearchTally> searchesNotWhole;
     };
-    std::optional<Unread> unreadFrom;
+    // Where the run stood before the first detail page it could not read: a
+    // continuation goes on from there, so that page comes in its place.
+    std::optional<Point> unreadFrom;
     // When the record was last written: its file's time, set on reading.
     QDateTime savedAt;
     // The file's encoding: a continuation keeps it.
@@ -43,6 +50,9 @@ struct ProgressRecord
     // A continuation found the directory's list changed: every later end of
     // the run says so, the one that completes it too.
     bool listChanged = false;
+
+    // Where the run stands: the last position recorded.
+    Point lastPoint() const { return {position, fileLength, searchFileLength, searchesNotWhole}; }
 
     // The same mode, member classes, areas, order and start position.
     bool sameConditions(const RunConditions &conditions) const;

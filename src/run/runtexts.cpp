@@ -5,11 +5,11 @@
 
 namespace RunTexts {
 
-QString endingName(RunOutcome outcome)
+QString endingName(const RunReport &report)
 {
-    switch (outcome) {
+    switch (report.outcome) {
     case RunOutcome::Completed:
-        return QStringLiteral("完了");
+        return report.countsAgree() ? QStringLiteral("完了") : QStringLiteral("件数不一致で終了");
     case RunOutcome::Cancelled:
     case RunOutcome::Closing:
         return QStringLiteral("中断");
@@ -23,6 +23,21 @@ QString endingName(RunOutcome outcome)
         return QStringLiteral("一覧をたどれずに終了");
     }
     return {};
+}
+
+QString searchCount(const SearchTally &tally)
+{
+    const SearchCount &count = tally.count;
+    QString text = QStringLiteral("%1・%2: 一覧 %3件、取得 %4件").arg(tally.area, tally.className).arg(count.hits).arg(count.written);
+    if (count.unread > 0)
+        text += QStringLiteral("、読み込めなかったページ %1件").arg(count.unread);
+    if (count.passedOver > 0)
+        text += QStringLiteral("、開始位置より前 %1件").arg(count.passedOver);
+    if (count.seenTwice > 0)
+        text += QStringLiteral("、重複 %1件").arg(count.seenTwice);
+    if (count.hitsLater > 0)
+        text += QStringLiteral("、一覧の件数が途中で%1件に変化").arg(count.hitsLater);
+    return text;
 }
 
 QString status(const RunStatus &status)
@@ -115,6 +130,15 @@ QString endNotes(const RunReport &report)
     if (!report.unreadListPath.isEmpty())
         notes += QStringLiteral("\nそのアドレスは %1 にあります。同じ条件で続きから取得すると、そのページから読み直します。")
                      .arg(report.unreadListPath);
+    if (!report.countsAgree()) {
+        notes += QStringLiteral("\n一覧の件数と取得した件数が合わない検索があります。取得漏れがあるかもしれません。");
+        // A message box holds a few; the command line's end line names them all.
+        constexpr int shown = 10;
+        for (const SearchTally &tally : report.searchesNotWhole.first(qMin(shown, report.searchesNotWhole.size())))
+            notes += u'\n' + searchCount(tally);
+        if (report.searchesNotWhole.size() > shown)
+            notes += QStringLiteral("\nほか%1件の検索").arg(report.searchesNotWhole.size() - shown);
+    }
     if (report.listChanged)
         notes += QStringLiteral("\n中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません。");
     return notes;

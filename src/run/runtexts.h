@@ -10,7 +10,9 @@
 namespace RunTexts {
 
 // The first words of the status line and the end line at a run's end: "完了", "中断"...
-QString endingName(RunOutcome outcome);
+QString endingName(const RunReport &report);
+// How a search's entries were accounted for: "東京都・弁護士: 一覧 14件、取得 9件".
+QString searchCount(const SearchTally &tally);
 // "弁護士 - 東京都 : 120/1934件 取得中..."
 QString status(const RunStatus &status);
 // "残り約31分" for the list being read, at the polite pace of one detail page a second.
@@ -26,8 +28,9 @@ QString whereLeft(const ProgressRecord &record, const QString &fileName, bool wi
 QString continueQuestion(const ProgressRecord &record, bool old);
 // The progress record could not be written.
 QString recordNotWritten(const QString &path, const QString &reason);
-// The notes of an end message on pages not read and on a list that changed
-// while the run was away, each on a line of its own after a line break.
+// The notes of an end message on pages not read, on searches whose counts do
+// not agree and on a list that changed while the run was away, each on a line
+// of its own after a line break.
 QString endNotes(const RunReport &report);
 // The notice of an ended run, empty for one that needs none (a run stopped
 // by the user, or the window closing; a completed run with lines is a question of the window's).

@@ -17,7 +17,7 @@ QString Count(qint64 number)
 QString OutcomeStatus(const RunReport &report)
 {
     return QStringLiteral("%1: %2行, 読み込めなかったページ %3件")
-        .arg(RunTexts::endingName(report.outcome), Count(report.linesWritten), Count(report.unreadPages));
+        .arg(RunTexts::endingName(report), Count(report.linesWritten), Count(report.unreadPages));
 }
 
 // What the file holds, for every end message.
@@ -185,8 +185,10 @@ void WindowConversation::ended(const RunReport &report)
     case RunOutcome::Completed:
         window.beep();
         if (report.linesWritten > 0) {
-            const QString done = mode == CsvMode::Corporation ? QStringLiteral("法人情報の取得処理が完了しました。")
-                                                              : QStringLiteral("弁護士情報の取得処理が完了しました。");
+            const QString subject = mode == CsvMode::Corporation ? QStringLiteral("法人情報") : QStringLiteral("弁護士情報");
+            const QString done = subject
+                                 + (report.countsAgree() ? QStringLiteral("の取得処理が完了しました。")
+                                                         : QStringLiteral("の取得処理は最後まで進みましたが、ファイルは完全ではありません。"));
             callAttention(done, report);
             if (dialogs.ask(done + RunTexts::endNotes(report) + saved + "\n保存したファイルを開きますか？", "処理確認",
                             true)) {

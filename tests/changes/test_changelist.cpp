@@ -1,7 +1,7 @@
 // The comparison of two collections on real files: each kind of change,
 // both encodings, and every input it must refuse without writing anything.
 #include "changes/comparefiles.h"
-#include "changes/textdecoding.h"
+#include "extraction/textdecoding.h"
 #include "extraction/csvoutput.h"
 #include "run/progressrecords.h"
 

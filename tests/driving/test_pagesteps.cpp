@@ -28,6 +28,7 @@ struct RecordingSink : RunSink
     void combinationStarted() override { ++combinations; }
     void progressed(const RunPosition &position) override { positions << position; }
     void pageUnread(const RunPosition &before, const QString &address) override { unread << qMakePair(before, address); }
+    void searchEnded(const SearchTally &tally) override { searches << tally; }
     bool writeRow(const QStringList &values) override
     {
         ++writeAttempts;
@@ -50,6 +51,7 @@ struct RecordingSink : RunSink
     QList<RunOutcome> outcomes;
     QList<RunPosition> positions;
     QList<QPair<RunPosition, QString>> unread;
+    QList<SearchTally> searches;
     int acceptedRows = -1;
     QStringList *journal = nullptr;
 };
@@ -574,7 +576,7 @@ private slots:
         QVERIFY(detailRequested(2));
         readDetail(lawyer(QStringLiteral("二")));
         QTRY_COMPARE(rig->list.navigations().size(), 2);
-        const QList<RunPosition> expected{{0, 0, 1, detail(1)}, {0, 0, 2, detail(2)}, {0, 1, 0, QString()}};
+        const QList<RunPosition> expected{{0, 0, 1, detail(1), {2, 0, 1}}, {0, 0, 2, detail(2), {2, 0, 2}}, {0, 1, 0, QString()}};
         QCOMPARE(rig->sink.positions, expected);
     }
 
@@ -1108,7 +1110,7 @@ private slots:
         QCOMPARE(rig->steps.unreadPages(), 1);
         // Told with where the run stood before it: at the start of the list.
         QCOMPARE(rig->sink.unread.size(), 1);
-        QCOMPARE(rig->sink.unread.first().first, (RunPosition{0, 0, 0, QString()}));
+        QCOMPARE(rig->sink.unread.first().first, (RunPosition{0, 0, 0, QString(), SearchCount{7}}));
         QCOMPARE(rig->sink.unread.first().second, detail(1));
         QVERIFY(rig->detail.scripts().isEmpty());
         QVERIFY(rig->steps.isRunning());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collectionfile.h"
+#include "extraction/csvoutput.h"
 
 #include <QByteArrayView>
 #include <QString>

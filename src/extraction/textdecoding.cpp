@@ -1,4 +1,4 @@
-#include "textdecoding.h"
+#include "extraction/textdecoding.h"
 
 #include <QStringDecoder>
 #include <QSysInfo>
