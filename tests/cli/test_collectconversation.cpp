@@ -69,6 +69,20 @@ private slots:
         QTest::newRow("completed, unread and list changed: the pages first")
             << Report(RunOutcome::Completed, 12, 2, true)
             << QStringList{"完了: 12行, 読み込めなかったページ 2件, " + path + readAgain + changed} << ExitPagesUnread;
+        // Searches whose counts do not agree: each named, with what accounts for its entries.
+        RunReport counts = Report(RunOutcome::Completed, 12);
+        counts.searchesNotWhole = {{QStringLiteral("弁護士"), QStringLiteral("埼玉県"), {12, 0, 7, 0, 0, 5}},
+                                   {QStringLiteral("沖縄特別会員"), QStringLiteral("沖縄県"), {9, 8, 6, 1, 2, 0}}};
+        const QString searches = QStringLiteral(", 一覧の件数と取得した件数が合わない検索（取得漏れがあるかもしれません）: "
+                                                "埼玉県・弁護士: 一覧 12件、取得 7件、重複 5件; "
+                                                "沖縄県・沖縄特別会員: 一覧 9件、取得 6件、読み込めなかったページ 1件、"
+                                                "開始位置より前 2件、一覧の件数が途中で8件に変化");
+        QTest::newRow("completed, counts not agreeing")
+            << counts << QStringList{"件数不一致で終了: 12行, 読み込めなかったページ 0件, " + path + searches} << ExitListChanged;
+        counts.unreadPages = 1;
+        QTest::newRow("completed, counts not agreeing and a page not read: the page first")
+            << counts << QStringList{"件数不一致で終了: 12行, 読み込めなかったページ 1件, " + path + readAgain + searches}
+            << ExitPagesUnread;
         QTest::newRow("nothing found") << Report(RunOutcome::Completed, 0)
                                        << QStringList{"該当する弁護士情報は見つかりませんでした。",
                                                       "完了: 0行, 読み込めなかったページ 0件, " + path}

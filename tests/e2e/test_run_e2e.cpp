@@ -296,9 +296,13 @@ void TestRunEndToEnd::resultListThatLeadsAstray()
     const QList<QStringList> osaka = run.expectedRows(0, {0}, {"大阪府"});
     QVERIFY(osaka.size() > 10);
     QCOMPARE(run.writtenRows(), run.expectedRows(0, {0}, {"宮城県"}) + osaka.mid(0, 10));
+    // The area's count says how much of it is missing.
+    const QString osakaCount = QString("大阪府・弁護士: 一覧 %1件、取得 10件").arg(osaka.size())
+                               + (astray == "again" ? "、重複 5件" : "");
     QCOMPARE(run.dialogs.shown.last().text,
-             "検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。\n取得済みの情報はファイルに保存されています。"
-                 + saved(run) + "\n続きからの取得はできません。");
+             "検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。"
+             "\n一覧の件数と取得した件数が合わない検索があります。取得漏れがあるかもしれません。\n"
+                 + osakaCount + "\n取得済みの情報はファイルに保存されています。" + saved(run) + "\n続きからの取得はできません。");
     QCOMPARE(calls, 0);
     QStringList resultPages;
     for (const auto &request : run.site.requests()) {

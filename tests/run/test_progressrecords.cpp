@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -224,6 +226,62 @@ private slots:
         QCOMPARE(QFile::permissions(pathOf("lodorin")) & all, owner);
         QCOMPARE(QFile::permissions(pathOf("lodorin/progress")) & all, owner);
         QCOMPARE(QFile::permissions(folder.pathFor(Conditions())) & all, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // What a continuation needs of each point it may go on from reads back as written.
+    void pointsReadBackAsWritten()
+    {
+        ProgressRecord record = RecordOf(Conditions(), pathOf("out.csv"));
+        const SearchTally osaka{QStringLiteral("弁護士"), QStringLiteral("大阪府大阪市"), {14, 15, 9, 1, 0, 2}};
+        record.position = {1, 0, 12, QStringLiteral("https://x.test/detail/7"), {30, 0, 10, 1, 0, 1}};
+        record.searchFileLength = 60;
+        record.searchesNotWhole = {osaka};
+        record.unreadFrom = ProgressRecord::Point{{0, 1, 3, QStringLiteral("https://x.test/detail/3"), {20, 0, 3}}, 40, 30, {}};
+        QVERIFY(WriteProgressRecord(pathOf("record.json"), record));
+        const std::optional<ProgressRecord> read = ReadProgressRecord(pathOf("record.json"));
+        QVERIFY(read);
+        QCOMPARE(read->position, record.position);
+        QCOMPARE(read->searchFileLength, 60);
+        QCOMPARE(read->searchesNotWhole, QList<SearchTally>{osaka});
+        QCOMPARE(read->unreadFrom->position, record.unreadFrom->position);
+        QCOMPARE(read->unreadFrom->fileLength, 40);
+        QCOMPARE(read->unreadFrom->searchFileLength, 30);
+    }
+
+    // A record of an earlier version kept no count: its entries done count as
+    // written, and nothing is known of the search's earlier lines. A count out
+    // of range is a damaged record.
+    void recordsWithoutOrWithBadCounts()
+    {
+        ProgressRecord record = RecordOf(Conditions(), pathOf("out.csv"));
+        record.position = {0, 1, 7, QStringLiteral("https://x.test/detail/7"), {9, 0, 7}};
+        record.searchFileLength = 50;
+        QVERIFY(WriteProgressRecord(pathOf("record.json"), record));
+        QJsonObject json = QJsonDocument::fromJson(FileBytes(pathOf("record.json"))).object();
+        const auto rewrite = [&](const QJsonObject &changed) {
+            QFile file(pathOf("record.json"));
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(QJsonDocument(changed).toJson()) > 0;
+        };
+        QJsonObject earlier = json;
+        earlier.remove("count");
+        earlier.remove("searchFileLength");
+        earlier.remove("searchesNotWhole");
+        QVERIFY(rewrite(earlier));
+        std::optional<ProgressRecord> read = ReadProgressRecord(pathOf("record.json"));
+        QVERIFY(read);
+        QCOMPARE(read->position.count, (SearchCount{0, 0, 7}));
+        QCOMPARE(read->searchFileLength, read->fileLength);
+
+        QJsonObject damaged = json;
+        QJsonObject count = damaged.value("count").toObject();
+        count.insert("written", -1);
+        damaged.insert("count", count);
+        QVERIFY(rewrite(damaged));
+        QVERIFY(!ReadProgressRecord(pathOf("record.json")));
+        damaged = json;
+        damaged.insert("searchFileLength", 101); // beyond the file recorded
+        QVERIFY(rewrite(damaged));
+        QVERIFY(!ReadProgressRecord(pathOf("record.json")));
     }
 
     // Nowhere: nothing is found and no path is given.

@@ -45,9 +45,12 @@ QString resultList(int hits, const QStringList &addresses, const QString &nextHr
     return lines.join(u'\n');
 }
 
-QString lawyer(const QString &name)
+QString lawyer(const QString &name, const QString &number)
 {
-    return QStringLiteral("<html lang=\"ja\">\n<table>\n<tr>\n<th>氏名</th>\n<td>%1</td>\n</tr>\n</table>\n</html>").arg(name);
+    const QString numberRow =
+        number.isEmpty() ? QString() : QStringLiteral("<tr>\n<th>登録番号</th>\n<td>%1</td>\n</tr>\n").arg(number);
+    return QStringLiteral("<html lang=\"ja\">\n<table>\n%1<tr>\n<th>氏名</th>\n<td>%2</td>\n</tr>\n</table>\n</html>")
+        .arg(numberRow, name);
 }
 
 QString corporation()

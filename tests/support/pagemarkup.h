@@ -21,7 +21,8 @@ QString challenge(const QString &line = QStringLiteral("<div class=\"g-recaptcha
 // hits < 0: no count block. nextHref: the link to the following page, if any.
 QString resultList(int hits, const QStringList &addresses, const QString &nextHref = QString(),
                    CsvMode mode = CsvMode::Lawyer);
-QString lawyer(const QString &name);
+// number: the 登録番号, none when empty.
+QString lawyer(const QString &name, const QString &number = QString());
 // A corporation with two offices, 本店 and 支店.
 QString corporation();
 
