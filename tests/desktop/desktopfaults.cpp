@@ -63,11 +63,14 @@ void TestDesktop::resultListThatLeadsAstray()
     QVERIFY(saveAs(save, csvPath));
     XWindow box;
     QVERIFY(waitForEndBox(errorCaption, &box));
-    const QList<QStringList> kept = ExpectedCsvRows(*site, 0, {0}, {prefecture}).mid(0, 2 * options.perPage);
+    const QList<QStringList> listed = ExpectedCsvRows(*site, 0, {0}, {prefecture});
+    const QList<QStringList> kept = listed.mid(0, 2 * options.perPage);
     const QString saved = savedNote(csvPath, kept.size());
     const Layouts::MessageBox twin = Layouts::messageBox(errorNotice(
         "検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。\n"
-        "取得済みの情報はファイルに保存されています。" + saved + "\n続きからの取得はできません。"));
+        "一覧の件数と取得した件数が合わない検索があります。取得漏れがあるかもしれません。\n"
+        + QString("%1・弁護士: 一覧 %2件、取得 %3件\n").arg(prefecture).arg(listed.size()).arg(kept.size())
+        + "取得済みの情報はファイルに保存されています。" + saved + "\n続きからの取得はできません。"));
     const Layouts::MessageBox noResponse = Layouts::messageBox(
         errorNotice("サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。" + saved
                     + "\n同じ条件のまま「取得」を押すと、続きから取得できます。"));
