@@ -582,8 +582,12 @@ PageSteps::Move PageSteps::NextCombination()
 
 void PageSteps::EndSearch()
 {
-    sink.searchEnded({Trim(conditions.classNames.value(conditions.ctgrList.value(run.ctgrPos))),
-                      conditions.areaList.value(run.areaPos), run.count});
+    sink.searchEnded({ClassName(), conditions.areaList.value(run.areaPos), run.count});
+}
+
+QString PageSteps::ClassName() const
+{
+    return Trim(conditions.classNames.value(conditions.ctgrList.value(run.ctgrPos)));
 }
 
 // A step whose event did not come counts as a failed attempt of its page.
@@ -600,7 +604,7 @@ PageSteps::Move PageSteps::StepTimedOut()
 void PageSteps::ShowRunStatus()
 {
     RunStatus status;
-    status.className = Trim(conditions.classNames.value(conditions.ctgrList.value(run.ctgrPos)));
+    status.className = ClassName();
     status.area = conditions.areaList.value(run.areaPos);
     status.entriesDone = run.detailCount;
     status.hitCount = run.hitCount;

@@ -137,6 +137,8 @@ private:
     Move FinishResultPage();
     Move NextCombination();
     void EndSearch();
+    // The member class of the search under way, as the user names it.
+    QString ClassName() const;
     Move StepTimedOut();
     void ShowRunStatus();
     void FinishRun(RunOutcome outcome);
