@@ -43,6 +43,9 @@ signals:
     // errorStatus: 0, an HTTP status of 400 or more, or a negative network error.
     void navigationCompleted(bool success, int errorStatus);
     void scriptResult(const QString &json);
+    // The page shown made more requests of its own than reading a page needs;
+    // the rest are refused. Never for a page the run has already moved on from.
+    void pageOverran();
 };
 
 // Makes a run's list and detail browsers when a run first passes its checks,

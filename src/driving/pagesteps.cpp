@@ -34,6 +34,8 @@
 //              awaited           or time-out           search again from its form; else Finish(NoResponse)
 //  any         ListPageRefused   off the directory     NextCombination, the list not followed
 //  Results     detail awaited    failed or time-out    attempt left: LoadDetail again; else unread, NextDetailPage
+//  any         list page awaited the page overran      as a failed list page
+//  Results     detail awaited    the page overran      unread at once (another attempt would overrun again), NextDetailPage
 //  any         -                 watchdog              Finish(NoResponse): no page read for ten step time-outs
 //  any         -                 stop asked            a page load awaited: Finish(stop) at once;
 //                                                      a text awaited: Finish(stop) once it is read
@@ -82,6 +84,8 @@ PageSteps::PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, 
             [this](bool success) { arrive(Event::DetailPageLoaded, success); });
     connect(&webBrowser2, &Browser::scriptResult, this,
             [this](const QString &json) { arrive(Event::DetailText, true, json); });
+    connect(&webBrowser1, &Browser::pageOverran, this, [this] { arrive(Event::ListPageOverran); });
+    connect(&webBrowser2, &Browser::pageOverran, this, [this] { arrive(Event::DetailPageOverran); });
 }
 
 void PageSteps::start(const RunConditions &runConditions)
@@ -194,6 +198,11 @@ bool PageSteps::awaits(Event event) const
         return true;
     if (event == Event::ListPageRefused)
         return *run.awaited == Event::ListPageLoaded;
+    // The page being loaded or read.
+    if (event == Event::ListPageOverran)
+        return *run.awaited == Event::ListPageLoaded || *run.awaited == Event::ListText;
+    if (event == Event::DetailPageOverran)
+        return *run.awaited == Event::DetailPageLoaded || *run.awaited == Event::DetailText;
     return *run.awaited == event;
 }
 
@@ -212,6 +221,12 @@ PageSteps::Move PageSteps::take(Event event, bool success, const QString &json)
         return webBrowser2NavigationCompleted(success);
     case Event::DetailText:
         return webBrowser2ScriptResult(json);
+    case Event::ListPageOverran:
+        webBrowser1.stop();
+        return ListPageFailed();
+    case Event::DetailPageOverran:
+        webBrowser2.stop();
+        return DetailPageGivenUp();
     case Event::StepTimedOut:
         return StepTimedOut();
     }
@@ -470,6 +485,12 @@ PageSteps::Move PageSteps::DetailPageFailed()
 {
     if (attemptLeft())
         return {Move::LoadDetail};
+    return DetailPageGivenUp();
+}
+
+// Counted unread, writes nothing, and the walk goes on.
+PageSteps::Move PageSteps::DetailPageGivenUp()
+{
     ++run.unreadPages;
     RunPosition before{run.ctgrPos, run.areaPos, run.entriesBeforePage + run.detailPos,
                        run.detailPos > 0 ? run.detailList.at(run.detailPos - 1) : run.lastAddressBeforePage, run.count};

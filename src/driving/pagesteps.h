@@ -66,7 +66,16 @@ public:
 
 private:
     // The events a run waits for, one at a time; anything else is dropped.
-    enum class Event { ListPageLoaded, ListPageRefused, ListText, DetailPageLoaded, DetailText, StepTimedOut };
+    enum class Event {
+        ListPageLoaded,
+        ListPageRefused,
+        ListText,
+        ListPageOverran,
+        DetailPageLoaded,
+        DetailText,
+        DetailPageOverran,
+        StepTimedOut
+    };
 
     // The next thing a run does, decided from what arrived.
     struct Move
@@ -131,6 +140,7 @@ private:
     bool ShowsRequestedDetail() const;
     Move webBrowser2NavigationCompleted(bool success);
     Move DetailPageFailed();
+    Move DetailPageGivenUp();
     Move webBrowser2ScriptResult(const QString &json);
     Move ReadDetailPage(const QString &text, const QString &address);
     Move NextDetailPage();

@@ -56,6 +56,20 @@ bool AsksForLogging(const QByteArray &flags)
 
 } // namespace
 
+bool ReadingNeeds(QWebEngineUrlRequestInfo::ResourceType type)
+{
+    switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+    case QWebEngineUrlRequestInfo::ResourceTypeXhr:
+    case QWebEngineUrlRequestInfo::ResourceTypeSubResource: // a fetch()
+        return true;
+    default:
+        return false;
+    }
+}
+
 PageConfinement::PageConfinement(QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent)
 {
@@ -80,16 +94,7 @@ void PageConfinement::confine(QWebEngineProfile *profile)
 
 void PageConfinement::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    switch (info.resourceType()) {
-    case QWebEngineUrlRequestInfo::ResourceTypeWorker:
-    case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
-    case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
-        info.block(true);
-        return;
-    default:
-        break;
-    }
-    if (!SameOrigin(info.requestUrl(), origin))
+    if (!ReadingNeeds(info.resourceType()) || !SameOrigin(info.requestUrl(), origin))
         info.block(true);
 }
 

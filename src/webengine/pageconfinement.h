@@ -6,7 +6,7 @@
 class QWebEngineProfile;
 
 // Keeps every page of one profile to one origin (scheme, host and port),
-// whatever the page does. What Qt WebEngine 6.4 (Chromium 102) allows, measured
+// whatever the page does, and to the requests reading needs. What Qt WebEngine 6.4 (Chromium 102) allows, measured
 // against pages of this project's imitation site:
 // - A profile's interceptor sees every request of its pages and of their
 //   workers, WebSockets included. It sees a redirect only after the network
@@ -28,6 +28,12 @@ class QWebEngineProfile;
 //   iframe just inserted) can still open TURN over TCP.
 // - <link rel=preconnect> and dns-prefetch opened no connection (DNS prefetch
 //   is off by default).
+// What reading the directory needs of a page's requests: its documents (the
+// page, its frames) and the scripts that work its forms, with their fetches.
+// Stylesheets, images, fonts, media, icons, prefetches, pings, plug-ins,
+// workers and WebSockets are never asked for.
+bool ReadingNeeds(QWebEngineUrlRequestInfo::ResourceType type);
+
 class PageConfinement : public QWebEngineUrlRequestInterceptor
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "driving/directorypages.h"
 #include "driving/requestgate.h"
+#include "webengine/pageconfinement.h"
 #include "webengine/pageconsole.h"
 
 #include <QAuthenticator>
@@ -17,30 +18,41 @@
 
 namespace {
 
-// Refuses every request of its page that leaves the origin: frames, images,
-// scripts, fetches and navigations alike. Tells the gate when a page request
-// really starts, which is when the engine asks here.
+// Refuses every request of its page that leaves the origin or that reading
+// does not need. Tells the gate when a page request really starts, which is
+// when the engine asks here, and the browser of every other request.
 class OriginGuard : public QWebEngineUrlRequestInterceptor
 {
 public:
-    OriginGuard(const QUrl &origin, RequestGate &gate, QObject *parent)
+    // documentStarted: a page load began; ownRequest: any other request, refused when it says false.
+    OriginGuard(const QUrl &origin, RequestGate &gate, std::function<void()> documentStarted,
+                std::function<bool()> ownRequest, QObject *parent)
         : QWebEngineUrlRequestInterceptor(parent)
         , origin(origin)
         , gate(&gate)
+        , documentStarted(std::move(documentStarted))
+        , ownRequest(std::move(ownRequest))
     {
     }
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (!SameOrigin(info.requestUrl(), origin))
+        if (!SameOrigin(info.requestUrl(), origin) || !ReadingNeeds(info.resourceType())) {
             info.block(true);
-        else if (gate && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-            gate->started();
+        } else if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+            if (gate)
+                gate->started();
+            documentStarted();
+        } else if (!ownRequest()) {
+            info.block(true);
+        }
     }
 
 private:
     const QUrl origin;
     QPointer<RequestGate> gate;
+    const std::function<void()> documentStarted;
+    const std::function<bool()> ownRequest;
 };
 
 } // namespace
@@ -54,7 +66,8 @@ public:
         : QuietConsolePage(profile, parent)
         , origin(origin)
     {
-        setUrlRequestInterceptor(new OriginGuard(origin, gate, this));
+        setUrlRequestInterceptor(new OriginGuard(
+            origin, gate, [this] { documentStarted(); }, [this] { return ownRequest(); }, this));
     }
 
     bool allows(const QUrl &url) const { return SameOrigin(url, origin); }
@@ -65,6 +78,9 @@ public:
     bool admitted = false;
     // Told of a main-frame request on the origin that was not admitted.
     std::function<void(const QUrl &)> furtherRequest;
+    // Told of a page load beginning, and of every other request of the page (false: refused).
+    std::function<void()> documentStarted = [] {};
+    std::function<bool()> ownRequest = [] { return true; };
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
@@ -122,6 +138,11 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origi
     view->show();
     connect(page, &QWebEnginePage::loadingChanged, this, &WebEngineBrowser::loadingChanged);
     page->furtherRequest = [this](const QUrl &url) { hop(url); };
+    page->documentStarted = [this] {
+        ownRequests = 0;
+        overran = false;
+    };
+    page->ownRequest = [this] { return this->ownRequest(); };
     // The engine asks again and again for a login it is refused; cancelled, the
     // load ends with the server's 401 or 407 page.
     connect(page, &QWebEnginePage::authenticationRequired, this,
@@ -148,12 +169,14 @@ void WebEngineBrowser::navigate(const QUrl &url)
         return;
     }
     hops = 0;
+    ++asked;
     send(url);
 }
 
 void WebEngineBrowser::submit(const QStringList &scripts)
 {
     hops = 0;
+    ++asked;
     if (!gate)
         return;
     gate->pass(this, [this, scripts] {
@@ -181,6 +204,24 @@ void WebEngineBrowser::hop(const QUrl &url)
         return; // its stop is reported as too many hops
     ++endsOfRefusedHops;
     send(url);
+}
+
+bool WebEngineBrowser::ownRequest()
+{
+    if (overran)
+        return false;
+    if (++ownRequests <= MaxOwnRequests)
+        return true;
+    overran = true;
+    // Told from the event loop, and only while the run still awaits this page.
+    QMetaObject::invokeMethod(
+        this,
+        [this, page = asked, issued = generation] {
+            if (page == asked && issued == generation)
+                emit pageOverran();
+        },
+        Qt::QueuedConnection);
+    return false;
 }
 
 void WebEngineBrowser::runScript(const QString &script)

@@ -27,6 +27,10 @@ class QWidget;
 // and prompt (cancel) itself, so no dialog stops the walk, and keeps the
 // page's console messages off the terminal (see QuietConsolePage).
 //
+// It asks only for what reading needs (see ReadingNeeds), and a page may make
+// MaxOwnRequests requests of its own for each load; beyond them pageOverran
+// reports it and every further one is refused.
+//
 // Every main-frame request leaves through the gate: its own loads, the form
 // a submit sends, and each further hop of a page (a server's redirect, the
 // page's own navigation), which is refused where the engine would follow it
@@ -67,11 +71,17 @@ public:
 
     // Hops a page may make after the request that brought it.
     static constexpr int MaxHops = 5;
+    // Requests a page may make of its own (scripts, fetches, frames) besides
+    // its own load: room for the scripts of a real page's forms; beyond it the
+    // page is reported as overrun and whatever else it asks for is refused.
+    static constexpr int MaxOwnRequests = 15;
 
 private:
     void send(const QUrl &url);
     void hop(const QUrl &url);
     void loadingChanged(const QWebEngineLoadingInfo &info);
+    // A request of the page besides its own loads; false: refused.
+    bool ownRequest();
     int errorStatus(const QWebEngineLoadingInfo &info) const;
     // Emits from the event loop, unless stop() was called since generation "issued".
     void deliverLater(quint64 issued, std::function<void()> emitSignal);
@@ -83,4 +93,7 @@ private:
     int stopMarkersPending = 0; // load reports queued before a stop's marker are stale
     int hops = 0;               // since the last request of the run
     int endsOfRefusedHops = 0;  // load reports of hops refused, to be passed over
+    int ownRequests = 0;        // of the document being shown, since its load began
+    bool overran = false;       // it went beyond MaxOwnRequests
+    quint64 asked = 0;          // counts the run's requests: an overrun is told only for the page of the last
 };

@@ -1235,6 +1235,39 @@ private slots:
         QCOMPARE(rig->detail.navigations().size(), pagesRead);
     }
 
+    // A page that makes more requests of its own than reading needs: a detail
+    // page is not read, at once, since another try would do the same; a list
+    // page is loaded again. An overrun told after the run moved on is not heard.
+    void pageThatOverruns()
+    {
+        rig->steps.start(Conditions());
+        searchAndList(resultList(3, {detail(1), detail(2), detail(3)}));
+        rig->detail.completeNavigation();
+        emit rig->detail.pageOverran(); // while its text is awaited
+        QCOMPARE(rig->steps.unreadPages(), 1);
+        QCOMPARE(rig->sink.unread.size(), 1);
+        QCOMPARE(rig->sink.unread.first().second, detail(1));
+        QCOMPARE(rig->detail.navigations(), (QStringList{detail(1), detail(2)}));
+        emit rig->detail.pageOverran(); // while the next page's load is awaited
+        QCOMPARE(rig->detail.navigations(), (QStringList{detail(1), detail(2), detail(3)}));
+        QCOMPARE(rig->steps.unreadPages(), 2);
+        readDetail(lawyer(QStringLiteral("三")));
+        emit rig->detail.pageOverran(); // the run has ended
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
+        QCOMPARE(rig->sink.rows.size(), 1);
+        QCOMPARE(Fields(rig->sink.searches.value(0).count), (QList<int>{3, 0, 1, 2, 0, 0}));
+
+        rig = std::make_unique<Rig>();
+        rig->steps.start(Conditions());
+        rig->list.completeNavigation();
+        rig->list.answerPage(searchForm());
+        rig->list.arriveAt(QUrl(resultUrl()));
+        emit rig->list.pageOverran();
+        QCOMPARE(rig->list.navigations().last(), lawyerSearchForm); // the search again, from its form
+        QCOMPARE(rig->list.navigations().size(), 2);
+        QVERIFY(rig->steps.isRunning());
+    }
+
     // Every search ends with how its entries were accounted for; it came out
     // whole only when written, not read and passed over add up to the count
     // announced and the list held still. No entry is written twice, and a
