@@ -49,7 +49,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("marker"); // in the page; empty: no page at all
+        QTest::addColumn<QString>("marker"); // in the answer's header lines or its page; empty: no answer at all
         QTest::newRow("failing detail") << QStringList{"--failing-detail", "L00002"} << "/general_search/detail/L00002?kubun=0" << 500 << "エラー";
         QTest::newRow("hanging detail") << QStringList{"--hanging-detail", "L00002"} << "/general_search/detail/L00002?kubun=0" << 0 << "";
         QTest::newRow("challenge first") << QStringList{"--challenge-first", "1"} << "/general_search" << 200 << "g-recaptcha";
@@ -80,6 +80,19 @@ private slots:
                                      << QStringLiteral("全%1件中").arg(all.size() - 1);
         QTest::newRow("console noise") << QStringList{"--console-noise"} << "/general_search/detail/L00002?kubun=0"
                                        << 200 << "console.error('\\x1b[2J";
+        QTest::newRow("asset pages") << QStringList{"--asset-pages"} << "/general_search" << 200
+                                     << "<link rel=\"stylesheet\" href=\"/assets/site.css\">";
+        const QString busy = QStringLiteral("ただいま混み合っています");
+        QTest::newRow("busy detail") << QStringList{"--busy-detail", "L00002"} << "/general_search/detail/L00002?kubun=0" << 503 << busy;
+        QTest::newRow("busy status") << QStringList{"--busy-detail", "L00002", "--busy-status", "429"}
+                                     << "/general_search/detail/L00002?kubun=0" << 429 << busy;
+        QTest::newRow("busy retry after") << QStringList{"--busy-detail", "L00002", "--busy-retry-after", "6"}
+                                          << "/general_search/detail/L00002?kubun=0" << 503 << "Retry-After: 6\n";
+        QTest::newRow("busy times") << QStringList{"--busy-detail", "L00002", "--busy-times", "0"}
+                                    << "/general_search/detail/L00002?kubun=0" << 200 << "<td>" + data.lawyer("L00002")->number + "</td>";
+        QTest::newRow("busy all details") << QStringList{"--busy-all-details"} << "/general_search/detail/L00003?kubun=0" << 503 << busy;
+        QTest::newRow("chatty detail") << QStringList{"--chatty-detail", "L00002"} << "/general_search/detail/L00002?kubun=0" << 200
+                                       << "var fetches = 30, frameLoads = 20;";
     }
     void faultSwitches()
     {
@@ -93,10 +106,22 @@ private slots:
         QNetworkAccessManager network;
         const Fetched page = fetch(network, QUrl(origin.toString() + path), 2000);
         QCOMPARE(page.status, status);
+        QString received;
+        for (const auto &[name, value] : page.headers)
+            received += QString::fromUtf8(name + ": " + value + '\n');
         if (!marker.isEmpty())
-            QVERIFY(page.body.contains(marker));
+            QVERIFY((received + page.body).contains(marker));
         program.terminate();
         QVERIFY(program.waitForFinished(10000));
+    }
+
+    void refusesOtherBusyStatus()
+    {
+        QProcess program;
+        program.start(QStringLiteral(SITE_PROGRAM), {"--busy-status", "500"});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(QStringLiteral("--busy-status")));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "directorysite.h"
 
 #include "httpmessage.h"
+#include "siteassets.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -104,7 +105,10 @@ void DirectorySite::handle(QTcpSocket *socket, const HttpRequest &request)
     log.append({QString::fromUtf8(request.method), path, query, request.cookie, clock.elapsed()});
     emit requestReceived(query.isEmpty() ? path : path + u'?' + query);
 
-    const std::optional<HttpResponse> response = route(request);
+    std::optional<HttpResponse> response = route(request);
+    // Here, so that every page in the frame gets them, whichever route made it.
+    if (response && options.assetPages && response->contentType.startsWith("text/html"))
+        response->body = SiteAssets::withAssets(response->body);
     if (!response) {
         connections[socket].waiting = true; // the socket stays open and silent
         return;

@@ -52,6 +52,13 @@ struct SiteOptions
     int listMovesAfter = 0;         // > 0: after N detail requests the arriving entries come into the results ...
     QStringList arrivingEntries;    // ... (absent until then)
     QStringList leavingEntries;     // ... and these go out of them (present until then)
+    bool assetPages = false;        // pages link a stylesheet, a web font, a script, an icon, a prefetch and images under /assets/
+    QStringList busyDetails;        // ids whose detail pages answer "busy" ...
+    bool busyAllDetails = false;    // ... or every detail page does ...
+    int busyStatus = 503;           // ... with HTTP 503 or 429 ...
+    QString busyRetryAfter;         // ... and this Retry-After, as it is (seconds or an HTTP date); empty: none ...
+    int busyTimes = 1;              // ... to the first N requests of each such page, -1 for ever
+    QString chattyDetail;           // id whose detail page, once loaded, fetches data and reloads a frame many times
     SiteEdits edits;                // the directory as a later edition: entries gone, offices moved; names spelt with variants
 };
 
@@ -104,6 +111,8 @@ private:
     std::optional<HttpResponse> detail(int mode, const QString &id);
     HttpResponse passChallenge(const HttpRequest &request) const;
     std::optional<HttpResponse> hostileRoute(const QString &path) const;
+    std::optional<HttpResponse> assetRoute(const QString &path) const;
+    std::optional<HttpResponse> busyAnswer(const QString &id);
     // The detail address of the entry that id's page leads on to, by "FROM:TO" pairs; empty if none.
     QString leadsOnTo(const QStringList &pairs, int mode, const QString &id) const;
 
@@ -116,4 +125,5 @@ private:
     QElapsedTimer clock;
     int resultPageFailuresServed = 0;
     int detailRequests = 0;
+    QHash<QString, int> busyAnswered; // by entry id
 };

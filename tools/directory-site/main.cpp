@@ -101,10 +101,28 @@ SiteOptions parseOptions(const QCoreApplication &app)
                                       QStringLiteral("それまで検索結果になく、その後に加わるエントリのID。繰り返して複数指定できる"), "ID");
     const QCommandLineOption leaving("leaving-entry",
                                      QStringLiteral("それまで検索結果にあり、その後に外れるエントリのID。繰り返して複数指定できる"), "ID");
+    const QCommandLineOption assets("asset-pages",
+                                    QStringLiteral("各ページにスタイルシート（ウェブフォントと背景画像つき）・スクリプト・アイコン・先読み・画像を付け、"
+                                                   "/assets/ から毎回読み込ませる"));
+    const QCommandLineOption busyDetail("busy-detail",
+                                        QStringLiteral("混雑の応答（HTTP 503 か 429）を返す詳細ページのID。繰り返して複数指定できる"), "ID");
+    const QCommandLineOption busyAll("busy-all-details", QStringLiteral("すべての詳細ページを混雑の応答にする"));
+    const QCommandLineOption busyStatus("busy-status", QStringLiteral("混雑の応答のステータス（503 か 429）"), "N", "503");
+    const QCommandLineOption busyRetryAfter("busy-retry-after",
+                                            QStringLiteral("混雑の応答の Retry-After ヘッダーにそのまま書く値（秒数か HTTP の日付。"
+                                                           "指定しなければヘッダーを付けない）"),
+                                            "VALUE");
+    const QCommandLineOption busyTimes("busy-times",
+                                       QStringLiteral("そのページごとに、最初のN回の要求を混雑の応答にする（-1 はずっと）"), "N", "1");
+    const QCommandLineOption chatty("chatty-detail",
+                                    QStringLiteral("読み込みの後、/assets/data.json を30回続けて fetch し、"
+                                                   "フレームを20回読み直す詳細ページのID"),
+                                    "ID");
     parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
                        refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail,
                        pageFault, nextRepeats, login, hostile, noise, removed, moved, refuseDetailsFrom, refusedDetails, variant,
-                       redirect, scriptMove, repeatEntries, listMoves, arriving, leaving});
+                       redirect, scriptMove, repeatEntries, listMoves, arriving, leaving, assets, busyDetail, busyAll,
+                       busyStatus, busyRetryAfter, busyTimes, chatty});
     parser.process(app);
 
     SiteOptions options;
@@ -141,6 +159,13 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.listMovesAfter = parser.value(listMoves).toInt();
     options.arrivingEntries = parser.values(arriving);
     options.leavingEntries = parser.values(leaving);
+    options.assetPages = parser.isSet(assets);
+    options.busyDetails = parser.values(busyDetail);
+    options.busyAllDetails = parser.isSet(busyAll);
+    options.busyStatus = parser.value(busyStatus).toInt();
+    options.busyRetryAfter = parser.value(busyRetryAfter);
+    options.busyTimes = parser.value(busyTimes).toInt();
+    options.chattyDetail = parser.value(chatty);
     options.edits = {parser.values(removed), parser.values(moved), parser.values(variant)};
     return options;
 }
@@ -152,6 +177,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("lodorin-directory-site"));
     const SiteOptions options = parseOptions(app);
+    if (options.busyStatus != 503 && options.busyStatus != 429) {
+        std::fprintf(stderr, "--busy-status には 503 か 429 を指定してください。\n");
+        return 1;
+    }
 
     DirectorySite site(options);
     if (!site.listen()) {

@@ -31,6 +31,7 @@ QString addressCell(const QString &postal, const QString &address, const QString
     return postal.isEmpty() ? text : QStringLiteral("〒 ") + postal.mid(1) + u' ' + text;
 }
 
+// SiteAssets::withAssets() hooks on the icon line, "</head>" and the body tag.
 QString page(const QString &title, const QString &main, quint32 fillerSeed = 0)
 {
     const PageFiller::Pieces filler = fillerSeed ? PageFiller::make(fillerSeed) : PageFiller::Pieces{};
@@ -385,6 +386,13 @@ QString corporationDetail(const Corporation &c, quint32 fillerSeed)
         main += QStringLiteral("    </tbody></table>\n</div>\n");
     }
     return page(QStringLiteral("弁護士法人情報"), main, fillerSeed);
+}
+
+QString busyPage()
+{
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\"><title>混雑しています</title></head>\n"
+                          "<body><h1>ただいま混み合っています</h1>\n"
+                          "<p>アクセスが集中しているため表示できません。しばらくしてから再度お試しください。</p></body></html>\n");
 }
 
 QString maintenancePage()

@@ -34,6 +34,8 @@ QString resultList(const SiteData &data, const ResultList &list);
 QString lawyerDetail(const Lawyer &lawyer, quint32 fillerSeed = 0);
 QString corporationDetail(const Corporation &corporation, quint32 fillerSeed = 0);
 QString errorPage(int status);
+// The short page a busy site answers with (HTTP 503 or 429), outside the frame.
+QString busyPage();
 // A page of the site's own that holds no detail table, answered with 200.
 QString maintenancePage();
 // Markup that asks origin for a frame, an image, a script and data as the page

@@ -1,6 +1,7 @@
 #include "directorysite.h"
 
 #include "httpmessage.h"
+#include "siteassets.h"
 #include "sitepages.h"
 
 #include <QDateTime>
@@ -81,6 +82,8 @@ std::optional<HttpResponse> DirectorySite::route(const HttpRequest &request)
         return passChallenge(request);
     if (std::optional<HttpResponse> hostile = hostileRoute(path))
         return hostile;
+    if (std::optional<HttpResponse> asset = assetRoute(path))
+        return asset;
     return htmlPage(SitePages::errorPage(404), 404);
 }
 
@@ -148,6 +151,8 @@ std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id)
     if (options.refuseDetailsFrom > 0 && detailRequests >= options.refuseDetailsFrom
         && detailRequests < options.refuseDetailsFrom + options.refusedDetails)
         return htmlPage(SitePages::errorPage(503), 503);
+    if (std::optional<HttpResponse> busy = busyAnswer(id))
+        return busy;
     if (const QString target = leadsOnTo(options.detailRedirects, mode, id); !target.isEmpty()) {
         HttpResponse redirect = htmlPage(QString(), 302);
         redirect.headers.append({"Location", target.toUtf8()});
@@ -181,6 +186,8 @@ std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id)
         additions += SitePages::hostileRequests(options.hostileOrigin);
     if (options.consoleNoise)
         additions += SitePages::consoleNoise();
+    if (!id.isEmpty() && id == options.chattyDetail)
+        additions += SiteAssets::chattyRequests();
     if (const QString target = leadsOnTo(options.detailScriptMoves, mode, id); !target.isEmpty())
         additions += SitePages::scriptMove(target);
     page.replace(QStringLiteral("</body>"), additions + QStringLiteral("</body>"));
@@ -214,6 +221,37 @@ std::optional<HttpResponse> DirectorySite::hostileRoute(const QString &path) con
         return bounce;
     }
     return std::nullopt;
+}
+
+// The files that asset pages and the chatty page ask for, with their scenarios only.
+std::optional<HttpResponse> DirectorySite::assetRoute(const QString &path) const
+{
+    std::optional<SiteAssets::Asset> asset;
+    if (options.assetPages)
+        asset = SiteAssets::pageAsset(path);
+    if (!asset && !options.chattyDetail.isEmpty())
+        asset = SiteAssets::chattyAsset(path);
+    if (!asset)
+        return std::nullopt;
+    HttpResponse response;
+    response.contentType = asset->contentType;
+    response.body = asset->body;
+    return response;
+}
+
+// Each busy page counts its own requests: the first busyTimes of them are busy.
+std::optional<HttpResponse> DirectorySite::busyAnswer(const QString &id)
+{
+    if (!options.busyAllDetails && (id.isEmpty() || !options.busyDetails.contains(id)))
+        return std::nullopt;
+    int &answered = busyAnswered[id];
+    if (options.busyTimes >= 0 && answered >= options.busyTimes)
+        return std::nullopt;
+    ++answered;
+    HttpResponse busy = htmlPage(SitePages::busyPage(), options.busyStatus);
+    if (!options.busyRetryAfter.isEmpty())
+        busy.headers.append({"Retry-After", options.busyRetryAfter.toUtf8()});
+    return busy;
 }
 
 // Sets the cookie that lets the search forms through, for a year, and goes back to the form.
