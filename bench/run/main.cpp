@@ -1,7 +1,7 @@
 // Whole runs of the program over the imitation site, started as a user starts
 // them: what each detail page costs beyond the politeness pause, and how the
 // memory of the program and of its browser processes grows over a long run.
-// Argument "overhead", "collect" or "memory" runs one part only.
+// Argument "overhead", "requests", "collect" or "memory" runs one part only.
 #include "processmemory.h"
 #include "runfixture.h"
 
@@ -192,6 +192,43 @@ void measureOverhead()
     printFigures("  within a result page: request -> page text in the program", loadAndScript);
 }
 
+// A run over pages like the real directory's (a stylesheet with a web font and
+// a background, a script, an image, an icon and a prefetch on every page, none
+// cacheable): what reaches the directory for each detail page, by kind.
+void measureRequests()
+{
+    SiteOptions options = siteOptions();
+    options.assetPages = true;
+    RunFixture run(options);
+    const QString area = prefectureWithHits(run.site.data(), 30, 40);
+    if (area.isEmpty()) {
+        std::printf("requests: no prefecture with 30 to 40 lawyers of the first class\n");
+        return;
+    }
+    run.choose(0, {0}, 0, {area});
+    run.dialogs.answers.enqueue(false); // do not open the file
+    run.start(shortPauseMs);
+    const int outcome = int(run.waitForEnd(runTimeoutMs).value_or(RunOutcome(-1)));
+    int details = 0, pages = 0, scripts = 0, others = 0;
+    for (const DirectorySite::Request &request : run.site.requests()) {
+        if (isDetailPage(request.path))
+            ++details;
+        if (request.path == QLatin1String("/assets/site.js"))
+            ++scripts;
+        else if (request.path.startsWith(QLatin1String("/assets/")) || request.path == QLatin1String("/favicon.ico"))
+            ++others;
+        else
+            ++pages;
+    }
+    std::printf("requests: lawyer mode, %s, first class, pages carrying a stylesheet, font, images, icon, prefetch and script, "
+                "pause %d ms, outcome %d\n",
+                qPrintable(area), shortPauseMs, outcome);
+    const double perDetail = details > 0 ? double(pages + scripts + others) / details : NAN;
+    std::printf("  detail pages %d; requests in all %d: pages %d, scripts %d, stylesheets/fonts/images/icons/prefetches %d; "
+                "%.2f per detail page\n",
+                details, pages + scripts + others, pages, scripts, others, perDetail);
+}
+
 // The same run through "lodorin collect", the real program in a folder of its
 // own: what each detail page costs it beyond the pause.
 void measureCollectOverhead()
@@ -331,6 +368,9 @@ int main(int argc, char **argv)
     printLoadAverage("at the start");
     if (part.isEmpty() || part == QLatin1String("overhead"))
         measureOverhead();
+    std::fflush(stdout);
+    if (part.isEmpty() || part == QLatin1String("requests"))
+        measureRequests();
     std::fflush(stdout);
     if (part.isEmpty() || part == QLatin1String("collect"))
         measureCollectOverhead();

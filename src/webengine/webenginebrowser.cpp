@@ -139,10 +139,11 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origi
     connect(page, &QWebEnginePage::loadingChanged, this, &WebEngineBrowser::loadingChanged);
     page->furtherRequest = [this](const QUrl &url) { hop(url); };
     page->documentStarted = [this] {
+        leaving = false;
         ownRequests = 0;
         overran = false;
     };
-    page->ownRequest = [this] { return this->ownRequest(); };
+    page->ownRequest = [this] { return ownRequest(); };
     // The engine asks again and again for a login it is refused; cancelled, the
     // load ends with the server's 401 or 407 page.
     connect(page, &QWebEnginePage::authenticationRequired, this,
@@ -169,14 +170,14 @@ void WebEngineBrowser::navigate(const QUrl &url)
         return;
     }
     hops = 0;
-    ++asked;
+    leave();
     send(url);
 }
 
 void WebEngineBrowser::submit(const QStringList &scripts)
 {
     hops = 0;
-    ++asked;
+    leave();
     if (!gate)
         return;
     gate->pass(this, [this, scripts] {
@@ -206,9 +207,18 @@ void WebEngineBrowser::hop(const QUrl &url)
     send(url);
 }
 
+// The run has moved on: the page shown asks for nothing more until the next
+// one's load begins. What it asks for between that start and the next page
+// taking its place counts against the next page's requests.
+void WebEngineBrowser::leave()
+{
+    ++asked;
+    leaving = true;
+}
+
 bool WebEngineBrowser::ownRequest()
 {
-    if (overran)
+    if (leaving || overran)
         return false;
     if (++ownRequests <= MaxOwnRequests)
         return true;

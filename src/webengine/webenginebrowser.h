@@ -80,6 +80,7 @@ private:
     void send(const QUrl &url);
     void hop(const QUrl &url);
     void loadingChanged(const QWebEngineLoadingInfo &info);
+    void leave();
     // A request of the page besides its own loads; false: refused.
     bool ownRequest();
     int errorStatus(const QWebEngineLoadingInfo &info) const;
@@ -93,7 +94,8 @@ private:
     int stopMarkersPending = 0; // load reports queued before a stop's marker are stale
     int hops = 0;               // since the last request of the run
     int endsOfRefusedHops = 0;  // load reports of hops refused, to be passed over
-    int ownRequests = 0;        // of the document being shown, since its load began
+    bool leaving = false;       // the run has asked for another page, whose load has not begun
+    int ownRequests = 0;        // since the last page load began
     bool overran = false;       // it went beyond MaxOwnRequests
     quint64 asked = 0;          // counts the run's requests: an overrun is told only for the page of the last
 };

@@ -6,6 +6,7 @@
 #include "run/acquisitionrun.h"
 #include "shell/frmmain.h"
 #include "shell/windowconversation.h"
+#include "webengine/webenginebrowser.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,6 +77,7 @@ private slots:
     void searchWhoseResultsNeverCome_data();
     void searchWhoseResultsNeverCome();
     void writeFailureKeepsEarlierLines();
+    void onlyWhatReadingNeeds();
     void lateEventsAfterForcedCancel();
 };
 
@@ -356,6 +358,45 @@ void TestRunEndToEnd::unreadableDetailPage()
     QFile unread(unreadList);
     QVERIFY(unread.open(QIODevice::ReadOnly));
     QVERIFY(unread.readAll().contains(broken.toUtf8()));
+}
+
+// Pages that bring stylesheets, fonts, images, an icon and a prefetch, all
+// uncacheable: none of these is asked for, only the pages and their scripts.
+// A detail page that fetches and reloads a frame again and again is held to
+// the bound of its own requests; read before it overran, or not read and
+// named, never read twice.
+void TestRunEndToEnd::onlyWhatReadingNeeds()
+{
+    SiteOptions options = SmallSite(7);
+    options.assetPages = true;
+    const QString chatty = RunFixture(options).site.data().search(0, 0, "宮城県", "", "").at(2);
+    options.chattyDetail = chatty;
+    RunFixture run(options);
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.dialogs.answers.enqueue(false);
+    run.start();
+    QCOMPARE(run.waitForEnd(), RunOutcome::Completed);
+    QList<QStringList> expected = run.expectedRows(0, {0}, {"宮城県"});
+    const QList<QStringList> rows = run.writtenRows();
+    if (rows.size() < expected.size()) {
+        expected.removeAt(2);
+        QVERIFY(run.dialogs.shown.last().text.contains("読み込めなかったページが1件あります。"));
+    }
+    QCOMPARE(rows, expected);
+    for (const QString &unwanted : {"/assets/site.css", "/assets/site.woff2", "/assets/logo.png", "/assets/back.png",
+                                    "/assets/favicon.ico", "/favicon.ico", "/assets/next.html"})
+        QCOMPARE(run.requestCount(unwanted), 0);
+    QVERIFY(run.requestCount("/assets/site.js") > 0); // a script the page's forms may need
+    QVERIFY(run.requestCount("/assets/data.json") > 0);
+    // Between two pages the run asks for, the directory hears no more than the bound of a page's own requests.
+    int own = 0;
+    int most = 0;
+    for (const DirectorySite::Request &request : run.site.requests()) {
+        own = request.path.startsWith("/assets/") ? own + 1 : 0;
+        most = qMax(most, own);
+    }
+    QVERIFY2(most <= WebEngineBrowser::MaxOwnRequests, qPrintable(QString::number(most)));
+    QCOMPARE(run.requestCount("/general_search/detail/" + chatty), 1);
 }
 
 // A following result page that answers HTTP 500 is loaded again after the pause:
