@@ -55,17 +55,30 @@ qint64 CsvHeaderSize(CsvMode mode)
 
 namespace {
 
+// A number, or a telephone or fax number as the directory writes it: digits,
+// spaces, hyphens, parentheses and a decimal point after at most one leading
+// "+". A spreadsheet may take it for a sum, but nothing in it can run.
+bool PlainNumber(const QString &value)
+{
+    for (qsizetype i = value.startsWith(u'+') ? 1 : 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (!(c >= u'0' && c <= u'9') && c != u' ' && c != u'-' && c != u'(' && c != u')' && c != u'.')
+            return false;
+    }
+    return true;
+}
+
 // A spreadsheet takes a cell that begins like a formula for one and runs it on
-// opening; a leading apostrophe keeps it text. Telephone numbers such as
-// "+81 3 …" and negative numbers stay as they are.
+// opening ("-1+1+cmd|' /C calc'!A0" among them); a leading apostrophe keeps it
+// text. Numbers and telephone numbers such as "+81 3 …" stay as they are.
 QString SafeForSpreadsheets(const QString &value)
 {
     if (value.isEmpty())
         return value;
     const QChar first = value.front();
-    const bool formula = first == u'=' || first == u'@'
-                         || ((first == u'+' || first == u'-') && value.size() > 1 && !value.at(1).isDigit()
-                             && value.at(1) != u' ');
+    const bool formula = (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t'
+                          || first == u'\r')
+                         && !PlainNumber(value);
     return formula ? u'\'' + value : value;
 }
 

@@ -103,6 +103,12 @@ void TestCsvOutput::csvLine_data()
     QTest::newRow("telephone with plus") << QStringList{"+81 3 1234 5678", "+81-3"} << "\"+81 3 1234 5678\",\"+81-3\"";
     QTest::newRow("minus and digit, lone sign") << QStringList{"-1", "+", "-"} << "\"-1\",\"+\",\"-\"";
     QTest::newRow("equals inside") << QStringList{"a=b"} << "\"a=b\"";
+    QTest::newRow("minus, a digit, then a command") << QStringList{"-1+1+cmd|' /C calc'!A0"}
+                                                    << "\"'-1+1+cmd|' /C calc'!A0\"";
+    QTest::newRow("plus, a digit, then a function") << QStringList{"+1+SUM(A1)"} << "\"'+1+SUM(A1)\"";
+    QTest::newRow("tab or carriage return first") << QStringList{"\t=1", "\r=1"} << "\"'\t=1\",\"'\r=1\"";
+    QTest::newRow("numbers and telephone numbers as written")
+        << QStringList{"-12.5", "+1 (555) 010-0199", "03-1234-5678"} << "\"-12.5\",\"+1 (555) 010-0199\",\"03-1234-5678\"";
 }
 
 void TestCsvOutput::csvLine()
