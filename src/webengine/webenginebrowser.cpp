@@ -177,7 +177,7 @@ void WebEngineBrowser::navigate(const QUrl &url)
 void WebEngineBrowser::submit(const QStringList &scripts)
 {
     hops = 0;
-    leave();
+    ++asked; // the page the run awaits is the one the form brings; its own scripts may still work the form
     if (!gate)
         return;
     gate->pass(this, [this, scripts] {
