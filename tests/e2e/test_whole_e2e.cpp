@@ -22,12 +22,12 @@ const QString area = QStringLiteral("埼玉県");
 const QStringList conditions{"--lawyers", "--class", "弁護士", "--area", area, "--output", "out.csv"};
 
 // The search's entries in the directory's order, arriving and leaving ones included.
-QStringList Entries(const DirectorySite &site)
+QStringList Entries(const SiteOptions &options)
 {
-    return site.data().search(0, 0, area, QString(), QString());
+    return DirectorySite(options).data().search(0, 0, area, QString(), QString());
 }
 
-// The lines of those entries, in that order.
+// The lines of a site's entries of the search, by their place in that order.
 QList<QStringList> RowsOf(const DirectorySite &site, const QList<int> &indexes)
 {
     const QList<QStringList> all = ExpectedCsvRows(site, 0, {0}, {area});
@@ -122,7 +122,7 @@ void TestWholeEndToEnd::eachEntryOnce()
     QFETCH(int, code);
     QFETCH(QString, count);
     SiteOptions options = SmallSite(7);
-    const QStringList entries = DirectorySite(options).data().search(0, 0, area, QString(), QString());
+    const QStringList entries = Entries(options);
     QCOMPARE(entries.size(), 12);
     if (fault == "redirect")
         options.detailRedirects = {entries[3] + ":" + entries[6]};
@@ -168,7 +168,7 @@ void TestWholeEndToEnd::eachEntryOnce()
 void TestWholeEndToEnd::pageMovedOnByItsScript()
 {
     SiteOptions options = SmallSite(7);
-    const QStringList entries = DirectorySite(options).data().search(0, 0, area, QString(), QString());
+    const QStringList entries = Entries(options);
     options.detailScriptMoves = {entries[3] + ":" + entries[6]};
     DirectorySite site(options);
     QVERIFY(site.listen());
@@ -197,7 +197,7 @@ void TestWholeEndToEnd::continuedAfterTheListShifted()
 {
     SiteOptions options = SmallSite(7);
     options.port = FreePort();
-    const QStringList entries = DirectorySite(options).data().search(0, 0, area, QString(), QString());
+    const QStringList entries = Entries(options);
     QCOMPARE(entries.size(), 12);
     SiteOptions first = options;
     first.listMovesAfter = 1000000; // the two stay away for the whole first run
