@@ -21,6 +21,7 @@ enum CollectExit {
     // or a continued run found the directory's list changed while it was away.
     ExitPagesUnread = 11,
     ExitListChanged = 12,
+    ExitAskedToWait = 13, // the directory asked for a longer rest than a run waits: --continue after it
     ExitUsage = 64,      // the command line cannot be followed
     ExitNothingToContinue = 66,
     ExitCannotContinue = 67, // the interrupted run's file is not as it was left: nothing was written

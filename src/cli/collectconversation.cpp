@@ -15,6 +15,7 @@ bool Continuable(RunOutcome outcome)
     case RunOutcome::Closing:
     case RunOutcome::NoResponse:
     case RunOutcome::WriteFailed:
+    case RunOutcome::AskedToWait:
         return true;
     case RunOutcome::Completed:
     case RunOutcome::Challenge:
@@ -85,6 +86,8 @@ CollectExit exitCode(const RunReport &report)
         return ExitChallenge;
     case RunOutcome::ListNotFollowed:
         return ExitListNotFollowed;
+    case RunOutcome::AskedToWait:
+        return ExitAskedToWait;
     }
     return ExitFailed;
 }

@@ -186,6 +186,7 @@ QString CollectHelp()
         {ExitListNotFollowed, "検索結果の一覧を最後までたどれなかった"},
         {ExitPagesUnread, "最後まで進んだが、読み込めなかったページがある（--continue で読み直す）"},
         {ExitListChanged, "最後まで進んだが、一覧の件数と合わないか、中断の間に一覧が変わった（取得漏れのおそれ）"},
+        {ExitAskedToWait, "サイトから長く待つよう求められた（その時刻の後に --continue で続ける）"},
         {ExitUsage, "コマンドラインに従えない（保存先がフォルダーの場合も）"},
         {ExitNothingToContinue, "--continue だが、この条件で中断した取得の記録がない"},
         {ExitCannotContinue, "--continue だが、中断した取得のファイルが中断した時のままでない（何も書き込まない）"},

@@ -9,6 +9,16 @@
 #include <utility>
 
 class RequestGate;
+
+// What the directory asked with the load last reported failed as busy (HTTP
+// 503 or 429): to wait this long, nothing, or the browser could not see it.
+struct WaitAsked
+{
+    enum Kind { Unknown, Nothing, For };
+    Kind kind = Unknown;
+    qint64 ms = 0; // For
+};
+
 // What a run needs of a browser: one page at a time, driven by its events.
 // Every request it sends, its own and its page's, passes the run's RequestGate.
 class Browser : public QObject
@@ -33,6 +43,8 @@ public:
     // scripts run in the page in the order issued.
     virtual void runScript(const QString &script) = 0;
     virtual QUrl locationUrl() const = 0;
+    // Of the last load reported failed with HTTP 503 or 429.
+    virtual WaitAsked waitAsked() const { return {}; }
     // Ends a pending load, or drops one still waiting at the gate. Results
     // and completions of anything issued before the stop are never delivered
     // afterwards.

@@ -2,6 +2,8 @@
 
 #include "extraction/texthelpers.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <iterator>
 
@@ -39,6 +41,21 @@ bool SameDetailAddress(const QUrl &shown, const QUrl &requested)
         return url.adjusted(QUrl::RemoveFragment | QUrl::StripTrailingSlash).toString(QUrl::FullyEncoded);
     };
     return key(shown) == key(requested);
+}
+
+std::optional<qint64> RetryAfterMs(const QString &value, const QDateTime &now)
+{
+    const QString text = value.trimmed();
+    bool number = false;
+    const qint64 seconds = text.toLongLong(&number);
+    if (number)
+        return seconds >= 0 ? std::optional<qint64>(seconds * 1000) : std::nullopt;
+    // "Sun, 06 Nov 1994 08:49:37 GMT", in English whatever the user's language.
+    QDateTime at = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (!at.isValid())
+        return std::nullopt;
+    at.setTimeSpec(Qt::UTC);
+    return std::max<qint64>(0, now.msecsTo(at));
 }
 
 QStringList ResultPageKey(const QUrl &address)

@@ -4,7 +4,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QDateTime>
 #include <QUrl>
+
+#include <optional>
 
 // The directory's pages as the page steps know them: where its search forms
 // are, how its result pages are ordered and told apart, the scripts that fill
@@ -26,6 +29,10 @@ bool SameDetailAddress(const QUrl &shown, const QUrl &requested);
 // A result page's address as the directory means it: its query items in any
 // order, the first page with or without "page=1".
 QStringList ResultPageKey(const QUrl &address);
+
+// The wait a Retry-After header asks for (seconds, or an HTTP date, as of
+// now); no value for a header that says neither.
+std::optional<qint64> RetryAfterMs(const QString &value, const QDateTime &now);
 
 // The access check put up in place of a search form.
 bool IsChallengePage(const QStringList &lines);

@@ -36,6 +36,9 @@
 //  Results     detail awaited    failed or time-out    attempt left: LoadDetail again; else unread, NextDetailPage
 //  any         list page awaited the page overran      as a failed list page
 //  Results     detail awaited    the page overran      unread at once (another attempt would overrun again), NextDetailPage
+//  any         page load         busy (503, 429)       a wait asked for: Wait, then the page again (no attempt);
+//                                                      longer than a run waits: Finish(AskedToWait);
+//                                                      none seen, or a 429: Wait (backing off), then as a failed load
 //  any         -                 watchdog              Finish(NoResponse): no page read for ten step time-outs
 //  any         -                 stop asked            a page load awaited: Finish(stop) at once;
 //                                                      a text awaited: Finish(stop) once it is read
@@ -71,17 +74,26 @@ PageSteps::PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, 
     watchdog.setSingleShot(true);
     setStepTimeoutMs(60000);
     connect(&stepTimer, &QTimer::timeout, this, [this] { arrive(Event::StepTimedOut); });
+    waitTimer.setSingleShot(true);
+    // A coarse timer may fire 5 % early; the directory is promised the whole wait.
+    waitTimer.setTimerType(Qt::PreciseTimer);
+    connect(&waitTimer, &QTimer::timeout, this, &PageSteps::WaitTick);
     connect(&watchdog, &QTimer::timeout, this, [this] {
         if (running)
             perform(FinishWith(RunOutcome::NoResponse));
     });
     connect(&webBrowser1, &Browser::navigationCompleted, this, [this](bool success, int errorStatus) {
+        if (awaits(Event::ListPageLoaded))
+            run.loadStatus = errorStatus;
         arrive(errorStatus == Browser::RefusedAddressStatus ? Event::ListPageRefused : Event::ListPageLoaded, success);
     });
     connect(&webBrowser1, &Browser::scriptResult, this,
             [this](const QString &json) { arrive(Event::ListText, true, json); });
-    connect(&webBrowser2, &Browser::navigationCompleted, this,
-            [this](bool success) { arrive(Event::DetailPageLoaded, success); });
+    connect(&webBrowser2, &Browser::navigationCompleted, this, [this](bool success, int errorStatus) {
+        if (awaits(Event::DetailPageLoaded))
+            run.loadStatus = errorStatus;
+        arrive(Event::DetailPageLoaded, success);
+    });
     connect(&webBrowser2, &Browser::scriptResult, this,
             [this](const QString &json) { arrive(Event::DetailText, true, json); });
     connect(&webBrowser1, &Browser::pageOverran, this, [this] { arrive(Event::ListPageOverran); });
@@ -119,8 +131,8 @@ void PageSteps::requestStop(RunOutcome outcome)
         return;
     run.stopState = outcome;
     // A page not yet come holds nothing to keep: the run ends without it, and
-    // sends no further request. A page text under way is read first.
-    if (awaitsPageLoad())
+    // sends no further request; so does a wait. A page text under way is read first.
+    if (awaitsPageLoad() || run.afterWait)
         perform(FinishWith(outcome));
 }
 
@@ -161,6 +173,17 @@ void PageSteps::setStepTimeoutMs(int ms)
 {
     stepTimer.setInterval(ms);
     watchdog.setInterval(watchdogSteps * ms);
+}
+
+void PageSteps::setBusyWaits(int firstBackoff, int longest)
+{
+    firstBackoffMs = firstBackoff;
+    longestWaitMs = longest;
+}
+
+qint64 PageSteps::waitAskedMs() const
+{
+    return run.waitAskedMs;
 }
 
 void PageSteps::arrive(Event event, bool success, const QString &json)
@@ -264,10 +287,57 @@ void PageSteps::perform(const Move &move)
         webBrowser1.navigate(SearchFormUrl(conditions.origin, conditions.mode));
         await(Event::ListPageLoaded);
         break;
+    case Move::Wait:
+        // Nothing is asked of the directory meanwhile, and no time-out runs.
+        run.awaited.reset();
+        stepTimer.stop();
+        watchdog.stop();
+        run.waitEnds = QDeadlineTimer(move.waitMs);
+        ShowRunStatus();
+        waitTimer.start(int(std::min<qint64>(move.waitMs, 60000)));
+        break;
     case Move::Finish:
         FinishRun(move.outcome);
         break;
     }
+}
+
+// What the directory asked with a busy answer: a wait it names is no failed
+// attempt, since the page is not at fault; a 429, or an answer whose wait the
+// browser could not see, backs off and counts; a 503 asking nothing is a plain failure.
+PageSteps::Busy PageSteps::HeardBusy(const Browser &browser) const
+{
+    if (run.loadStatus != 503 && run.loadStatus != 429)
+        return {};
+    const WaitAsked asked = browser.waitAsked();
+    if (asked.kind == WaitAsked::For)
+        return {true, false, asked.ms, asked.ms > longestWaitMs};
+    if (asked.kind == WaitAsked::Unknown || run.loadStatus == 429)
+        return {true, true, qint64(firstBackoffMs) << std::min(run.failedAttempts, 4), false};
+    return {};
+}
+
+PageSteps::Move PageSteps::WaitThen(qint64 ms, const Move &next)
+{
+    run.afterWait = next;
+    Move wait{Move::Wait};
+    wait.waitMs = ms;
+    return wait;
+}
+
+void PageSteps::WaitTick()
+{
+    if (!running || !run.afterWait)
+        return;
+    if (const qint64 left = run.waitEnds.remainingTime(); left > 0) {
+        ShowRunStatus();
+        waitTimer.start(int(std::min<qint64>(left, 60000)));
+        return;
+    }
+    const Move next = *std::exchange(run.afterWait, std::nullopt);
+    ShowRunStatus();
+    watchdog.start();
+    perform(next);
 }
 
 PageSteps::Move PageSteps::FinishWith(RunOutcome outcome)
@@ -302,9 +372,15 @@ PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
 // the pause before it.
 PageSteps::Move PageSteps::ListPageFailed()
 {
-    if (!attemptLeft())
+    const Busy busy = HeardBusy(webBrowser1);
+    if (busy.tooLong) {
+        run.waitAskedMs = busy.waitMs;
+        return FinishWith(RunOutcome::AskedToWait);
+    }
+    if (busy.attempt && !attemptLeft())
         return FinishWith(RunOutcome::NoResponse);
-    return ListPageAgain();
+    const Move again = ListPageAgain();
+    return busy.busy ? WaitThen(busy.waitMs, again) : again;
 }
 
 // A result page is loaded again; the search, sorted or not, is sent again from its form.
@@ -483,9 +559,14 @@ PageSteps::Move PageSteps::webBrowser2NavigationCompleted(bool success)
 // pretends to be an entry, and the walk goes on.
 PageSteps::Move PageSteps::DetailPageFailed()
 {
-    if (attemptLeft())
-        return {Move::LoadDetail};
-    return DetailPageGivenUp();
+    const Busy busy = HeardBusy(webBrowser2);
+    if (busy.tooLong) {
+        run.waitAskedMs = busy.waitMs;
+        return FinishWith(RunOutcome::AskedToWait);
+    }
+    if (busy.attempt && !attemptLeft())
+        return DetailPageGivenUp();
+    return busy.busy ? WaitThen(busy.waitMs, {Move::LoadDetail}) : Move{Move::LoadDetail};
 }
 
 // Counted unread, writes nothing, and the walk goes on.
@@ -630,6 +711,8 @@ void PageSteps::ShowRunStatus()
     status.entriesDone = run.detailCount;
     status.hitCount = run.hitCount;
     status.resultPage = int(run.readResultPages.size());
+    if (run.afterWait)
+        status.waitSeconds = (std::max<qint64>(0, run.waitEnds.remainingTime()) + 999) / 1000;
     sink.showStatus(status);
 }
 
@@ -641,6 +724,7 @@ void PageSteps::FinishRun(RunOutcome outcome)
     run.awaited.reset();
     stepTimer.stop();
     watchdog.stop();
+    waitTimer.stop();
     webBrowser1.stop();
     webBrowser2.stop();
     sink.FinishRun(outcome);
@@ -664,6 +748,8 @@ void PageSteps::runPageText(Browser &browser, Event result)
 void PageSteps::await(Event event)
 {
     run.awaited = event;
+    if (event == Event::ListPageLoaded || event == Event::DetailPageLoaded)
+        run.loadStatus = 0;
     stepTimer.start();
 }
 

@@ -2,6 +2,7 @@
 
 #include "driving/runvocabulary.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -63,6 +64,13 @@ public:
     // as failed; a run in which no page is read for ten times as long ends
     // for want of a response, whatever keeps it busy.
     void setStepTimeoutMs(int ms);
+    // The directory answers busy (HTTP 503 or 429): a wait it asks for is kept
+    // when no longer than longestMs (the run ends as AskedToWait otherwise);
+    // without one, a 429, or a busy answer whose wait could not be seen,
+    // backs off firstBackoffMs, then twice as long, within the page's attempts.
+    void setBusyWaits(int firstBackoffMs, int longestMs);
+    // The wait the directory asked for when the run ended as AskedToWait.
+    qint64 waitAskedMs() const;
 
 private:
     // The events a run waits for, one at a time; anything else is dropped.
@@ -80,12 +88,22 @@ private:
     // The next thing a run does, decided from what arrived.
     struct Move
     {
-        enum Kind { Stay, ListText, DetailText, SubmitSearch, LoadList, LoadDetail, SearchForm, Finish };
+        enum Kind { Stay, ListText, DetailText, SubmitSearch, LoadList, LoadDetail, SearchForm, Wait, Finish };
         Kind kind = Stay;
         QUrl url;                 // LoadList
         QStringList scripts;      // SubmitSearch
         bool nextCombination = false; // SearchForm
+        qint64 waitMs = 0;            // Wait
         RunOutcome outcome = RunOutcome::Completed;
+    };
+
+    // What a busy answer of the directory means for the page.
+    struct Busy
+    {
+        bool busy = false;
+        bool attempt = true;  // it counts as a failed attempt of the page
+        qint64 waitMs = 0;    // before the page is asked for again
+        bool tooLong = false; // longer than a run waits
     };
 
     struct Run
@@ -116,6 +134,10 @@ private:
         int unreadPages = 0;
         std::optional<Event> awaited;
         int failedAttempts = 0;  // of the page the walk is at: failed loads and time-outs
+        int loadStatus = 0;      // of the last page load: 0, or its error status
+        std::optional<Move> afterWait; // while the run waits as the directory asked
+        QDeadlineTimer waitEnds;
+        qint64 waitAskedMs = 0;  // too long a wait, which ended the run
     };
 
     // The one door: every event enters here, is dropped unless awaited, and
@@ -150,6 +172,9 @@ private:
     // The member class of the search under way, as the user names it.
     QString ClassName() const;
     Move StepTimedOut();
+    Busy HeardBusy(const Browser &browser) const;
+    Move WaitThen(qint64 ms, const Move &next);
+    void WaitTick();
     void ShowRunStatus();
     void FinishRun(RunOutcome outcome);
 
@@ -170,4 +195,7 @@ private:
     bool running = false;
     QTimer stepTimer;
     QTimer watchdog; // restarted by every page read
+    QTimer waitTimer; // while waiting: ticks at most a minute apart, for the status
+    int firstBackoffMs = 30000;
+    int longestWaitMs = 15 * 60000;
 };

@@ -19,6 +19,7 @@ enum class RunOutcome {
     WriteFailed = 8,
     Challenge = 9, // the directory put up its access check
     ListNotFollowed = 10, // a result list led off the directory or back to itself
+    AskedToWait = 13,     // the directory asked for a longer rest than a run waits
 };
 
 // The page step a run is in.
@@ -70,6 +71,7 @@ struct RunStatus
     int entriesDone = 0;   // of the combination's result list
     int hitCount = 0;
     int resultPage = 0;    // result pages of the combination taken so far
+    qint64 waitSeconds = 0; // > 0 while the run waits as the directory asked
 };
 
 // The user's conditions, taken when the run starts.

@@ -53,6 +53,13 @@ void AcquisitionRun::setStepTimeoutMs(int ms)
         steps->setStepTimeoutMs(ms);
 }
 
+void AcquisitionRun::setBusyWaits(int firstBackoffMs, int longestMs)
+{
+    busyWaits = {firstBackoffMs, longestMs};
+    if (steps)
+        steps->setBusyWaits(firstBackoffMs, longestMs);
+}
+
 void AcquisitionRun::setProgressRecords(const ProgressRecords &folder)
 {
     records = folder;
@@ -65,6 +72,8 @@ PageSteps &AcquisitionRun::pageStepsMade()
         const auto [list, detail] = makeBrowsers(gate);
         steps = std::make_unique<PageSteps>(*list, *detail, static_cast<RunSink &>(*this));
         steps->setStepTimeoutMs(stepTimeoutMs);
+        if (busyWaits)
+            steps->setBusyWaits(busyWaits->first, busyWaits->second);
     }
     return *steps;
 }
@@ -296,6 +305,8 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
     report.listChanged = listChanged();
     report.searchesNotWhole = record.searchesNotWhole;
     report.errorReason = csvFile.errorString();
+    if (outcome == RunOutcome::AskedToWait)
+        report.resumeAfter = QDateTime::currentDateTime().addMSecs(steps->waitAskedMs());
     // A change found after the last page read is kept for the next continuation too.
     if (report.listChanged && !record.listChanged) {
         record.listChanged = true;

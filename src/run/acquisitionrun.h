@@ -6,6 +6,7 @@
 #include "extraction/csvoutput.h"
 #include "run/progressrecords.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -80,6 +81,7 @@ struct RunReport
     bool countsAgree() const { return searchesNotWhole.isEmpty(); }
     QString unreadListPath;   // the addresses of the pages not read, one a line, when a completed run has any
     QString errorReason;      // why the file could not be written, when it could not
+    QDateTime resumeAfter;    // AskedToWait: when the directory may be asked again
 };
 
 // One acquisition run at a time: its start, stop and end, the output file and
@@ -119,6 +121,8 @@ public:
     // step time-out of the page steps, for this and later runs.
     void setPauseMs(int ms);
     void setStepTimeoutMs(int ms);
+    // How the run waits when the directory answers busy (see PageSteps::setBusyWaits).
+    void setBusyWaits(int firstBackoffMs, int longestMs);
     // The page steps once the browsers exist, else null.
     const PageSteps *pageSteps() const { return steps.get(); }
 
@@ -153,6 +157,7 @@ private:
     RequestGate gate;
     std::unique_ptr<PageSteps> steps;
     int stepTimeoutMs = 60000;
+    std::optional<std::pair<int, int>> busyWaits;
     QUrl origin;
     CsvFile csvFile;
     QString path;

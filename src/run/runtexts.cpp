@@ -21,6 +21,8 @@ QString endingName(const RunReport &report)
         return QStringLiteral("アクセス制限で中断");
     case RunOutcome::ListNotFollowed:
         return QStringLiteral("一覧をたどれずに終了");
+    case RunOutcome::AskedToWait:
+        return QStringLiteral("サイトの指示で中断");
     }
     return {};
 }
@@ -42,6 +44,8 @@ QString searchCount(const SearchTally &tally)
 
 QString status(const RunStatus &status)
 {
+    if (status.waitSeconds > 0)
+        return QStringLiteral("サイトの指示で待機中（あと約%1分）").arg((status.waitSeconds + 59) / 60);
     return status.className + QStringLiteral(" - ") + status.area + QStringLiteral(" : ")
            + QString::number(status.entriesDone) + QLatin1Char('/') + QString::number(status.hitCount)
            + QStringLiteral("件 取得中...");
@@ -158,6 +162,10 @@ QString ending(const RunReport &report)
         return QStringLiteral("サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。");
     case RunOutcome::NoResponse:
         return QStringLiteral("サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
+    case RunOutcome::AskedToWait:
+        return QStringLiteral("サイトから、しばらく時間を置くよう求められたため処理を中断しました。\n"
+                              "%1 以降に、同じ条件で続きから取得してください。\n取得済みの情報はファイルに保存されています。")
+            .arg(report.resumeAfter.toString(QStringLiteral("yyyy年M月d日 HH:mm")));
     case RunOutcome::WriteFailed:
         return QStringLiteral("ファイルへの書き込みに失敗したため処理を中断しました。\n") + report.path
                + (report.errorReason.isEmpty() ? QString() : QStringLiteral(": ") + report.errorReason);

@@ -13,7 +13,8 @@ namespace RunTexts {
 QString endingName(const RunReport &report);
 // How a search's entries were accounted for: "東京都・弁護士: 一覧 14件、取得 9件".
 QString searchCount(const SearchTally &tally);
-// "弁護士 - 東京都 : 120/1934件 取得中..."
+// "弁護士 - 東京都 : 120/1934件 取得中...", or while the run waits as the
+// directory asked, "サイトの指示で待機中（あと約3分）".
 QString status(const RunStatus &status);
 // "残り約31分" for the list being read, at the polite pace of one detail page a second.
 QString timeLeft(const RunStatus &status);

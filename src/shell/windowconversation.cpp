@@ -219,6 +219,7 @@ void WindowConversation::ended(const RunReport &report)
     }
     case RunOutcome::NoResponse:
     case RunOutcome::WriteFailed:
+    case RunOutcome::AskedToWait:
         callAttention(notice.section(u'\n', 0, 0), report);
         dialogs.tell(notice + RunTexts::endNotes(report) + saved + continueWay, "Error");
         break;

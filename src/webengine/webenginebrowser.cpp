@@ -4,6 +4,7 @@
 #include "driving/requestgate.h"
 #include "webengine/pageconfinement.h"
 #include "webengine/pageconsole.h"
+#include "webengine/responsewatch.h"
 
 #include <QAuthenticator>
 #include <QPointer>
@@ -128,6 +129,7 @@ WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origi
     , gate(&gate)
     , view(new QWebEngineView(host))
     , page(new HiddenPage(profile, origin, gate, view))
+    , watch(new ResponseWatch(page, this))
 {
     view->setPage(page);
     // Shown, but clipped away by its window: a page that is never shown runs its
@@ -269,7 +271,39 @@ void WebEngineBrowser::loadingChanged(const QWebEngineLoadingInfo &info)
         --endsOfRefusedHops;
         return;
     }
-    emit navigationCompleted(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus, errorStatus(info));
+    const bool success = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    const int status = errorStatus(info);
+    if (status != 503 && status != 429) {
+        // The directory is itself again: the watch goes with its memory.
+        if (success)
+            watch->detach();
+        emit navigationCompleted(success, status);
+        return;
+    }
+    // Busy: what it asked is read off the response when the watch was there to see it.
+    if (!watch->attached()) {
+        lastWait = {};
+        watch->attach();
+        emit navigationCompleted(false, status);
+        return;
+    }
+    watch->retryAfter(info.url(), [this, status, issued = generation](const std::optional<QString> &value) {
+        if (issued != generation)
+            return;
+        lastWait = {};
+        if (value && value->isEmpty())
+            lastWait.kind = WaitAsked::Nothing;
+        else if (const std::optional<qint64> ms = value ? RetryAfterMs(*value, QDateTime::currentDateTimeUtc()) : std::nullopt)
+            lastWait = {WaitAsked::For, *ms};
+        else if (value)
+            lastWait.kind = WaitAsked::Nothing; // a header that says no wait Lodorin can read
+        emit navigationCompleted(false, status);
+    });
+}
+
+WaitAsked WebEngineBrowser::waitAsked() const
+{
+    return lastWait;
 }
 
 int WebEngineBrowser::errorStatus(const QWebEngineLoadingInfo &info) const

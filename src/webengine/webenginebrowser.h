@@ -9,6 +9,7 @@
 
 class HiddenPage;
 class RequestGate;
+class ResponseWatch;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -67,6 +68,8 @@ public:
     // exception thrown as null, anything else as its JSON text.
     void runScript(const QString &script) override;
     QUrl locationUrl() const override;
+    // Seen, once the directory has answered busy, by a ResponseWatch.
+    WaitAsked waitAsked() const override;
     void stop() override;
 
     // Hops a page may make after the request that brought it.
@@ -90,6 +93,8 @@ private:
     QPointer<RequestGate> gate;
     QPointer<QWebEngineView> view;
     HiddenPage *page = nullptr;
+    ResponseWatch *watch = nullptr;
+    WaitAsked lastWait;          // asked with the last load reported busy
     quint64 generation = 0;    // counts the calls of stop()
     int stopMarkersPending = 0; // load reports queued before a stop's marker are stale
     int hops = 0;               // since the last request of the run

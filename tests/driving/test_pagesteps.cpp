@@ -25,6 +25,7 @@ struct RecordingSink : RunSink
                         .arg(status.className, status.area)
                         .arg(status.entriesDone)
                         .arg(status.hitCount);
+        waits << status.waitSeconds;
     }
     void combinationStarted() override { ++combinations; }
     void progressed(const RunPosition &position) override { positions << position; }
@@ -46,6 +47,7 @@ struct RecordingSink : RunSink
     }
 
     QStringList statuses;
+    QList<qint64> waits; // of each status shown
     int combinations = 0;
     QList<QStringList> rows;
     int writeAttempts = 0;
@@ -1266,6 +1268,75 @@ private slots:
         QCOMPARE(rig->list.navigations().last(), lawyerSearchForm); // the search again, from its form
         QCOMPARE(rig->list.navigations().size(), 2);
         QVERIFY(rig->steps.isRunning());
+    }
+
+    // A detail page the directory answers busy: a wait it asks for is kept and
+    // is no failed attempt; too long a wait ends the run; without a wait it
+    // can be seen to ask, a 429 (or an answer whose wait is unseen) backs off,
+    // and a 503 is tried again at once, both as failed attempts.
+    void busyAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("asked"); // WaitAsked::Kind
+        QTest::addColumn<int>("askedMs");
+        QTest::addColumn<bool>("waits");
+        QTest::addColumn<bool>("attempt");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("503 asking for a wait") << 503 << int(WaitAsked::For) << 200 << true << false << false;
+        QTest::newRow("429 asking for a wait") << 429 << int(WaitAsked::For) << 200 << true << false << false;
+        QTest::newRow("429 asking nothing: backs off") << 429 << int(WaitAsked::Nothing) << 0 << true << true << false;
+        QTest::newRow("busy, its wait unseen: backs off") << 503 << int(WaitAsked::Unknown) << 0 << true << true << false;
+        QTest::newRow("503 asking nothing: at once") << 503 << int(WaitAsked::Nothing) << 0 << false << true << false;
+        QTest::newRow("asking longer than a run waits") << 429 << int(WaitAsked::For) << 3600000 << false << false << true;
+        QTest::newRow("another error: at once") << 500 << int(WaitAsked::For) << 200 << false << true << false;
+    }
+    void busyAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(int, asked);
+        QFETCH(int, askedMs);
+        QFETCH(bool, waits);
+        QFETCH(bool, attempt);
+        QFETCH(bool, ends);
+        rig->steps.setBusyWaits(150, 60000);
+        rig->steps.start(Conditions());
+        searchAndList(resultList(2, {detail(1), detail(2)}));
+        rig->detail.wait = {WaitAsked::Kind(asked), askedMs};
+        rig->detail.completeNavigation(false, status);
+        if (ends) {
+            QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::AskedToWait});
+            QCOMPARE(rig->steps.waitAskedMs(), askedMs);
+            QCOMPARE(rig->detail.navigations().size(), 1);
+            return;
+        }
+        // Asked again at once, or only once the wait is over, the status saying so meanwhile.
+        QCOMPARE(rig->detail.navigations().size(), waits ? 1 : 2);
+        if (waits) {
+            QVERIFY(rig->sink.waits.last() > 0);
+            QVERIFY(detailRequested(2));
+            QCOMPARE(rig->sink.waits.last(), 0);
+        }
+        QCOMPARE(rig->detail.navigations().last(), detail(1));
+        // The page's attempts: a wait asked for spends none of them.
+        rig->detail.wait = {};
+        rig->detail.completeNavigation(false, 500);
+        QVERIFY(detailRequested(3));
+        rig->detail.completeNavigation(false, 500);
+        QCOMPARE(rig->steps.unreadPages(), attempt ? 1 : 0);
+    }
+
+    // A stop asked for while the run waits ends it at once.
+    void stopWhileWaiting()
+    {
+        rig->steps.setBusyWaits(60000, 600000);
+        rig->steps.start(Conditions());
+        searchAndList(resultList(2, {detail(1), detail(2)}));
+        rig->detail.wait = {WaitAsked::For, 60000};
+        rig->detail.completeNavigation(false, 503);
+        QVERIFY(rig->sink.outcomes.isEmpty());
+        rig->steps.requestStop(RunOutcome::Cancelled);
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Cancelled});
+        QCOMPARE(rig->detail.navigations().size(), 1);
     }
 
     // Every search ends with how its entries were accounted for; it came out

@@ -275,6 +275,8 @@ void TestContinueEndToEnd::continueOnTheCommandLine_data()
         << 0 << whole;
     QTest::newRow("detail pages refused for a while, then back")
         << "detail pages refused" << twoPrefectures << QString() << 0 << whole;
+    // Asked for an hour's rest: stopped after one more request, continued later.
+    QTest::newRow("asked to wait an hour") << "asked to wait" << twoPrefectures << QString() << 0 << whole;
     QTest::newRow("a record older than 30 days, --continue-old") << check << twoPrefectures << "old record, continue-old"
                                                                  << 0 << whole;
     QTest::newRow("the record of an earlier version") << check << twoPrefectures << "earlier version's record" << 0 << whole;
@@ -333,17 +335,23 @@ void TestContinueEndToEnd::continueOnTheCommandLine()
     // The first run, stopped: by the access check at the second prefecture
     // or at the first search, or ending with pages the site refused.
     SiteOptions stopping = site(port);
-    if (interruption == "access check")
+    if (interruption == "access check") {
         stopping.challengeAfter = 1;
-    else if (interruption == "access check before the first entry")
+    } else if (interruption == "access check before the first entry") {
         stopping.challengeFirst = 1;
-    else
+    } else if (interruption == "asked to wait") {
+        stopping.busyDetails = {DirectorySite(stopping).data().search(0, 0, "岐阜県", "", "").value(1)};
+        stopping.busyStatus = 429;
+        stopping.busyRetryAfter = "3600";
+        stopping.busyTimes = -1;
+    } else {
         stopping = [&] {
             SiteOptions refusing = site(port);
             refusing.refuseDetailsFrom = 2; // the second page and the one after it, three attempts each
             refusing.refusedDetails = 6;
             return refusing;
         }();
+    }
     QString removedEntry;
     {
         DirectorySite faulty(stopping);
@@ -351,7 +359,16 @@ void TestContinueEndToEnd::continueOnTheCommandLine()
         const CollectProgram::Result first =
             program.collect(conditions + QStringList{"--output", "out.csv"}, {}, nullptr, folder);
         const QString lines = first.lines.join(u'\n');
-        QCOMPARE(first.exitCode, interruption == "detail pages refused" ? 11 : 9);
+        QCOMPARE(first.exitCode, interruption == "detail pages refused" ? 11 : interruption == "asked to wait" ? 13 : 9);
+        if (interruption == "asked to wait") {
+            // Its first answer unseen, the page is asked once more after a while, then the run stops.
+            int asked = 0;
+            for (const DirectorySite::Request &request : faulty.requests())
+                asked += request.path.endsWith("/" + stopping.busyDetails.first()) ? 1 : 0;
+            QCOMPARE(asked, 2);
+            QVERIFY2(lines.contains("サイトから、しばらく時間を置くよう求められたため処理を中断しました。"), qPrintable(lines));
+            QVERIFY2(first.lines.last().startsWith("サイトの指示で中断: "), qPrintable(lines));
+        }
         if (interruption == "detail pages refused")
             QVERIFY2(first.lines.last().contains("読み込めなかったページ 2件, " + out + ", そのアドレスは "), qPrintable(lines));
         if (fault == "unwritable configuration folder")

@@ -5,6 +5,7 @@
 
 #include "run/acquisitionrun.h"
 #include "shell/frmmain.h"
+#include "run/runtexts.h"
 #include "shell/windowconversation.h"
 #include "webengine/webenginebrowser.h"
 
@@ -78,6 +79,7 @@ private slots:
     void searchWhoseResultsNeverCome();
     void writeFailureKeepsEarlierLines();
     void onlyWhatReadingNeeds();
+    void waitsAsTheDirectoryAsks();
     void lateEventsAfterForcedCancel();
 };
 
@@ -397,6 +399,41 @@ void TestRunEndToEnd::onlyWhatReadingNeeds()
     }
     QVERIFY2(most <= WebEngineBrowser::MaxOwnRequests, qPrintable(QString::number(most)));
     QCOMPARE(run.requestCount("/general_search/detail/" + chatty), 1);
+}
+
+// A detail page answered 503 with "Retry-After: 6" three times: the first
+// answer comes before Lodorin watches for the header, so it backs off as after
+// a failure; the others are seen, and each time the page is asked again no
+// sooner than six seconds later, the status line saying why meanwhile. A wait
+// asked for spends none of the page's three attempts: the run completes whole.
+void TestRunEndToEnd::waitsAsTheDirectoryAsks()
+{
+    SiteOptions options = SmallSite(7);
+    const QString busy = RunFixture(options).site.data().search(0, 0, "宮城県", "", "").at(1);
+    options.busyDetails = {busy};
+    options.busyRetryAfter = "6";
+    options.busyTimes = 3;
+    RunFixture run(options);
+    run.window->acquisitionRun().setBusyWaits(5000, 15 * 60000);
+    run.choose(0, {0}, 0, {"宮城県"});
+    run.dialogs.answers.enqueue(false);
+    QStringList statuses;
+    QObject::connect(&run.window->acquisitionRun(), &AcquisitionRun::advanced, [&](const RunProgress &progress) {
+        if (progress.status.waitSeconds > 0)
+            statuses << RunTexts::status(progress.status);
+    });
+    run.start();
+    QCOMPARE(run.waitForEnd(60000), RunOutcome::Completed);
+    QCOMPARE(run.writtenRows(), run.expectedRows(0, {0}, {"宮城県"}));
+    QList<qint64> asked;
+    for (const DirectorySite::Request &request : run.site.requests()) {
+        if (request.path.endsWith("/" + busy))
+            asked << request.receivedMs;
+    }
+    QCOMPARE(asked.size(), 4);
+    QVERIFY2(asked[2] - asked[1] >= 6000, qPrintable(QString::number(asked[2] - asked[1])));
+    QVERIFY2(asked[3] - asked[2] >= 6000, qPrintable(QString::number(asked[3] - asked[2])));
+    QVERIFY(statuses.contains("サイトの指示で待機中（あと約1分）"));
 }
 
 // A following result page that answers HTTP 500 is loaded again after the pause:

@@ -40,6 +40,7 @@ public:
     }
     void runScript(const QString &script) override { record(QStringLiteral("script ") + script); }
     QUrl locationUrl() const override { return location; }
+    WaitAsked waitAsked() const override { return wait; }
     void stop() override { record(QStringLiteral("stop")); }
 
     // The last requested address has loaded; a failed load leaves the address shown as it was.
@@ -65,6 +66,7 @@ public:
 
     QStringList calls;
     QUrl location;
+    WaitAsked wait{WaitAsked::Nothing}; // told of a busy load: by default, that it asked for no wait
     QUrl requested;
 
 private:

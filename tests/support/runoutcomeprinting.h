@@ -16,6 +16,7 @@ inline char *toString(RunOutcome outcome)
     case RunOutcome::WriteFailed: name = "WriteFailed"; break;
     case RunOutcome::Challenge: name = "Challenge"; break;
     case RunOutcome::ListNotFollowed: name = "ListNotFollowed"; break;
+    case RunOutcome::AskedToWait: name = "AskedToWait"; break;
     }
     return qstrdup(name);
 }
