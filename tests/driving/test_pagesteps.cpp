@@ -1429,6 +1429,26 @@ private slots:
         QCOMPARE(rig->sink.positions.last().count, (SearchCount{2, 0, 1}));
     }
 
+    // A Retry-After header: seconds, or an HTTP date, as of now.
+    void retryAfter_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint64>("ms"); // -1: none
+        QTest::newRow("seconds") << "6" << qint64(6000);
+        QTest::newRow("an hour, spaced") << " 3600 " << qint64(3600000);
+        QTest::newRow("HTTP date two minutes on") << "Sun, 13 Dec 2026 12:02:00 GMT" << qint64(120000);
+        QTest::newRow("HTTP date gone by") << "Sun, 13 Dec 2026 11:00:00 GMT" << qint64(0);
+        QTest::newRow("negative") << "-5" << qint64(-1);
+        QTest::newRow("words") << "later" << qint64(-1);
+    }
+    void retryAfter()
+    {
+        QFETCH(QString, value);
+        QFETCH(qint64, ms);
+        const QDateTime now(QDate(2026, 12, 13), QTime(12, 0), Qt::UTC);
+        QCOMPARE(RetryAfterMs(value, now).value_or(-1), ms);
+    }
+
     void searchFieldLiteral_data()
     {
         QTest::addColumn<QString>("area");
