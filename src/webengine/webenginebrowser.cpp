@@ -162,6 +162,8 @@ WebEngineBrowser::~WebEngineBrowser()
         gate->drop(this);
     // The page hands its pending script callbacks an empty value as it goes.
     ++generation;
+    // The watch's front end lets go of the page before the page goes.
+    delete watch;
     delete view;
 }
 

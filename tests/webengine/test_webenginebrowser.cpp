@@ -127,6 +127,12 @@ public:
             response.setHeader("Location", otherPortUrl("/page").toEncoded());
             return response;
         });
+        server.route("/busy", [html] {
+            QHttpServerResponse response(html, "<html><body>busy</body></html>",
+                                         QHttpServerResponse::StatusCode::TooManyRequests);
+            response.setHeader("Retry-After", "120");
+            return response;
+        });
         server.route("/hang", [this](QHttpServerResponder &&responder) {
             hanging.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
         });
@@ -323,6 +329,7 @@ private slots:
     void failedLoadsReportStatus_data();
     void failedLoadsReportStatus();
     void navigationReplacesPendingOne();
+    void busyAnswerIsReadOffItsHeader();
     void furtherRequestsOfAPageAreBounded_data();
     void furtherRequestsOfAPageAreBounded();
     void everyRequestWaitsForTheGate();
@@ -523,6 +530,23 @@ void TestWebEngineBrowser::failedLoadsReportStatus()
     QCOMPARE(b.browser.locationUrl(), address);
     if (!shownText.isEmpty())
         QCOMPARE(fromJsonString(run(b.browser, "document.body.textContent")), shownText);
+}
+
+// The first busy answer comes before the watch is there; once it is, the
+// wait a busy answer asks for is read off its header. The browser goes
+// without harm with the watch still on.
+void TestWebEngineBrowser::busyAnswerIsReadOffItsHeader()
+{
+    BrowserOnSite b(site);
+    QCOMPARE(load(b.browser, site.url("/busy")), Completion(false, 429));
+    QCOMPARE(b.browser.waitAsked().kind, WaitAsked::Unknown);
+    // The watch takes a moment to start.
+    for (int tries = 0; tries < 20 && b.browser.waitAsked().kind == WaitAsked::Unknown; ++tries) {
+        QTest::qWait(500);
+        QCOMPARE(load(b.browser, site.url("/busy")), Completion(false, 429));
+    }
+    QCOMPARE(b.browser.waitAsked().kind, WaitAsked::For);
+    QCOMPARE(b.browser.waitAsked().ms, 120000);
 }
 
 void TestWebEngineBrowser::navigationReplacesPendingOne()
