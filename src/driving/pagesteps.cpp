@@ -372,15 +372,22 @@ PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
 // the pause before it.
 PageSteps::Move PageSteps::ListPageFailed()
 {
-    const Busy busy = HeardBusy(webBrowser1);
+    return PageFailed(webBrowser1, [] { return FinishWith(RunOutcome::NoResponse); }, [this] { return ListPageAgain(); });
+}
+
+// A page that failed is asked for again, after a wait when the directory was
+// busy; once its attempts are spent the run does what givenUp says.
+PageSteps::Move PageSteps::PageFailed(const Browser &browser, const std::function<Move()> &givenUp,
+                                      const std::function<Move()> &again)
+{
+    const Busy busy = HeardBusy(browser);
     if (busy.tooLong) {
         run.waitAskedMs = busy.waitMs;
         return FinishWith(RunOutcome::AskedToWait);
     }
     if (busy.attempt && !attemptLeft())
-        return FinishWith(RunOutcome::NoResponse);
-    const Move again = ListPageAgain();
-    return busy.busy ? WaitThen(busy.waitMs, again) : again;
+        return givenUp();
+    return busy.busy ? WaitThen(busy.waitMs, again()) : again();
 }
 
 // A result page is loaded again; the search, sorted or not, is sent again from its form.
@@ -443,8 +450,6 @@ bool PageSteps::TakeResultPage(const QStringList &lines)
     // Every page's own count is read: one that differs shows the list moving under the run.
     const ResultPage page = ReadResultPage(lines, 0, webBrowser1.locationUrl());
     const bool firstPage = run.readResultPages.isEmpty();
-    if (run.hitCount == 0)
-        run.hitCount = page.hitCount;
     if (page.hitCount > 0) {
         if (run.count.hits == 0)
             run.count.hits = page.hitCount;
@@ -471,7 +476,7 @@ bool PageSteps::TakeResultPage(const QStringList &lines)
     run.entriesShown += int(page.detailAddresses.size());
     const bool nothingNew = !firstPage && run.detailList.isEmpty();
     // A list that grew while it was read announces as much on its later pages.
-    const int announced = page.hitCount > 0 ? page.hitCount : run.hitCount;
+    const int announced = page.hitCount > 0 ? page.hitCount : run.count.hits;
     const bool beyondHitCount = announced > 0 && run.entriesShown > announced;
     return !nothingNew && !beyondHitCount;
 }
@@ -530,7 +535,7 @@ RunPosition PageSteps::position() const
 PageSteps::Move PageSteps::BeginDetailPages()
 {
     if (run.detailList.isEmpty()) {
-        if (run.hitCount == 0)
+        if (run.count.hits == 0)
             ShowRunStatus();
         return FinishResultPage();
     }
@@ -559,14 +564,7 @@ PageSteps::Move PageSteps::webBrowser2NavigationCompleted(bool success)
 // pretends to be an entry, and the walk goes on.
 PageSteps::Move PageSteps::DetailPageFailed()
 {
-    const Busy busy = HeardBusy(webBrowser2);
-    if (busy.tooLong) {
-        run.waitAskedMs = busy.waitMs;
-        return FinishWith(RunOutcome::AskedToWait);
-    }
-    if (busy.attempt && !attemptLeft())
-        return DetailPageGivenUp();
-    return busy.busy ? WaitThen(busy.waitMs, {Move::LoadDetail}) : Move{Move::LoadDetail};
+    return PageFailed(webBrowser2, [this] { return DetailPageGivenUp(); }, [] { return Move{Move::LoadDetail}; });
 }
 
 // Counted unread, writes nothing, and the walk goes on.
@@ -663,7 +661,6 @@ PageSteps::Move PageSteps::NextCombination()
     // A list that ended before the entry where an interrupted run stopped has changed.
     if (std::exchange(run.continueAfter, std::nullopt))
         run.listChanged = true;
-    run.hitCount = 0;
     run.detailCount = 0;
     run.skipUntilEntry = 0;
     run.entriesBeforePage = 0;
@@ -709,7 +706,7 @@ void PageSteps::ShowRunStatus()
     status.className = ClassName();
     status.area = conditions.areaList.value(run.areaPos);
     status.entriesDone = run.detailCount;
-    status.hitCount = run.hitCount;
+    status.hitCount = run.count.hits;
     status.resultPage = int(run.readResultPages.size());
     if (run.afterWait)
         status.waitSeconds = (std::max<qint64>(0, run.waitEnds.remainingTime()) + 999) / 1000;

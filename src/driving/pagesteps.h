@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class Browser;
@@ -112,7 +113,6 @@ private:
         std::optional<RunOutcome> stopState;
         int ctgrPos = 0;
         int areaPos = 0;
-        int hitCount = 0;
         int detailCount = 0;
         QStringList detailList;
         int detailPos = 0;
@@ -150,6 +150,7 @@ private:
     static Move FinishWith(RunOutcome outcome);
     Move webBrowser1NavigationCompleted();
     Move ListPageFailed();
+    Move PageFailed(const Browser &browser, const std::function<Move()> &givenUp, const std::function<Move()> &again);
     Move ListPageAgain();
     Move ResultsShown();
     Move FillSearchForm(const QString &json);

@@ -185,13 +185,7 @@ void AcquisitionRun::begin(RunConditions conditions, const ProgressRecord::Point
     current.combination = from.position.ctgrPos * areas + from.position.areaPos + 1;
     emit started(current);
     progressPath = records.pathFor(conditions);
-    record = ProgressRecord{};
-    record.csvPath = path;
-    record.mode = conditions.mode;
-    record.ctgrList = conditions.ctgrList;
-    record.areaList = conditions.areaList;
-    record.sortIndex = conditions.sortIndex;
-    record.startEntry = conditions.startEntry;
+    record = ProgressRecord::ofRun(path, conditions);
     record.position = from.position;
     record.fileLength = csvFile.size();
     record.searchFileLength = from.searchFileLength;

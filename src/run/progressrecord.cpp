@@ -139,6 +139,18 @@ RunConditions ProgressRecord::conditions() const
     return conditions;
 }
 
+ProgressRecord ProgressRecord::ofRun(const QString &csvPath, const RunConditions &conditions)
+{
+    ProgressRecord record;
+    record.csvPath = csvPath;
+    record.mode = conditions.mode;
+    record.ctgrList = conditions.ctgrList;
+    record.areaList = conditions.areaList;
+    record.sortIndex = conditions.sortIndex;
+    record.startEntry = conditions.startEntry;
+    return record;
+}
+
 std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
 {
     QFile file(path);

@@ -58,6 +58,8 @@ struct ProgressRecord
     bool sameConditions(const RunConditions &conditions) const;
     // The conditions the run was started with.
     RunConditions conditions() const;
+    // A record of a run of these conditions into csvPath, at its start.
+    static ProgressRecord ofRun(const QString &csvPath, const RunConditions &conditions);
 };
 
 // No value when there is none, or it is damaged or not a record of this program.

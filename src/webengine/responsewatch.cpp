@@ -1,7 +1,7 @@
 #include "webengine/responsewatch.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "webengine/jsontext.h"
+
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -40,12 +40,6 @@ const char hookScript[] = R"((function () {
     };
     return true;
 })())";
-
-QString JsonString(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.sliced(1, array.size() - 2));
-}
 
 } // namespace
 
@@ -102,7 +96,7 @@ void ResponseWatch::retryAfter(const QUrl &url, std::function<void(std::optional
     const QString query =
         QStringLiteral("(function (u) { const seen = window.lodorinRetryAfter;"
                        " return seen && seen.has(u) ? seen.get(u) : null; })(%1)")
-            .arg(JsonString(url.toString(QUrl::FullyEncoded)));
+            .arg(JsonText(url.toString(QUrl::FullyEncoded)));
     frontEnd->runJavaScript(query, [answer = std::move(answer)](const QVariant &value) {
         answer(value.isNull() || !value.isValid() ? std::nullopt : std::optional<QString>(value.toString()));
     });

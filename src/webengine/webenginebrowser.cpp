@@ -3,14 +3,12 @@
 #include "driving/directorypages.h"
 #include "driving/requestgate.h"
 #include "webengine/pageconfinement.h"
+#include "webengine/jsontext.h"
 #include "webengine/pageconsole.h"
 #include "webengine/responsewatch.h"
 
 #include <QAuthenticator>
 #include <QPointer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -108,20 +106,6 @@ protected:
 private:
     const QUrl origin;
 };
-
-namespace {
-
-// The text a JSON-returning browser control gives for a script's value.
-QString ScriptResultJson(const QVariant &value)
-{
-    // Written as the one element of an array, then the brackets are cut off:
-    // QJsonDocument writes no bare value, and this keeps its exact escaping.
-    const QByteArray array =
-        QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.sliced(1, array.size() - 2));
-}
-
-} // namespace
 
 WebEngineBrowser::WebEngineBrowser(QWebEngineProfile *profile, const QUrl &origin, RequestGate &gate, QWidget *host,
                                    QPoint position)
@@ -241,7 +225,7 @@ bool WebEngineBrowser::ownRequest()
 void WebEngineBrowser::runScript(const QString &script)
 {
     page->runJavaScript(script, [this, issued = generation](const QVariant &value) {
-        deliverLater(issued, [this, json = ScriptResultJson(value)] { emit scriptResult(json); });
+        deliverLater(issued, [this, json = JsonText(value)] { emit scriptResult(json); });
     });
 }
 

@@ -27,13 +27,7 @@ RunConditions Conditions()
 
 ProgressRecord RecordOf(const RunConditions &conditions, const QString &csvPath)
 {
-    ProgressRecord record;
-    record.csvPath = csvPath;
-    record.mode = conditions.mode;
-    record.ctgrList = conditions.ctgrList;
-    record.areaList = conditions.areaList;
-    record.sortIndex = conditions.sortIndex;
-    record.startEntry = conditions.startEntry;
+    ProgressRecord record = ProgressRecord::ofRun(csvPath, conditions);
     record.fileLength = 100;
     record.digest = QByteArray(32, 'x');
     return record;
