@@ -28,6 +28,11 @@ class QWebEngineProfile;
 //   iframe just inserted) can still open TURN over TCP.
 // - <link rel=preconnect> and dns-prefetch opened no connection (DNS prefetch
 //   is off by default).
+// - The engine sends a request again, unasked, only when a reused HTTP/1.1
+//   connection closes before any answer; every request asks for a connection
+//   of its own ("Connection: close"), so none is reused. HTTP/2 drops that
+//   header and repeats only a request the server says it left untouched
+//   (a refused stream, or one beyond its GOAWAY).
 // What reading the directory needs of a page's requests: its documents (the
 // page, its frames) and the scripts that work its forms, with their fetches.
 // Stylesheets, images, fonts, media, icons, prefetches, pings, plug-ins,

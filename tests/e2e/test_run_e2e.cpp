@@ -327,6 +327,9 @@ void TestRunEndToEnd::unreadableDetailPage_data()
     QTest::newRow("no detail table") << "maintenance";
     QTest::newRow("login asked for") << "login";
     QTest::newRow("never finishes") << "hang";
+    // The engine would send it again at once on a new connection, had the
+    // dropped one been reused.
+    QTest::newRow("connection closed unanswered") << "drop";
 }
 
 void TestRunEndToEnd::unreadableDetailPage()
@@ -341,6 +344,8 @@ void TestRunEndToEnd::unreadableDetailPage()
         options.notDetailPage = broken;
     else if (fault == "login")
         options.loginDetail = broken;
+    else if (fault == "drop")
+        options.droppedDetail = broken;
     else
         options.hangingDetail = broken;
     RunFixture run(options);

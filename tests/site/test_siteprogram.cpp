@@ -52,6 +52,7 @@ private slots:
         QTest::addColumn<QString>("marker"); // in the answer's header lines or its page; empty: no answer at all
         QTest::newRow("failing detail") << QStringList{"--failing-detail", "L00002"} << "/general_search/detail/L00002?kubun=0" << 500 << "エラー";
         QTest::newRow("hanging detail") << QStringList{"--hanging-detail", "L00002"} << "/general_search/detail/L00002?kubun=0" << 0 << "";
+        QTest::newRow("dropped detail") << QStringList{"--dropped-detail", "L00002"} << "/general_search/detail/L00002?kubun=0" << 0 << "";
         QTest::newRow("challenge first") << QStringList{"--challenge-first", "1"} << "/general_search" << 200 << "g-recaptcha";
         QTest::newRow("challenge until cookie") << QStringList{"--challenge-until-cookie"} << "/general_search" << 200 << "g-recaptcha";
         QTest::newRow("form without field") << QStringList{"--form-without-field"} << "/general_search" << 200 << "input inputWide";

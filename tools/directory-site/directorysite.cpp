@@ -113,6 +113,11 @@ void DirectorySite::handle(QTcpSocket *socket, const HttpRequest &request)
         connections[socket].waiting = true; // the socket stays open and silent
         return;
     }
+    if (response->unanswered) {
+        connections[socket].waiting = true; // what came after it goes unread too
+        socket->disconnectFromHost();
+        return;
+    }
     if (options.delayMs <= 0) {
         answer(socket, request, *response);
         return;

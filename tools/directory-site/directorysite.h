@@ -30,6 +30,7 @@ struct SiteOptions
     int challengeAfter = 0;         // > 0: so do all after the first N search forms
     QString failingDetail;          // id whose detail page answers HTTP 500
     QString hangingDetail;          // id whose detail page never answers
+    QString droppedDetail;          // id whose detail request gets its connection closed, unanswered
     int refuseDetailsFrom = 0;      // > 0: detail requests from the Nth on answer HTTP 503 ...
     int refusedDetails = 0;         // ... this many of them; then the pages come back
     int refuseAfter = -1;           // after N requests every connection is closed at once

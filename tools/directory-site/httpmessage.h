@@ -22,6 +22,7 @@ struct HttpResponse
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    bool unanswered = false; // the connection is closed instead, as by a server that gave up on the request
 };
 
 QByteArray formatResponse(const HttpResponse &response, bool keepAlive, bool withBody);

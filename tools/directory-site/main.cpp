@@ -52,6 +52,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
     const QCommandLineOption challengeAfter("challenge-after", QStringLiteral("N回目より後の検索画面を、確認を通過するまで確認画面にする"), "N", "0");
     const QCommandLineOption failing("failing-detail", QStringLiteral("HTTP 500 を返す詳細ページのID"), "ID");
     const QCommandLineOption hanging("hanging-detail", QStringLiteral("応答しない詳細ページのID"), "ID");
+    const QCommandLineOption dropped("dropped-detail", QStringLiteral("要求を受けたまま応答せずに接続を閉じる詳細ページのID"), "ID");
     const QCommandLineOption refuseDetailsFrom("refuse-details-from", QStringLiteral("N回目からの詳細ページの要求に HTTP 503 を返す"), "N", "0");
     const QCommandLineOption refusedDetails("refused-details", QStringLiteral("そのように断る詳細ページの要求の数（その後は元に戻る）"), "N", "0");
     const QCommandLineOption refuse("refuse-after", QStringLiteral("N件の要求の後は接続をすぐ閉じる"), "N", "-1");
@@ -118,7 +119,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
                                     QStringLiteral("読み込みの後、/assets/data.json を30回続けて fetch し、"
                                                    "フレームを20回読み直す詳細ページのID"),
                                     "ID");
-    parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging,
+    parser.addOptions({port, seed, lawyers, corporations, perPage, delay, challengeFirst, untilCookie, failing, hanging, dropped,
                        refuse, withoutField, filled, failingPage, pageFailures, challengeAfter, foreign, strayNext, nextBack, notDetail,
                        pageFault, nextRepeats, login, hostile, noise, removed, moved, refuseDetailsFrom, refusedDetails, variant,
                        redirect, scriptMove, repeatEntries, listMoves, arriving, leaving, assets, busyDetail, busyAll,
@@ -137,6 +138,7 @@ SiteOptions parseOptions(const QCoreApplication &app)
     options.challengeAfter = parser.value(challengeAfter).toInt();
     options.failingDetail = parser.value(failing);
     options.hangingDetail = parser.value(hanging);
+    options.droppedDetail = parser.value(dropped);
     options.refuseAfter = parser.value(refuse).toInt();
     options.refuseDetailsFrom = parser.value(refuseDetailsFrom).toInt();
     options.refusedDetails = parser.value(refusedDetails).toInt();

@@ -160,6 +160,11 @@ std::optional<HttpResponse> DirectorySite::detail(int mode, const QString &id)
     }
     if (!id.isEmpty() && id == options.hangingDetail)
         return std::nullopt;
+    if (!id.isEmpty() && id == options.droppedDetail) {
+        HttpResponse dropped;
+        dropped.unanswered = true;
+        return dropped;
+    }
     if (!id.isEmpty() && id == options.failingDetail)
         return htmlPage(SitePages::errorPage(500), 500);
     if (!id.isEmpty() && id == options.notDetailPage)
