@@ -94,15 +94,8 @@ void PageConfinement::confine(QWebEngineProfile *profile)
 
 void PageConfinement::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    if (!ReadingNeeds(info.resourceType()) || !SameOrigin(info.requestUrl(), origin)) {
+    if (!ReadingNeeds(info.resourceType()) || !SameOrigin(info.requestUrl(), origin))
         info.block(true);
-        return;
-    }
-    // A connection per request: the engine sends a request again by itself,
-    // at once, when the server closes a reused HTTP/1.1 connection without
-    // answering it. On a connection of its own the load just fails, and the
-    // run asks again at its pace.
-    info.setHttpHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
 }
 
 void AddEngineSwitches()

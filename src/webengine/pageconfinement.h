@@ -29,8 +29,9 @@ class QWebEngineProfile;
 // - <link rel=preconnect> and dns-prefetch opened no connection (DNS prefetch
 //   is off by default).
 // - The engine sends a request again, unasked, only when a reused HTTP/1.1
-//   connection closes before any answer; every request asks for a connection
-//   of its own ("Connection: close"), so none is reused. HTTP/2 drops that
+//   connection closes before any answer; every request of a run's page asks
+//   for a connection of its own ("Connection: close", set by the page's
+//   interceptor), so none is reused. HTTP/2 drops that
 //   header and repeats only a request the server says it left untouched
 //   (a refused stream, or one beyond its GOAWAY).
 // What reading the directory needs of a page's requests: its documents (the

@@ -38,13 +38,22 @@ public:
     {
         if (!SameOrigin(info.requestUrl(), origin) || !ReadingNeeds(info.resourceType())) {
             info.block(true);
-        } else if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+            return;
+        }
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
             if (gate)
                 gate->started();
             documentStarted();
         } else if (!ownRequest()) {
             info.block(true);
+            return;
         }
+        // A connection per request: the engine sends a request again by itself,
+        // at once, when the server closes a reused HTTP/1.1 connection without
+        // answering it. On a connection of its own the load just fails, and
+        // the run asks again at its pace. (Set here, not by the profile's
+        // interceptor: a request that one changes never comes here.)
+        info.setHttpHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
     }
 
 private:
