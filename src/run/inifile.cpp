@@ -1,6 +1,6 @@
 #include "inifile.h"
 
-#include "savewhole.h"
+#include "files/privatefile.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/savewhole.h"
+#include "files/privatefile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "progressrecord.h"
 
-#include "savewhole.h"
+#include "files/privatefile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "driving/runvocabulary.h"
 #include "extraction/csvoutput.h"
-#include "run/savewhole.h"
+#include "files/privatefile.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "progressrecords.h"
 
-#include "savewhole.h"
+#include "files/privatefile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
