@@ -42,9 +42,11 @@ struct Collection
 {
     QString path; // as given, for messages
     CsvMode mode = CsvMode::Lawyer;
-    // UTF-8 when the file begins with a byte-order mark, else code page 932;
-    // the change list is written the same way.
+    // UTF-8 when the file begins with a byte-order mark or its header is
+    // Lodorin's in UTF-8 (a spreadsheet may save it without the mark), else
+    // code page 932; the change list is written the same way.
     CsvEncoding encoding = CsvEncoding::CodePage932;
+    bool withoutMark = false; // UTF-8 without a byte-order mark, told to the user
     QByteArray lineEnd = "\r\n"; // the header's: CR LF as Lodorin writes, or LF
     // The file decoded. The entries' values point into it: copies of the
     // collection share it, and nothing may change it.
@@ -96,7 +98,8 @@ QString KeyText(CsvMode mode, const LineValues &values);
 // Reads a Lodorin CSV file; on failure, a Japanese message naming the file
 // and, where there is one, its line. Refused: a file missing, unreadable or
 // far larger than any collection, a first line that is neither Lodorin
-// header, bytes the encoding has no character for, a line without the
+// header in UTF-8 nor in code page 932, bytes the encoding has no character
+// for (UTF-8 once the header is in UTF-8), a line without the
 // header's number of values or without its key, and two lines of one key
 // whose values differ (there is no telling which one to compare).
 std::variant<Collection, QString> ReadCollection(const QString &path);

@@ -26,8 +26,11 @@ namespace {
 // Why the command does not start with these options and this record, and its
 // exit code; no value when it may. Nothing has been touched yet.
 std::optional<std::pair<QString, CollectExit>> Refusal(const CollectOptions &options,
-                                                       const std::optional<ProgressRecord> &record)
+                                                       const std::optional<ProgressRecord> &record,
+                                                       const std::optional<DamagedRecord> &damaged)
 {
+    if (damaged)
+        return {{CollectConversation::oneLine(RunTexts::recordDamaged(*damaged)), ExitRecordDamaged}};
     const OutputFile output = OutputFileOf(options.output);
     if (output.isFolder)
         return {{CollectConversation::oneLine(RunTexts::startProblem(StartProblem::FileIsFolder, output.path, {}))
@@ -96,8 +99,9 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
     }
     const QUrl origin = ReadDirectoryOrigin(files);
 
-    const std::optional<ProgressRecord> interrupted = records.find(ConditionsOf(options.request, origin));
-    if (const auto refusal = Refusal(options, interrupted)) {
+    const RunConditions conditions = ConditionsOf(options.request, origin);
+    const std::optional<ProgressRecord> interrupted = records.find(conditions);
+    if (const auto refusal = Refusal(options, interrupted, records.damaged(conditions))) {
         PrintLine(refusal->first);
         return refusal->second;
     }

@@ -23,6 +23,7 @@ enum CollectExit {
     ExitListChanged = 12,
     ExitAskedToWait = 13, // the directory asked for a longer rest than a run waits: --continue after it
     ExitUsage = 64,      // the command line cannot be followed
+    ExitRecordDamaged = 65, // what stands in the place of the record is none: left as it is
     ExitNothingToContinue = 66,
     ExitCannotContinue = 67, // the interrupted run's file is not as it was left: nothing was written
     ExitRecordOld = 68,      // the interrupted run's record is old: --continue-old continues it

@@ -188,6 +188,7 @@ QString CollectHelp()
         {ExitListChanged, "最後まで進んだが、一覧の件数と合わないか、中断の間に一覧が変わった（取得漏れのおそれ）"},
         {ExitAskedToWait, "サイトから長く待つよう求められた（その時刻の後に --continue で続ける）"},
         {ExitUsage, "コマンドラインに従えない（保存先がフォルダーの場合も）"},
+        {ExitRecordDamaged, "この条件の取得の記録が壊れているか、記録の場所にファイルでないものがある（そのままにする）"},
         {ExitNothingToContinue, "--continue だが、この条件で中断した取得の記録がない"},
         {ExitCannotContinue, "--continue だが、中断した取得のファイルが中断した時のままでない（何も書き込まない）"},
         {ExitRecordOld, QString("--continue だが、記録が%1日以上前のもの（--continue-old で続ける）").arg(ProgressRecords::OldAfterDays)},

@@ -115,6 +115,11 @@ std::optional<ProgressRecord> AcquisitionRun::interruptedRun(const RunRequest &r
     return records.find(ConditionsOf(request, origin));
 }
 
+std::optional<DamagedRecord> AcquisitionRun::damagedRecord(const RunRequest &request) const
+{
+    return records.damaged(ConditionsOf(request, origin));
+}
+
 StartProblem AcquisitionRun::startNew(const RunRequest &request, const QString &chosenPath)
 {
     if (isRunning())

@@ -98,6 +98,9 @@ public:
     static StartProblem check(const RunRequest &request);
     // The interrupted run these conditions would continue, if any.
     std::optional<ProgressRecord> interruptedRun(const RunRequest &request) const;
+    // What stands in the place of these conditions' record when it is none:
+    // no run of them starts, new or continued, until the user has seen to it.
+    std::optional<DamagedRecord> damagedRecord(const RunRequest &request) const;
 
     // A new run into path, which is replaced; its extension completed to .csv.
     StartProblem startNew(const RunRequest &request, const QString &path);

@@ -151,13 +151,11 @@ ProgressRecord ProgressRecord::ofRun(const QString &csvPath, const RunConditions
     return record;
 }
 
-std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
+namespace {
+
+std::optional<ProgressRecord> RecordOf(const QByteArray &bytes)
 {
-    QFile file(path);
-    // A record is small; anything much larger is not one.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
-        return std::nullopt;
-    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject json = QJsonDocument::fromJson(bytes).object();
     if (json.value(QStringLiteral("format")).toString() != formatName)
         return std::nullopt;
 
@@ -208,8 +206,29 @@ std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
         record.unreadFrom = from;
     }
     record.listChanged = json.value(QStringLiteral("listChanged")).toBool();
-    record.savedAt = QFileInfo(file).lastModified();
     return record;
+}
+
+} // namespace
+
+RecordRead ReadRecordFile(const QString &path)
+{
+    // A record is small; anything much larger is not one.
+    const PrivateRead read = ReadPrivateFile(path, 1024 * 1024);
+    if (read.fault == FileFault::Missing)
+        return {};
+    if (read.fault != FileFault::None)
+        return {std::nullopt, FileFaultText(read)};
+    std::optional<ProgressRecord> record = RecordOf(read.bytes);
+    if (!record)
+        return {std::nullopt, QStringLiteral("壊れています（途中で切れているか、空か、Lodorin の記録ではない内容です）")};
+    record->savedAt = read.modified;
+    return {record, {}};
+}
+
+std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
+{
+    return ReadRecordFile(path).record;
 }
 
 Saved WriteProgressRecord(const QString &path, const ProgressRecord &record)
@@ -238,5 +257,5 @@ Saved WriteProgressRecord(const QString &path, const ProgressRecord &record)
         json.insert(QStringLiteral("listChanged"), true);
     if (record.unreadFrom)
         json.insert(QStringLiteral("unreadFrom"), PointJson(*record.unreadFrom));
-    return SaveWhole(path, QJsonDocument(json).toJson());
+    return ReplacePrivateFile(path, QJsonDocument(json).toJson());
 }

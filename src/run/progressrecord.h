@@ -62,7 +62,16 @@ struct ProgressRecord
     static ProgressRecord ofRun(const QString &csvPath, const RunConditions &conditions);
 };
 
+// What is in a record's place: a record, nothing, or what stands there instead.
+struct RecordRead
+{
+    std::optional<ProgressRecord> record;
+    QString damage; // when not empty: what is there instead, in the user's words
+};
+// Never through a link, never waiting on a FIFO.
+RecordRead ReadRecordFile(const QString &path);
 // No value when there is none, or it is damaged or not a record of this program.
 std::optional<ProgressRecord> ReadProgressRecord(const QString &path);
-// Replaces the record whole or not at all; its folder is made when needed.
+// Replaces the record whole or not at all, a link in its place included; its
+// folder is made when needed.
 Saved WriteProgressRecord(const QString &path, const ProgressRecord &record);

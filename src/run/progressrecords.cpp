@@ -72,6 +72,17 @@ std::optional<ProgressRecord> ProgressRecords::find(const RunConditions &conditi
     return std::nullopt;
 }
 
+std::optional<DamagedRecord> ProgressRecords::damaged(const RunConditions &conditions) const
+{
+    if (isNowhere())
+        return std::nullopt;
+    const QString path = pathFor(conditions);
+    const RecordRead read = ReadRecordFile(path);
+    if (read.damage.isEmpty())
+        return std::nullopt;
+    return DamagedRecord{path, read.damage};
+}
+
 QList<ProgressRecord> ProgressRecords::all() const
 {
     if (isNowhere())

@@ -8,6 +8,14 @@
 
 #include <optional>
 
+// What stands in the place of a record and is none: a record cut short, a
+// link, a folder, a FIFO. Left as it is: neither continued nor replaced.
+struct DamagedRecord
+{
+    QString path;
+    QString damage; // what is there, in the user's words
+};
+
 // The records of interrupted runs, one for each set of conditions, in a folder
 // of their own: starting other work forgets none of them. The window, the
 // command line and the comparison all find records here.
@@ -29,6 +37,8 @@ public:
     QString pathFor(const RunConditions &conditions) const;
     // The record of a run of these conditions, if there is one.
     std::optional<ProgressRecord> find(const RunConditions &conditions) const;
+    // What stands in the place of the record of these conditions, when that is no record.
+    std::optional<DamagedRecord> damaged(const RunConditions &conditions) const;
     // Every record there is, in no particular order.
     QList<ProgressRecord> all() const;
 

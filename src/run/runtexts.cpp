@@ -126,6 +126,14 @@ QString recordNotWritten(const QString &path, const QString &reason)
            + QStringLiteral(": ") + reason;
 }
 
+QString recordDamaged(const DamagedRecord &damaged)
+{
+    return QStringLiteral("この条件で中断した取得の記録 %1 は%2。\n"
+                          "記録として読めないため、続きからの取得も新しい取得も始めません。記録はそのままにしてあります。\n"
+                          "中身を確かめ、要らなければ削除してから、もう一度実行してください。")
+        .arg(damaged.path, damaged.damage);
+}
+
 QString endNotes(const RunReport &report)
 {
     QString notes;

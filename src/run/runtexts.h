@@ -29,6 +29,8 @@ QString whereLeft(const ProgressRecord &record, const QString &fileName, bool wi
 QString continueQuestion(const ProgressRecord &record, bool old);
 // The progress record could not be written.
 QString recordNotWritten(const QString &path, const QString &reason);
+// The record of these conditions is damaged: no run starts until the user has looked.
+QString recordDamaged(const DamagedRecord &damaged);
 // The notes of an end message on pages not read, on searches whose counts do
 // not agree and on a list that changed while the run was away, each on a line
 // of its own after a line break.

@@ -55,6 +55,10 @@ void WindowConversation::start(const RunRequest &request)
         dialogs.tell(RunTexts::startProblem(problem, QString(), QString()), "Error");
         return;
     }
+    if (const std::optional<DamagedRecord> damaged = run.damagedRecord(request)) {
+        dialogs.tell(RunTexts::recordDamaged(*damaged), "Error");
+        return;
+    }
     mode = request.mode;
     if (continueInterrupted(request))
         return;

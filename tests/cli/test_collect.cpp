@@ -12,6 +12,7 @@
 #include <csignal>
 #include <clocale>
 #include <cwchar>
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,6 +53,8 @@ private slots:
     void accessCheckEndsWithNine();
     void continuesOnlyTheFileItLeft_data();
     void continuesOnlyTheFileItLeft();
+    void damagedRecordStartsNothing_data();
+    void damagedRecordStartsNothing();
     void oneProgramAtATime();
     void hostilePagesReachNothingElse();
     void pageConsoleStaysOffTheTerminal_data();
@@ -375,6 +378,75 @@ void TestCollect::continuesOnlyTheFileItLeft()
     QCOMPARE(FileBytes(out), before);
     if (fault == "link")
         QCOMPARE(FileBytes(mine), minesBytes);
+}
+
+void TestCollect::damagedRecordStartsNothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("how"); // what the command line adds
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("a FIFO, continued") << "fifo" << QStringList{"--continue"} << "ファイルではなく、名前付きパイプやデバイスなどです";
+    QTest::newRow("a link, continued") << "link" << QStringList{"--continue"} << "ファイルではなくシンボリックリンクです";
+    QTest::newRow("cut short, started anew")
+        << "cut" << QStringList{"--force"} << "壊れています（途中で切れているか、空か、Lodorin の記録ではない内容です）";
+}
+
+// What stands in the place of an interrupted run's record and is none stops
+// the command at once with 65, a continuation or a new run alike; it says what
+// is there and where, and no file changes: neither the run's file, nor the
+// thing in the record's place, nor a file a link there names.
+void TestCollect::damagedRecordStartsNothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, how);
+    QFETCH(QString, damage);
+    SiteOptions options = SmallSite(7);
+    options.challengeAfter = 1;
+    DirectorySite site(options);
+    QVERIFY(site.listen());
+    CollectProgram program(site.origin());
+    const QString out = program.path("out.csv");
+    const QStringList arguments{"--class", "弁護士", "--area", "宮城県", "--area", "沖縄県", "--output", out};
+    QCOMPARE(program.collect(arguments).exitCode, 9);
+    const QDir progress(program.path("config/lodorin/progress"));
+    const QStringList records = progress.entryList(QDir::Files);
+    QCOMPARE(records.size(), 1);
+    const QString record = progress.filePath(records.first());
+    const QByteArray recordBytes = FileBytes(record);
+    QVERIFY(QFile::remove(record));
+    const QString mine = program.path("mine.json");
+    QFile other(mine);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write(recordBytes);
+    other.close();
+    if (fault == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+    } else if (fault == "link") {
+        QVERIFY(QFile::link(mine, record));
+    } else {
+        QFile cut(record);
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(recordBytes.left(recordBytes.size() / 2));
+    }
+    struct stat before;
+    QCOMPARE(::lstat(QFile::encodeName(record).constData(), &before), 0);
+    const QByteArray outBytes = FileBytes(out);
+    const int requests = int(site.requests().size());
+
+    const CollectProgram::Result result = program.collect(arguments + how);
+    QCOMPARE(result.exitCode, 65);
+    QCOMPARE(result.lines, QStringList{QString("この条件で中断した取得の記録 %1 は%2。 記録として読めないため、"
+                                               "続きからの取得も新しい取得も始めません。記録はそのままにしてあります。 "
+                                               "中身を確かめ、要らなければ削除してから、もう一度実行してください。")
+                                           .arg(record, damage)});
+    struct stat after;
+    QCOMPARE(::lstat(QFile::encodeName(record).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(FileBytes(mine), recordBytes);
+    QCOMPARE(FileBytes(out), outBytes);
+    QCOMPARE(site.requests().size(), requests);
 }
 
 // While the window runs, the command says so and ends with 1.

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 RunConditions Conditions()
@@ -209,7 +212,8 @@ private slots:
         QCOMPARE(ProgressRecords::isOld(*folder.find(Conditions())), old);
     }
 
-    // The folders made for the records, and the records, are the user's alone.
+    // The folders made for the records, and the records, are the user's alone;
+    // a records folder opened to others becomes the user's again when written.
     void recordsArePrivate()
     {
         const ProgressRecords folder = records();
@@ -220,6 +224,9 @@ private slots:
         QCOMPARE(QFile::permissions(pathOf("lodorin")) & all, owner);
         QCOMPARE(QFile::permissions(pathOf("lodorin/progress")) & all, owner);
         QCOMPARE(QFile::permissions(folder.pathFor(Conditions())) & all, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(QFile::setPermissions(pathOf("lodorin/progress"), all));
+        QVERIFY(WriteProgressRecord(folder.pathFor(Conditions()), RecordOf(Conditions(), pathOf("out.csv"))));
+        QCOMPARE(QFile::permissions(pathOf("lodorin/progress")) & all, owner);
     }
 
     // What a continuation needs of each point it may go on from reads back as written.
@@ -276,6 +283,98 @@ private slots:
         damaged.insert("searchFileLength", 101); // beyond the file recorded
         QVERIFY(rewrite(damaged));
         QVERIFY(!ReadProgressRecord(pathOf("record.json")));
+    }
+
+    void whatStandsInARecordsPlace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("damage");
+        const QString broken = QStringLiteral("壊れています（途中で切れているか、空か、Lodorin の記録ではない内容です）");
+        QTest::newRow("cut short") << "cut" << broken;
+        QTest::newRow("empty") << "empty" << broken;
+        QTest::newRow("not JSON") << "text" << broken;
+        QTest::newRow("a link to a file of the user's") << "link" << "ファイルではなくシンボリックリンクです";
+        QTest::newRow("a link to nowhere") << "dangling" << "ファイルではなくシンボリックリンクです";
+        QTest::newRow("a FIFO") << "fifo" << "ファイルではなく、名前付きパイプやデバイスなどです";
+        QTest::newRow("a folder") << "folder" << "ファイルではなくフォルダーです";
+        QTest::newRow("another user's file") << "others" << "ほかの利用者のファイルです";
+    }
+
+    // Whatever stands in a record's place and is none is named as damaged, at
+    // once (a FIFO is not waited on), and left exactly as it is; no record is
+    // found there.
+    void whatStandsInARecordsPlace()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, damage);
+        const ProgressRecords folder = records();
+        const QString path = folder.pathFor(Conditions());
+        QVERIFY(WriteProgressRecord(path, RecordOf(Conditions(), pathOf("out.csv"))));
+        const QByteArray whole = FileBytes(path);
+        QVERIFY(QFile::remove(path));
+        const QString mine = pathOf("mine.txt");
+        const QByteArray minesBytes = "私のファイル\n";
+        QFile other(mine);
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write(minesBytes) == minesBytes.size());
+        other.close();
+        const QByteArray name = QFile::encodeName(path);
+        const auto write = [&path](const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        if (kind == "cut")
+            QVERIFY(write(whole.left(whole.size() / 2)));
+        else if (kind == "empty")
+            QVERIFY(write({}));
+        else if (kind == "text")
+            QVERIFY(write("notes of mine\n"));
+        else if (kind == "link")
+            QVERIFY(QFile::link(mine, path));
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(pathOf("nowhere.json"), path));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+        else if (::geteuid() != 0)
+            QSKIP("Only root can give a file to another user.");
+        else
+            QVERIFY(write(whole) && ::chown(name.constData(), 4321, 4321) == 0);
+        struct stat before;
+        QCOMPARE(::lstat(name.constData(), &before), 0);
+
+        const std::optional<DamagedRecord> damaged = folder.damaged(Conditions());
+        QVERIFY(damaged);
+        QCOMPARE(damaged->path, path);
+        QCOMPARE(damaged->damage, damage);
+        QVERIFY(!folder.find(Conditions()));
+        QVERIFY(folder.all().isEmpty());
+        struct stat after;
+        QCOMPARE(::lstat(name.constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(FileBytes(mine), minesBytes);
+    }
+
+    // A record is replaced by a new file under its name: a link in its place
+    // is replaced, never written through to the file it names.
+    void writtenNeverThroughALink()
+    {
+        const QString path = records().pathFor(Conditions());
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        const QString mine = pathOf("mine.txt");
+        QFile other(mine);
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("mine") == 4);
+        other.close();
+        QVERIFY(QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QVERIFY(QFile::link(mine, path));
+        QVERIFY(WriteProgressRecord(path, RecordOf(Conditions(), pathOf("out.csv"))));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(records().find(Conditions()));
+        QCOMPARE(FileBytes(mine), "mine");
+        QCOMPARE(QFile::permissions(mine) & QFile::ReadOther, QFile::ReadOther);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no file left beside it
     }
 
     // Nowhere: nothing is found and no path is given.

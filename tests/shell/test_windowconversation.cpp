@@ -14,6 +14,7 @@
 #include "scripteddialogs.h"
 
 #include "filebytes.h"
+#include "run/runtexts.h"
 
 #include <QDir>
 #include <QMap>
@@ -469,43 +470,19 @@ private slots:
     // Only a record of the same mode, classes, areas and order is offered; a damaged or foreign one is ignored.
     void otherRecordsAreNotOffered_data()
     {
-        QTest::addColumn<QByteArray>("record");
         QTest::addColumn<RunRequest>("request");
         const RunRequest tokyo = OneCombination();
         RunRequest osaka = tokyo;
         osaka.checkedAreas = {QStringLiteral("大阪府")};
         RunRequest sorted = tokyo;
         sorted.sortIndex = 2;
-        QTest::newRow("other area") << QByteArray() << osaka;
-        QTest::newRow("other order") << QByteArray() << sorted;
-        QTest::newRow("not JSON") << QByteArray("{\"format\": \"lodorin-progress-1\", ") << tokyo;
-        QTest::newRow("another format") << QByteArray(R"({"format":"other","csvPath":"/tmp/x.csv"})") << tokyo;
-        QTest::newRow("position beyond the lists")
-            << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
-                          R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":3,"entriesDone":1,"fileLength":10})")
-            << tokyo;
-        QTest::newRow("unknown encoding")
-            << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
-                          R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":0,"entriesDone":1,"fileLength":10,)"
-                          R"("encoding":"latin1"})")
-            << tokyo;
-        QTest::newRow("negative length")
-            << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
-                          R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":0,"entriesDone":1,"fileLength":-4})")
-            << tokyo;
+        QTest::newRow("other area") << osaka;
+        QTest::newRow("other order") << sorted;
     }
     void otherRecordsAreNotOffered()
     {
-        QFETCH(QByteArray, record);
         QFETCH(RunRequest, request);
-        if (record.isNull()) {
-            interruptAfterFirstEntry();
-        } else {
-            QVERIFY(QDir().mkpath(pathOf(QStringLiteral("progress"))));
-            QFile file(recordPath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(record);
-        }
+        interruptAfterFirstEntry();
         rig = std::make_unique<Rig>();
         rig->run.setProgressRecords(records());
         start(request, QStringLiteral("new.csv"));
@@ -513,6 +490,45 @@ private slots:
         QCOMPARE(rig->run.csvPath(), pathOf("new.csv"));
         QVERIFY(rig->run.isRunning());
     }
+
+    void damagedRecordStartsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::newRow("not JSON") << QByteArray("{\"format\": \"lodorin-progress-1\", ");
+        QTest::newRow("another format") << QByteArray(R"({"format":"other","csvPath":"/tmp/x.csv"})");
+        QTest::newRow("position beyond the lists")
+            << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
+                          R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":3,"entriesDone":1,"fileLength":10})");
+        QTest::newRow("unknown encoding")
+            << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
+                          R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":0,"entriesDone":1,"fileLength":10,)"
+                          R"("encoding":"latin1"})");
+        QTest::newRow("negative length")
+            << QByteArray(R"({"format":"lodorin-progress-1","csvPath":"/tmp/x.csv","mode":0,"ctgrList":[0],)"
+                          R"("areaList":["東京都"],"sort":0,"ctgrPos":0,"areaPos":0,"entriesDone":1,"fileLength":-4})");
+    }
+
+    // A record that is damaged is named, with its path, before anything else
+    // happens: no question, no save dialog, no run; it stays as it is.
+    void damagedRecordStartsNothing()
+    {
+        QFETCH(QByteArray, record);
+        QVERIFY(QDir().mkpath(pathOf(QStringLiteral("progress"))));
+        QFile file(recordPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(record);
+        file.close();
+        rig->run.setProgressRecords(records());
+        start(OneCombination(), QStringLiteral("new.csv"));
+        QCOMPARE(rig->dialogs.shown.size(), 1);
+        const QString damage = QStringLiteral("壊れています（途中で切れているか、空か、Lodorin の記録ではない内容です）");
+        QCOMPARE(rig->dialogs.lastText(), RunTexts::recordDamaged({recordPath(), damage}));
+        QCOMPARE(rig->dialogs.fileNames.size(), 1); // never asked for
+        verifyNothingStarted();
+        QCOMPARE(FileBytes(recordPath()), record);
+        QVERIFY(!QFile::exists(pathOf("new.csv")));
+    }
+
     void cleanup()
     {
         rig.reset();
