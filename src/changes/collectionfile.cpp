@@ -2,11 +2,13 @@
 
 #include "messagetext.h"
 #include "extraction/textdecoding.h"
+#include "files/systemerror.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -155,6 +157,29 @@ QString HeaderProblem(const QString &path, const QStringList &header)
         QStringLiteral("%1 は Lodorin の CSV ファイルではありません（1行目が Lodorin の見出し行ではありません）。"
                        "Lodorin で保存した弁護士または法人の CSV ファイルを指定してください。"),
         path);
+}
+
+struct HeaderRead
+{
+    QStringList values;
+    bool whole = false; // every byte a character of the encoding
+};
+
+HeaderRead ReadHeader(QByteArrayView bytes, CsvEncoding encoding)
+{
+    DecodedText decoded = DecodeText(bytes, encoding);
+    LineValues values;
+    LineReader(decoded.text).read(values);
+    return {values.toList(), !decoded.badByte};
+}
+
+std::optional<CsvMode> ModeOf(const QStringList &header)
+{
+    for (const CsvMode mode : {CsvMode::Lawyer, CsvMode::Corporation}) {
+        if (header == CsvHeader(mode))
+            return mode;
+    }
+    return std::nullopt;
 }
 
 quint64 KeyHash(QStringView key)
@@ -331,35 +356,46 @@ std::variant<Collection, QString> ReadCollection(const QString &path)
         return Say(QStringLiteral("%1 はフォルダーです。CSV ファイルを指定してください。"), path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Say(QStringLiteral("%1 を読み込めません（%2）。"), path, file.errorString());
+        return Say(QStringLiteral("%1 を読み込めません（%2）。"), path, FileErrorText(file));
     if (file.size() > sizeLimit)
         return Say(QStringLiteral("%1 は Lodorin の CSV ファイルにしては大きすぎます（%2 MB）。"), path,
                    file.size() >> 20);
     FileBytes bytes;
     if (!bytes.open(file))
-        return Say(QStringLiteral("%1 を読み込めません（%2）。"), path, file.errorString());
+        return Say(QStringLiteral("%1 を読み込めません（%2）。"), path, FileErrorText(file));
 
     Collection collection;
     collection.path = path;
     QByteArrayView body = bytes.view();
-    if (body.startsWith(utf8Mark)) {
-        collection.encoding = CsvEncoding::Utf8;
+    const bool marked = body.startsWith(utf8Mark);
+    if (marked)
         body = body.sliced(utf8Mark.size());
-    }
-    const CsvEncoding encoding = collection.encoding;
 
     // The header first: a large file of another kind is refused undecoded.
     const qsizetype headerEnd = body.first(std::min(body.size(), headerLimit)).indexOf('\n');
     if (headerEnd < 0 && body.size() > headerLimit)
         return HeaderProblem(path, {});
-    QString headerText = DecodeText(body.first(headerEnd < 0 ? body.size() : headerEnd), encoding).text;
-    LineValues headerValues;
-    LineReader(headerText).read(headerValues);
-    const QStringList header = headerValues.toList();
-    if (header == CsvHeader(CsvMode::Lawyer))
-        collection.mode = CsvMode::Lawyer;
-    else if (header == CsvHeader(CsvMode::Corporation))
-        collection.mode = CsvMode::Corporation;
+    QByteArrayView headerBytes = body.first(headerEnd < 0 ? body.size() : headerEnd);
+    // A spreadsheet quotes no header value: the CR of CR LF would end the last one.
+    if (headerBytes.endsWith('\r'))
+        headerBytes.chop(1);
+    // Without the mark the header tells the encoding. Lodorin's header is
+    // Japanese, and its code page 932 bytes are never valid UTF-8, so a header
+    // that reads as Lodorin's in UTF-8 is a file saved again without the mark.
+    const HeaderRead utf8 = ReadHeader(headerBytes, CsvEncoding::Utf8);
+    QStringList header;
+    if (marked || (utf8.whole && ModeOf(utf8.values))) {
+        collection.encoding = CsvEncoding::Utf8;
+        collection.withoutMark = !marked;
+        header = utf8.values;
+    } else {
+        const HeaderRead cp932 = ReadHeader(headerBytes, CsvEncoding::CodePage932);
+        // Of another kind: shown as it reads, in UTF-8 when it is UTF-8.
+        header = ModeOf(cp932.values) || !utf8.whole ? cp932.values : utf8.values;
+    }
+    const CsvEncoding encoding = collection.encoding;
+    if (const std::optional<CsvMode> mode = ModeOf(header))
+        collection.mode = *mode;
     else
         return HeaderProblem(path, header);
 

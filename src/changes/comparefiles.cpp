@@ -4,10 +4,12 @@
 #include "collectionfile.h"
 #include "messagetext.h"
 #include "extraction/csvoutput.h"
+#include "files/systemerror.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <optional>
 
 namespace {
 
@@ -27,6 +29,65 @@ QString RepeatNote(const Collection &collection)
                collection.path, collection.repeatedLines, collection.firstRepeat);
 }
 
+// A link to nowhere takes the name as much as a file does.
+bool Taken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Why the change list may not go to request.output whatever the user says;
+// none when it may.
+std::optional<CompareFailure> OutputRefusal(const CompareRequest &request)
+{
+    for (const QString &input : {request.earlier, request.later}) {
+        if (SameFile(request.output, input))
+            return CompareFailure{
+                CompareFailure::Kind::OutputIsInput,
+                Say(QStringLiteral("保存先の %1 は比較するファイル %2 と同じです。別の保存先を指定してください。"),
+                    request.output, input)};
+    }
+    if (request.output.endsWith(u'/') || QFileInfo(request.output).isDir())
+        return CompareFailure{
+            CompareFailure::Kind::OutputIsFolder,
+            Say(QStringLiteral("保存先の %1 はフォルダーです。変更一覧を保存する CSV ファイルの名前を指定してください。"),
+                request.output)};
+    // Whether or not the file is still there: a list in its place would keep the run from being continued.
+    for (const ProgressRecord &record : request.interruptedRuns.all()) {
+        if (SameFile(record.csvPath, request.output))
+            return CompareFailure{CompareFailure::Kind::OutputOfInterruptedRun,
+                                  Say(QStringLiteral("保存先の %1 は中断した取得のファイルのため、置き換えられません"
+                                                     "（変更一覧で置き換えると、続きから取得できなくなります）。"
+                                                     "別の保存先を指定してください。"),
+                                      request.output)};
+    }
+    return std::nullopt;
+}
+
+// The whole list or nothing: written beside path and renamed over it, so a
+// full disk or a kill leaves an earlier file as it was. Empty when written,
+// else why not in the user's words.
+QString WriteWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    // Never written in place, where a failure would leave half a list.
+    file.setDirectWriteFallback(false);
+    // Unbuffered: each write reaches the system, and a refusal comes with its reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return FileErrorText(file);
+    // Qt counts a write the system cut short as done; the rest, written
+    // again, meets the refusal itself.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return FileErrorText(file);
+        done += written;
+    }
+    if (!file.commit())
+        return FileErrorText(file);
+    return {};
+}
+
 } // namespace
 
 CompareResult CompareFiles(const CompareRequest &request)
@@ -39,13 +100,8 @@ CompareResult CompareFiles(const CompareRequest &request)
                                            "別の時に取得した2つのファイルを指定してください。"),
                             names));
     }
-    for (const QString &input : {request.earlier, request.later}) {
-        if (SameFile(request.output, input))
-            return CompareFailure{
-                CompareFailure::Kind::OutputIsInput,
-                Say(QStringLiteral("保存先の %1 は比較するファイル %2 と同じです。別の保存先を指定してください。"),
-                    request.output, input)};
-    }
+    if (std::optional<CompareFailure> refusal = OutputRefusal(request))
+        return *refusal;
     for (const ProgressRecord &record : request.interruptedRuns.all()) {
         for (const QString &input : {request.earlier, request.later}) {
             if (QFileInfo::exists(input) && SameFile(record.csvPath, input))
@@ -55,6 +111,13 @@ CompareResult CompareFiles(const CompareRequest &request)
                                     input, input == request.later ? QStringLiteral("抹消") : QStringLiteral("新規")));
         }
     }
+    // Last of the checks, before anything is read: a window asks the user and
+    // calls again, and every other refusal has been said by then. The words
+    // are the command line's; a window asks instead of showing them.
+    if (!request.replace && Taken(request.output))
+        return CompareFailure{CompareFailure::Kind::OutputExists,
+                              Say(QStringLiteral("%1 は既にあります。置き換えるには --force を付けて実行してください。"),
+                                  request.output)};
 
     std::variant<Collection, QString> earlier = ReadCollection(request.earlier);
     if (const QString *problem = std::get_if<QString>(&earlier))
@@ -70,13 +133,13 @@ CompareResult CompareFiles(const CompareRequest &request)
                 before.path, CategoryName(before.mode), after.path, CategoryName(after.mode)));
 
     const ChangeList list = CompareCollections(before, after);
-    QSaveFile file(request.output);
-    file.setDirectWriteFallback(false);
+    // A later file read without its mark gets a list with it, as every UTF-8
+    // file Lodorin writes: a spreadsheet takes a CSV file without the mark
+    // for code page 932 and would show the list garbled.
     const QByteArray bytes = ChangeListBytes(list, after.encoding, after.lineEnd);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return CompareFailure{
-            CompareFailure::Kind::WriteFailed,
-            Say(QStringLiteral("変更一覧を %1 に保存できませんでした（%2）。"), request.output, file.errorString())};
+    if (const QString problem = WriteWhole(request.output, bytes); !problem.isEmpty())
+        return CompareFailure{CompareFailure::Kind::WriteFailed,
+                              Say(QStringLiteral("変更一覧を %1 に保存できませんでした（%2）。"), request.output, problem)};
 
     CompareSuccess success;
     success.mode = after.mode;
@@ -85,6 +148,8 @@ CompareResult CompareFiles(const CompareRequest &request)
     success.changed = list.count(ChangeKind::Changed);
     success.output = QFileInfo(request.output).absoluteFilePath();
     for (const Collection *collection : {&before, &after}) {
+        if (collection->withoutMark)
+            success.notes.append(Say(QStringLiteral("%1 は BOM のない UTF-8 として読みました。"), collection->path));
         if (collection->repeatedLines > 0)
             success.notes.append(RepeatNote(*collection));
     }

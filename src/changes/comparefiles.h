@@ -18,6 +18,8 @@ struct CompareRequest
     // The records of interrupted runs (ConditionsFiles::progressRecords());
     // nowhere to heed none.
     ProgressRecords interruptedRuns;
+    // An existing file at output is replaced only when asked: --force, or the user's Yes.
+    bool replace = false;
 };
 
 struct CompareSuccess
@@ -27,7 +29,7 @@ struct CompareSuccess
     int removed = 0;
     int changed = 0; // entries, not lines: one entry may change several columns
     QString output; // absolute path of the change list written
-    QStringList notes; // warnings for the user, e.g. repeated lines left out
+    QStringList notes; // for the user: repeated lines left out, a file read as UTF-8 without its mark
 };
 
 struct CompareFailure
@@ -36,6 +38,9 @@ struct CompareFailure
         BadInput, // an input file cannot be compared: missing, unreadable, not Lodorin's,
                   // damaged, of an interrupted run, the other category, the same file twice
         OutputIsInput, // the change list would replace a file to compare
+        OutputIsFolder, // output names a folder, not a file
+        OutputExists, // output is there and replacing it was not asked for
+        OutputOfInterruptedRun, // output is the file of an interrupted run: never replaced
         WriteFailed, // the change list cannot be written
     };
     Kind kind = Kind::BadInput;
@@ -46,7 +51,10 @@ using CompareResult = std::variant<CompareSuccess, CompareFailure>;
 
 // Reads both files, compares them and writes the change list whole, in the
 // later file's encoding and line ends. On any failure nothing is written and
-// an existing file at output stays as it was.
-// A file that a progress record names is refused: its run has not read
-// every entry yet, so whatever it lacks would show as 新規 or 抹消.
+// an existing file at output stays as it was; the output is checked before
+// either file is read.
+// A file that a progress record names is refused as an input: its run has not
+// read every entry yet, so whatever it lacks would show as 新規 or 抹消. As
+// the output it is refused even when replacing is asked for: the run could
+// not be continued.
 CompareResult CompareFiles(const CompareRequest &request);

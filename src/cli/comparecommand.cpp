@@ -3,9 +3,11 @@
 
 #include "changes/comparefiles.h"
 #include "changes/messagetext.h"
+#include "extraction/csvoutput.h"
 #include "run/conditionsfile.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -14,7 +16,10 @@ namespace {
 struct Parser
 {
     QCommandLineParser parser;
-    const QCommandLineOption output{"output", "変更一覧を保存する CSV ファイル（必須）。", "FILE"};
+    const QCommandLineOption output{"output", "変更一覧を保存する CSV ファイル（必須）。拡張子がなければ .csv を付ける。",
+                                    "FILE"};
+    const QCommandLineOption force{"force", "保存先のファイルが既にあれば置き換える"
+                                            "（中断した取得のファイルは置き換えない）。"};
     const QCommandLineOption help{"help", "この説明を表示する。"};
 
     Parser()
@@ -23,11 +28,12 @@ struct Parser
             "Lodorin で取得した2つの CSV ファイル（弁護士どうし、または法人どうし）を比べ、"
             "新規・抹消・変更の一覧を CSV ファイルに保存する。\n"
             "弁護士は登録番号で、法人の事務所は届出番号・事務所区分・事務所名で突き合わせる。\n"
-            "ファイルは CP932 でも UTF-8（BOM 付き）でもよい。"
-            "変更一覧は後のファイルと同じ文字コードと改行で書き、1行目は見出し行。\n"
-            "終了コード: 0 保存した、8 保存できない、64 コマンドラインの誤り、65 比較できないファイル。");
+            "ファイルは CP932 でも UTF-8（BOM 付き、または表計算ソフトで保存し直した BOM なし）でもよい。"
+            "変更一覧は後のファイルと同じ文字コード（UTF-8 なら BOM 付き）と改行で書き、1行目は見出し行。\n"
+            "終了コード: 0 保存した、8 保存できない、64 コマンドラインの誤り、65 比較できないファイル、"
+            "73 保存先が既にある（--force で置き換える）か、保存先が中断した取得のファイル（置き換えない）。");
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({output, help});
+        parser.addOptions({output, force, help});
         parser.addPositionalArgument("EARLIER", "前に取得した CSV ファイル。");
         parser.addPositionalArgument("LATER", "後で取得した CSV ファイル。");
     }
@@ -39,12 +45,17 @@ int Usage(const QString &message)
     return CompareUsage;
 }
 
-// An output among the inputs is a command line that cannot be followed.
+// An output among the inputs or a folder is a command line that cannot be
+// followed; an output taken is refused as collect refuses it.
 CompareExit ExitOf(CompareFailure::Kind kind)
 {
     switch (kind) {
     case CompareFailure::Kind::OutputIsInput:
+    case CompareFailure::Kind::OutputIsFolder:
         return CompareUsage;
+    case CompareFailure::Kind::OutputExists:
+    case CompareFailure::Kind::OutputOfInterruptedRun:
+        return CompareOutputExists;
     case CompareFailure::Kind::WriteFailed:
         return CompareWriteFailed;
     case CompareFailure::Kind::BadInput:
@@ -72,12 +83,16 @@ int RunCompareCommand(const QStringList &arguments, const QString &programFolder
         return Usage("比較する2つの CSV ファイル（前に取得したもの、後で取得したもの）を指定してください。");
     if (files.size() > 2)
         return Usage("余分な引数があります: " + files.mid(2).join(" "));
-    const QString output = p.parser.value(p.output).trimmed();
+    QString output = p.parser.value(p.output).trimmed();
     if (output.isEmpty())
         return Usage("--output で変更一覧の保存先の CSV ファイルを指定してください。");
+    // As collect completes its file's name; a folder stays one, for the comparison to refuse by name.
+    if (!output.endsWith(u'/') && !QFileInfo(output).isDir())
+        output = CompleteCsvExtension(output);
 
-    const CompareResult result
-        = CompareFiles({files[0], files[1], output, ConditionsFiles::of(programFolder).progressRecords()});
+    const CompareResult result = CompareFiles({files[0], files[1], output,
+                                               ConditionsFiles::of(programFolder).progressRecords(),
+                                               p.parser.isSet(p.force)});
     if (const auto *failure = std::get_if<CompareFailure>(&result)) {
         PrintLine(failure->message);
         return ExitOf(failure->kind);

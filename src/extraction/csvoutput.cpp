@@ -2,6 +2,7 @@
 
 #include "extraction/textdecoding.h"
 #include "extraction/texthelpers.h"
+#include "files/systemerror.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,7 +159,7 @@ CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode, CsvEncoding
     if (existing.exists() || existing.isSymLink()) {
         QFile old(path);
         if (!old.remove()) {
-            error = old.errorString();
+            error = FileErrorText(old);
             return OpenResult::DeleteFailed;
         }
     }
@@ -167,7 +167,7 @@ CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode, CsvEncoding
     // Unbuffered: a line is on its way to the disk once written, and a refused
     // one can be cut off exactly.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
+        error = FileErrorText(file);
         return OpenResult::CreateFailed;
     }
     // The byte-order mark opens the file, so its digest covers it too.
@@ -200,7 +200,7 @@ CsvFile::ContinueResult CsvFile::openToContinue(const QString &path, qint64 leng
         case EROFS:
             return ContinueResult::ReadOnly;
         default:
-            error = QString::fromLocal8Bit(std::strerror(errno));
+            error = SystemErrorText(errno);
             return ContinueResult::Unopened;
         }
     }
@@ -243,7 +243,7 @@ CsvFile::ContinueResult CsvFile::openToContinue(const QString &path, qint64 leng
     if (::ftruncate(fd, keepLength) != 0 || ::lseek(fd, 0, SEEK_END) < 0
         || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
                       QFileDevice::AutoCloseHandle)) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        error = SystemErrorText(errno);
         return refuse(ContinueResult::Unopened);
     }
     dataRows = qMax<qint64>(0, dataRows - 1); // the header
@@ -260,12 +260,25 @@ bool CsvFile::writeBytes(const QByteArray &bytes)
     if (!file.isOpen())
         return false;
     const qint64 end = file.size();
-    if (writer.writeLine(bytes) && file.flush()) {
+    // Straight to the descriptor: Qt takes a write cut short (a full disk) for
+    // done and keeps no reason, which the system's code gives.
+    qsizetype written = 0;
+    int code = 0;
+    while (written < bytes.size() && code == 0) {
+        const ssize_t n = ::write(file.handle(), bytes.constData() + written, size_t(bytes.size() - written));
+        if (n > 0)
+            written += n;
+        else if (n == 0)
+            code = ENOSPC;
+        else if (errno != EINTR)
+            code = errno;
+    }
+    if (code == 0) {
         hash.addData(bytes);
         ++dataRows;
         return true;
     }
-    error = writer.errorString().isEmpty() ? file.errorString() : writer.errorString();
+    error = SystemErrorText(code);
     // A line only partly on disk would be a broken line: the file keeps its whole lines only.
     [[maybe_unused]] const int cut = ::ftruncate(file.handle(), end);
     file.close();
@@ -300,7 +313,7 @@ bool CsvFile::close()
         return true;
     const bool flushed = file.flush();
     if (!flushed || file.error() != QFileDevice::NoError)
-        error = file.errorString();
+        error = FileErrorText(file);
     file.close();
     return error.isEmpty();
 }

@@ -121,7 +121,6 @@ private:
     bool writeBytes(const QByteArray &bytes);
 
     QFile file;
-    CsvWriter writer{&file};
     CsvEncoding textEncoding = CsvEncoding::CodePage932;
     QCryptographicHash hash{QCryptographicHash::Sha256};
     qint64 dataRows = 0;

@@ -1,6 +1,5 @@
 #include "frmcompare.h"
 
-#include "changes/comparefiles.h"
 #include "changes/messagetext.h"
 #include "extraction/csvoutput.h"
 #include "shell/csvsavedialog.h"
@@ -136,17 +135,15 @@ void TFrmCompare::btnOutputClick()
     edtOutput->setText(path);
 }
 
-bool TFrmCompare::mayReplace(const QString &output, const QString &earlier, const QString &later)
+CompareResult TFrmCompare::compare(const CompareRequest &request)
 {
-    const QFileInfo info(output);
-    if (!info.exists() || output == confirmed)
-        return true;
-    // A file to compare is refused by the comparison itself, with its own message.
-    const QString canonical = info.canonicalFilePath();
-    if (canonical == QFileInfo(earlier).canonicalFilePath() || canonical == QFileInfo(later).canonicalFilePath())
-        return true;
-    return dialogs.ask(Say(QStringLiteral("%1 は既に存在します。\n置き換えますか？"), info.fileName()),
-                       windowTitle(), true);
+    // Restored however the comparison ends: an exception is reported and the program goes on.
+    struct BusyCursor
+    {
+        BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    } busy;
+    return CompareFiles(request);
 }
 
 void TFrmCompare::btnCompareClick()
@@ -177,18 +174,19 @@ void TFrmCompare::btnCompareClick()
         if (wasOffered)
             offered = output;
     }
-    if (!mayReplace(output, earlier, later))
-        return;
-
-    const CompareResult result = [&] {
-        // Restored however the comparison ends: an exception is reported and the program goes on.
-        struct BusyCursor
-        {
-            BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-            ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-        } busy;
-        return CompareFiles({earlier, later, output, interruptedRuns});
-    }();
+    // The save dialog has asked about replacing the file it gave.
+    CompareRequest request{earlier, later, output, interruptedRuns, output == confirmed};
+    CompareResult result = compare(request);
+    // Refused before either file is read and after the refusals no answer
+    // would lift: the question comes at once, and only when Yes would compare.
+    if (const auto *failure = std::get_if<CompareFailure>(&result);
+        failure && failure->kind == CompareFailure::Kind::OutputExists) {
+        if (!dialogs.ask(Say(QStringLiteral("%1 は既に存在します。\n置き換えますか？"), QFileInfo(output).fileName()),
+                         windowTitle(), true))
+            return;
+        request.replace = true;
+        result = compare(request);
+    }
     if (const auto *failure = std::get_if<CompareFailure>(&result)) {
         // The choices stay, for the user to correct the one the message names.
         dialogs.tell(failure->message, "Error");

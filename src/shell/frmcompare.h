@@ -1,5 +1,6 @@
 #pragma once
 
+#include "changes/comparefiles.h"
 #include "run/progressrecords.h"
 
 #include <QDialog>
@@ -14,6 +15,8 @@ class UserDialogs;
 // The comparison of two collections: the earlier file, the later file and the
 // change list's file, typed or chosen through 参照...; then the change list
 // with its counts and the offer to open it, or the reason it was not made.
+// An existing file is replaced only when the user says so, the file of an
+// interrupted run never.
 // Its controls carry their names as object names, for whoever looks them up.
 class TFrmCompare : public QDialog
 {
@@ -36,9 +39,8 @@ private:
     void edtLaterChange();
     // An existing file in the dialog's field or, failing that, the other input's folder.
     QString chooseInput(QLineEdit *field, const QString &caption);
-    // False when the output exists, was not confirmed in the save dialog, and
-    // the user keeps it.
-    bool mayReplace(const QString &output, const QString &earlier, const QString &later);
+    // The comparison under the busy cursor.
+    CompareResult compare(const CompareRequest &request);
 
     QLabel *lblEarlier;
     QLineEdit *edtEarlier;

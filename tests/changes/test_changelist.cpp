@@ -6,6 +6,7 @@
 #include "run/progressrecords.h"
 
 #include "filebytes.h"
+#include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,7 @@ private slots:
     void sameFileUnderTwoNames();
     void outputAmongInputs_data();
     void outputAmongInputs();
+    void outputThatCannotBeWritten_data();
     void outputThatCannotBeWritten();
     void interruptedRun_data();
     void interruptedRun();
@@ -129,22 +131,34 @@ void TestChangeList::encodingsAndLineEnds_data()
     QTest::addColumn<bool>("utf8");
     QTest::addColumn<QByteArray>("lineEnd");
     QTest::addColumn<QString>("expected"); // the same lines as this change list of code page 932 files
+    QTest::addColumn<QString>("unmarked"); // the input said to be UTF-8 without a byte-order mark, if any
 
     // The later file sets the form. A wave dash and a character code page 932
     // lacks (written there as "?") are no change between the two encodings,
     // in a value or in a key (an office name).
     const QString lawyers = QStringLiteral("changes_lawyers.csv");
     QTest::newRow("code page 932, both")
-        << "lawyers_earlier.csv" << "lawyers_later.csv" << false << QByteArray("\r\n") << lawyers;
+        << "lawyers_earlier.csv" << "lawyers_later.csv" << false << QByteArray("\r\n") << lawyers << QString();
     QTest::newRow("UTF-8 as a spreadsheet saves it, LF")
-        << "lawyers_earlier.csv" << "lawyers_later_utf8.csv" << true << QByteArray("\n") << lawyers;
+        << "lawyers_earlier.csv" << "lawyers_later_utf8.csv" << true << QByteArray("\n") << lawyers << QString();
     QTest::newRow("UTF-8 before code page 932")
-        << "lawyers_earlier_utf8.csv" << "lawyers_later.csv" << false << QByteArray("\r\n") << lawyers;
+        << "lawyers_earlier_utf8.csv" << "lawyers_later.csv" << false << QByteArray("\r\n") << lawyers << QString();
     QTest::newRow("UTF-8, both")
-        << "lawyers_earlier_utf8.csv" << "lawyers_later_utf8.csv" << true << QByteArray("\n") << lawyers;
+        << "lawyers_earlier_utf8.csv" << "lawyers_later_utf8.csv" << true << QByteArray("\n") << lawyers << QString();
     QTest::newRow("corporations, UTF-8 after code page 932")
         << "corporations_earlier.csv" << "corporations_later_utf8.csv" << true << QByteArray("\r\n")
-        << "changes_corporations.csv";
+        << "changes_corporations.csv" << QString();
+    // Saved again without the mark, as LibreOffice does; the list gets the
+    // mark all the same. Unquoted with CR LF, the header's last value must not keep the CR.
+    QTest::newRow("UTF-8 without its mark, LF")
+        << "lawyers_earlier.csv" << "lawyers_later_nomark.csv" << true << QByteArray("\n") << lawyers
+        << "lawyers_later_nomark.csv";
+    QTest::newRow("UTF-8 without its mark, CR LF, nothing quoted")
+        << "lawyers_earlier.csv" << "lawyers_later_nomark_crlf.csv" << true << QByteArray("\r\n") << lawyers
+        << "lawyers_later_nomark_crlf.csv";
+    QTest::newRow("UTF-8 without its mark before code page 932")
+        << "lawyers_earlier_nomark.csv" << "lawyers_later.csv" << false << QByteArray("\r\n") << lawyers
+        << "lawyers_earlier_nomark.csv";
 }
 
 void TestChangeList::encodingsAndLineEnds()
@@ -154,9 +168,13 @@ void TestChangeList::encodingsAndLineEnds()
     QFETCH(bool, utf8);
     QFETCH(QByteArray, lineEnd);
     QFETCH(QString, expected);
+    QFETCH(QString, unmarked);
 
     const CompareResult result = CompareFiles({Fixture(earlier), Fixture(later), output, {}});
-    QVERIFY2(std::holds_alternative<CompareSuccess>(result), Why(result).constData());
+    const auto *success = std::get_if<CompareSuccess>(&result);
+    QVERIFY2(success, Why(result).constData());
+    QCOMPARE(success->notes, unmarked.isEmpty() ? QStringList()
+                                                : QStringList{Fixture(unmarked) + " は BOM のない UTF-8 として読みました。"});
     const QByteArray written = FileBytes(output);
     const QStringList lines = Lines(FileBytes(Fixture(expected)));
     QCOMPARE(written.startsWith("\xEF\xBB\xBF"), utf8);
@@ -195,13 +213,21 @@ void TestChangeList::badInput_data()
         << " の 4行目が壊れています（引用符 \" が閉じられないままファイルが終わっています）。";
     QTest::newRow("bytes of no character") << good << "damaged_bytes.csv" << "damaged_bytes.csv"
                                            << " の 3行目に CP932（Shift_JIS） として読めない文字があります。";
+    // Its header is UTF-8, so a later line's code page 932 is named at its line.
+    QTest::newRow("bytes of no character, UTF-8 without its mark")
+        << good << "damaged_bytes_nomark.csv" << "damaged_bytes_nomark.csv"
+        << " の 3行目に UTF-8 として読めない文字があります。";
+    QTest::newRow("a column renamed, UTF-8 without its mark")
+        << good << "header_renamed_nomark.csv" << "header_renamed_nomark.csv"
+        << "の1行目（見出し行）の11列目が「電話番号」ではなく「電話」です。";
     QTest::newRow("one key on lines that differ")
         << "duplicate_keys.csv" << good << "duplicate_keys.csv"
         << " に、登録番号 が同じで内容の違う行が2件あります（登録番号 12345 が 2行目と4行目 など）。";
     QTest::newRow("the same file twice") << good << good << good << "比較する2つのファイルが同じファイルです";
 }
 
-// One message naming the file (and line), nothing written, an earlier change list left as it was.
+// One message naming the file (and line), nothing written, an earlier change
+// list left as it was though replacing it was asked for.
 void TestChangeList::badInput()
 {
     QFETCH(QString, earlier);
@@ -214,7 +240,7 @@ void TestChangeList::badInput()
         file.write(previousOutput.toUtf8());
     }
 
-    const CompareResult result = CompareFiles({Fixture(earlier), Fixture(later), output, {}});
+    const CompareResult result = CompareFiles({Fixture(earlier), Fixture(later), output, {}, true});
     const auto *failure = std::get_if<CompareFailure>(&result);
     QVERIFY(failure);
     QCOMPARE(failure->kind, CompareFailure::Kind::BadInput);
@@ -289,16 +315,44 @@ void TestChangeList::outputAmongInputs()
     QCOMPARE(FileBytes(target), before);
 }
 
+void TestChangeList::outputThatCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("sizeLimited"); // else the output's folder is missing
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a folder that is not there") << false << "ファイルかフォルダーがありません";
+    // A limit the system itself enforces refuses the write as a full disk would.
+    QTest::newRow("refused part way") << true << "ファイルが大きすぎて書き込めません";
+}
+
+// The system's reason in Japanese; nothing left behind, an earlier list kept whole.
 void TestChangeList::outputThatCannotBeWritten()
 {
-    const QString missingFolder = folder.filePath(QStringLiteral("no/such/folder/changes.csv"));
-    const CompareResult result = CompareFiles(
-        {Fixture(QStringLiteral("lawyers_earlier.csv")), Fixture(QStringLiteral("lawyers_later.csv")), missingFolder, {}});
+    QFETCH(bool, sizeLimited);
+    QFETCH(QString, cause);
+    const QString path = sizeLimited ? output : folder.filePath(QStringLiteral("no/such/folder/changes.csv"));
+    if (sizeLimited) {
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(previousOutput.toUtf8());
+    }
+    const QStringList before = QDir(folder.path()).entryList(QDir::Files);
+    const CompareRequest request{Fixture(QStringLiteral("lawyers_earlier.csv")),
+                                 Fixture(QStringLiteral("lawyers_later.csv")), path, {}, true};
+    CompareResult result;
+    if (sizeLimited) {
+        // Less than the list, more than the earlier one: only the new list is cut short.
+        const FileSizeLimit limit(previousOutput.size() + 16);
+        result = CompareFiles(request);
+    } else {
+        result = CompareFiles(request);
+    }
     const auto *failure = std::get_if<CompareFailure>(&result);
     QVERIFY(failure);
     QCOMPARE(failure->kind, CompareFailure::Kind::WriteFailed);
-    QVERIFY2(failure->message.startsWith(QStringLiteral("変更一覧を %1 に保存できませんでした").arg(missingFolder)),
-             qPrintable(failure->message));
+    QCOMPARE(failure->message, QStringLiteral("変更一覧を %1 に保存できませんでした（%2）。").arg(path, cause));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), before);
+    if (sizeLimited)
+        QCOMPARE(FileBytes(output), previousOutput.toUtf8());
 }
 
 void TestChangeList::interruptedRun_data()

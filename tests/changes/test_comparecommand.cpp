@@ -5,7 +5,9 @@
 #include "filebytes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +65,27 @@ public:
 
     // The files the program left in its folder, its own folders apart.
     QStringList filesWritten() const { return QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+    // Every file below the folder, records included, with its bytes.
+    QMap<QString, QByteArray> everyFile() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(folder.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(path, FileBytes(path));
+        }
+        return files;
+    }
+    // Records an interrupted run that writes into file.
+    bool recordInterruptedRun(const QString &file) const
+    {
+        ProgressRecord record;
+        record.csvPath = path(file);
+        record.ctgrList = {0};
+        record.areaList = {QStringLiteral("宮城県")};
+        record.fileLength = QFileInfo(record.csvPath).size();
+        return bool(WriteProgressRecord(progressRecords().pathFor(record.conditions()), record));
+    }
 
 private:
     QTemporaryDir folder;
@@ -79,6 +102,8 @@ private slots:
     void writesTheChangeList();
     void refusals_data();
     void refusals();
+    void outputTaken_data();
+    void outputTaken();
     void interruptedRunIsNamed();
     void help();
 };
@@ -90,20 +115,30 @@ void TestCompareCommand::writesTheChangeList_data()
     QTest::addColumn<QString>("expected"); // the change list, when a fixture holds it
     QTest::addColumn<QStringList>("lines"); // before the end line
     QTest::addColumn<QString>("counts");
+    QTest::addColumn<QString>("output"); // as given; changes.csv is written
 
     QTest::newRow("lawyers") << "lawyers_earlier.csv"
                              << "lawyers_later.csv"
-                             << "changes_lawyers.csv" << QStringList() << "新規 1件、抹消 1件、変更 2件";
+                             << "changes_lawyers.csv" << QStringList() << "新規 1件、抹消 1件、変更 2件" << "changes.csv";
     QTest::newRow("corporations") << "corporations_earlier.csv"
                                   << "corporations_later.csv"
-                                  << "changes_corporations.csv" << QStringList() << "新規 2件、抹消 1件、変更 1件";
+                                  << "changes_corporations.csv" << QStringList() << "新規 2件、抹消 1件、変更 1件"
+                                  << "changes.csv";
     QTest::newRow("a repeated line named first")
         << "repeated_line.csv"
         << "lawyers_later.csv" << QString()
         << QStringList{Fixture("repeated_line.csv")
                        + ": 同じ内容の行が1行重複していました（登録番号 12345 の 5行目（2行目と同じ） など）。"
                          "それぞれ最初の行で比較しました。"}
-        << "新規 3件、抹消 1件、変更 1件";
+        << "新規 3件、抹消 1件、変更 1件" << "changes.csv";
+    QTest::newRow("the extension completed") << "lawyers_earlier.csv"
+                                             << "lawyers_later.csv"
+                                             << "changes_lawyers.csv" << QStringList() << "新規 1件、抹消 1件、変更 2件"
+                                             << "changes";
+    QTest::newRow("UTF-8 without its mark, said")
+        << "lawyers_earlier.csv" << "lawyers_later_nomark.csv" << QString()
+        << QStringList{Fixture("lawyers_later_nomark.csv") + " は BOM のない UTF-8 として読みました。"}
+        << "新規 1件、抹消 1件、変更 2件" << "changes.csv";
 }
 
 void TestCompareCommand::writesTheChangeList()
@@ -113,12 +148,14 @@ void TestCompareCommand::writesTheChangeList()
     QFETCH(QString, expected);
     QFETCH(QStringList, lines);
     QFETCH(QString, counts);
+    QFETCH(QString, output);
     Program program;
 
-    const Result result = program.compare({Fixture(earlier), Fixture(later), "--output", "changes.csv"});
+    const Result result = program.compare({Fixture(earlier), Fixture(later), "--output", output});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.lines, lines + QStringList{"完了: " + counts + ", " + program.path("changes.csv")});
     QVERIFY(result.out.isEmpty());
+    QCOMPARE(program.filesWritten(), QStringList{"changes.csv"});
     if (!expected.isEmpty())
         QCOMPARE(FileBytes(program.path("changes.csv")), FileBytes(Fixture(expected)));
 }
@@ -150,7 +187,10 @@ void TestCompareCommand::refusals_data()
     QTest::newRow("a missing file") << QStringList{earlier, "missing.csv"} + output << 65
                                     << "missing.csv が見つかりません。";
     QTest::newRow("output folder missing") << QStringList{earlier, later, "--output", "no/such/changes.csv"} << 8
-                                           << "変更一覧を no/such/changes.csv に保存できませんでした";
+                                           << "変更一覧を no/such/changes.csv に保存できませんでした"
+                                              "（ファイルかフォルダーがありません）。";
+    QTest::newRow("output a folder") << QStringList{earlier, later, "--output", "runtime"} << 64
+                                     << "保存先の runtime はフォルダーです。";
 }
 
 // One Japanese line, the documented exit code, no file written.
@@ -188,6 +228,65 @@ void TestCompareCommand::interruptedRunIsNamed()
     QCOMPARE(program.filesWritten(), QStringList{"later.csv"});
 }
 
+void TestCompareCommand::outputTaken_data()
+{
+    QTest::addColumn<QString>("taken");  // what holds changes.csv: "file", "run" (an interrupted run's), "run, gone"
+    QTest::addColumn<QString>("output"); // as given
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // the one line printed, %1 for changes.csv
+
+    const QString exists = "%1 は既にあります。置き換えるには --force を付けて実行してください。";
+    const QString ofRun = "保存先の %1 は中断した取得のファイルのため、置き換えられません"
+                          "（変更一覧で置き換えると、続きから取得できなくなります）。別の保存先を指定してください。";
+    QTest::newRow("kept") << "file" << "changes.csv" << false << 73 << exists;
+    QTest::newRow("kept, named without extension") << "file" << "changes" << false << 73 << exists;
+    QTest::newRow("replaced with --force") << "file" << "changes.csv" << true << 0 << QString();
+    QTest::newRow("an interrupted run's") << "run" << "changes.csv" << false << 73 << ofRun;
+    QTest::newRow("an interrupted run's, with --force") << "run" << "changes.csv" << true << 73 << ofRun;
+    // Whatever took its place would keep the run from being continued.
+    QTest::newRow("an interrupted run's, gone") << "run, gone" << "changes.csv" << true << 73 << ofRun;
+}
+
+// Refused before anything is read: not a byte of any file changes. Replaced:
+// the output alone changes.
+void TestCompareCommand::outputTaken()
+{
+    QFETCH(QString, taken);
+    QFETCH(QString, output);
+    QFETCH(bool, force);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    Program program;
+    const QString earlier = program.path("earlier.csv");
+    const QString later = program.path("later.csv");
+    const QString changes = program.path("changes.csv");
+    QVERIFY(QFile::copy(Fixture("lawyers_earlier.csv"), earlier));
+    QVERIFY(QFile::copy(Fixture("lawyers_later.csv"), later));
+    if (taken != "run, gone") {
+        QFile file(changes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("an earlier change list\r\n");
+    }
+    if (taken.startsWith("run"))
+        QVERIFY(program.recordInterruptedRun("changes.csv"));
+    QMap<QString, QByteArray> before = program.everyFile();
+
+    const Result result = program.compare(QStringList{earlier, later, "--output", output}
+                                          + (force ? QStringList{"--force"} : QStringList()));
+    QCOMPARE(result.exitCode, exitCode);
+    QMap<QString, QByteArray> after = program.everyFile();
+    if (exitCode == 0) {
+        QCOMPARE(result.lines, QStringList{"完了: 新規 1件、抹消 1件、変更 2件, " + changes});
+        QCOMPARE(after.take(changes), FileBytes(Fixture("changes_lawyers.csv")));
+        QVERIFY(before.contains(changes));
+        before.remove(changes);
+    } else {
+        QCOMPARE(result.lines, QStringList{message.arg("changes.csv")});
+    }
+    QCOMPARE(after, before);
+}
+
 void TestCompareCommand::help()
 {
     Program program;
@@ -196,7 +295,8 @@ void TestCompareCommand::help()
     QVERIFY(result.lines.isEmpty());
     QCOMPARE(result.out.value(0), "使い方: lodorin compare [オプション] EARLIER LATER --output CHANGES");
     const QString text = result.out.join(u'\n');
-    for (const QString &part : {"--output <FILE>", "EARLIER", "LATER", "終了コード: 0 保存した、8 保存できない、64 "})
+    for (const QString &part : {"--output <FILE>", "--force", "EARLIER", "LATER", "終了コード: 0 保存した、8 保存できない、64 ",
+                                "、73 保存先が既にある（--force で置き換える）か、保存先が中断した取得のファイル（置き換えない）。"})
         QVERIFY2(text.contains(part), qPrintable(part));
 }
 

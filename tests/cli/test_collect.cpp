@@ -5,6 +5,7 @@
 #include "runfixture.h"
 #include "runoutcomeprinting.h"
 #include "sitecsv.h"
+#include "smallfilesystem.h"
 
 #include <QApplication>
 #include <QStringDecoder>
@@ -54,6 +55,8 @@ private slots:
     void continuesOnlyTheFileItLeft_data();
     void continuesOnlyTheFileItLeft();
     void damagedRecordStartsNothing_data();
+    void systemRefusalsSaidInJapanese_data();
+    void systemRefusalsSaidInJapanese();
     void damagedRecordStartsNothing();
     void oneProgramAtATime();
     void hostilePagesReachNothingElse();
@@ -447,6 +450,45 @@ void TestCollect::damagedRecordStartsNothing()
     QCOMPARE(FileBytes(mine), recordBytes);
     QCOMPARE(FileBytes(out), outBytes);
     QCOMPARE(site.requests().size(), requests);
+}
+
+void TestCollect::systemRefusalsSaidInJapanese_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("a full disk") << "full" << "ディスクの空きがありません" << 8;
+    QTest::newRow("a read-only file system") << "read-only" << "読み取り専用の場所です" << 8;
+    QTest::newRow("a name too long") << "long" << "ファイル名が長すぎます" << 8;
+}
+
+// What the system refuses is said in Japanese, with its path, and no file is left.
+void TestCollect::systemRefusalsSaidInJapanese()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+    QFETCH(int, exitCode);
+    DirectorySite site(SmallSite(7));
+    QVERIFY(site.listen());
+    CollectProgram program(site.origin());
+    const SmallFileSystem disk(where == "read-only" ? "size=64k,ro" : "size=8k");
+    QString out = program.path(QString(300, u'x') + ".csv");
+    if (where != "long") {
+        if (!disk.mounted())
+            QSKIP("Mounting a small file system needs root.");
+        out = disk.path("out.csv");
+    }
+    if (where == "full") {
+        QFile filler(disk.path("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(1024, 'x')) == 1024) {
+        }
+    }
+    const CollectProgram::Result result = program.collect({"--class", "弁護士", "--area", "宮城県", "--output", out});
+    QCOMPARE(result.exitCode, exitCode);
+    const QString said = result.lines.join(u'\n');
+    QVERIFY2(said.contains(out + ": " + reason), qPrintable(said));
+    QVERIFY(!QFileInfo::exists(out));
 }
 
 // While the window runs, the command says so and ends with 1.

@@ -1,6 +1,7 @@
 #include "extraction/csvoutput.h"
 #include "failingdevice.h"
 #include "filesizelimit.h"
+#include "smallfilesystem.h"
 
 #include "filebytes.h"
 
@@ -61,6 +62,7 @@ private slots:
     void openCreateFailed();
     void openDeleteFailed();
     void writeRowRefused();
+    void fullDisk();
     void closeTwice();
 };
 
@@ -452,10 +454,32 @@ void TestCsvOutput::writeRowRefused()
     {
         const FileSizeLimit limit(QFileInfo(path).size() + 4);
         QVERIFY(!csv.writeRow({"a long value that does not fit"}));
+        QCOMPARE(csv.errorString(), "ファイルが大きすぎて書き込めません");
     }
     csv.close();
     // The line that did not fit leaves nothing of itself behind.
     QCOMPARE(FileBytes(path), EncodeCodePage932(LawyerHeaderLine) + "\r\n\"1\"\r\n");
+}
+
+// A disk that fills up midway: the cause in the user's words, and the file
+// keeps its whole lines only.
+void TestCsvOutput::fullDisk()
+{
+    const SmallFileSystem disk(QStringLiteral("size=4k"));
+    if (!disk.mounted())
+        QSKIP("Mounting a small file system needs root.");
+    const QString path = disk.path(QStringLiteral("list.csv"));
+    CsvFile csv;
+    QCOMPARE(csv.open(path, CsvMode::Lawyer), CsvFile::OpenResult::Opened);
+    int rows = 0;
+    while (rows < 1000 && csv.writeRow({QString::number(rows), QStringLiteral("弁護士の名前")}))
+        ++rows;
+    QVERIFY(rows > 0 && rows < 1000);
+    QCOMPARE(csv.errorString(), QStringLiteral("ディスクの空きがありません"));
+    QByteArray expected = EncodeCodePage932(LawyerHeaderLine) + "\r\n";
+    for (int row = 0; row < rows; ++row)
+        expected += "\"" + QByteArray::number(row) + "\"," + EncodeCodePage932(QStringLiteral("\"弁護士の名前\"")) + "\r\n";
+    QCOMPARE(FileBytes(path), expected);
 }
 
 void TestCsvOutput::closeTwice()
