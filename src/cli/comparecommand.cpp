@@ -16,7 +16,7 @@ namespace {
 struct Parser
 {
     QCommandLineParser parser;
-    const QCommandLineOption output{"output", "変更一覧を保存する CSV ファイル（必須）。拡張子がなければ .csv を付ける。",
+    const QCommandLineOption output{"output", "変更一覧を保存する CSV ファイル（必須）。名前が .csv で終わらなければ .csv を付ける。",
                                     "FILE"};
     const QCommandLineOption force{"force", "保存先のファイルが既にあれば置き換える"
                                             "（中断した取得のファイルは置き換えない）。"};

@@ -180,6 +180,9 @@ void TestCollect::outputRefusedBeforeAnything_data()
     QTest::newRow("a path ending in /") << "new/" << QString() << QString() << 64 << isFolder.arg("%1", "new");
     QTest::newRow("an existing file") << "out.csv" << QString() << "out.csv" << 73
                                       << "%1/out.csv は既にあります。置き換えるには --force を付けて実行してください。";
+    QTest::newRow("an existing file named with an escape")
+        << "a\x1b]0;b.csv" << QString() << "a\x1b]0;b.csv" << 73
+        << "%1/a\\x1b]0;b.csv は既にあります。置き換えるには --force を付けて実行してください。";
     QTest::newRow("an existing file, given without .csv")
         << "out" << QString() << "out.csv" << 73 << "%1/out.csv は既にあります。置き換えるには --force を付けて実行してください。";
 }

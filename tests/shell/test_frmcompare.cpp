@@ -246,6 +246,9 @@ void TestFrmCompare::compared_data()
                                               << false;
     QTest::newRow("a repeated line, said") << "repeated_line.csv" << "lawyers_later.csv" << QList<int>{3, 1, 1}
                                            << QString() << ": 同じ内容の行が1行重複していました" << false;
+    QTest::newRow("UTF-8 without its mark, said")
+        << "lawyers_earlier_nomark.csv" << "lawyers_later.csv" << QList<int>{1, 1, 2} << "changes_lawyers.csv"
+        << " は BOM のない UTF-8 として読みました。" << false;
 }
 
 // The counts, the notes and the offer to open the change list, with No the
@@ -349,17 +352,25 @@ void TestFrmCompare::existingOutput_data()
 {
     QTest::addColumn<bool>("throughSaveDialog"); // chosen with 参照..., where Qt asks
     QTest::addColumn<bool>("replace");           // the answer to whichever question
-    QTest::newRow("typed, kept") << false << false;
-    QTest::newRow("typed, replaced") << false << true;
-    QTest::newRow("chosen, replaced") << true << true;
+    QTest::addColumn<bool>("interrupted");       // the file of an interrupted run
+    QTest::newRow("typed, kept") << false << false << false;
+    QTest::newRow("typed, replaced") << false << true << false;
+    QTest::newRow("chosen, replaced") << true << true << false;
+    QTest::newRow("typed, an interrupted run's") << false << true << true;
+    QTest::newRow("chosen, an interrupted run's, though Qt's Yes") << true << true << true;
 }
 
-// A change list already there is replaced only when the user says so, and asked about once.
+// A change list already there is replaced only when the user says so, and
+// asked about once; the file of an interrupted run never, with no question
+// and the reason told.
 void TestFrmCompare::existingOutput()
 {
     QFETCH(bool, throughSaveDialog);
     QFETCH(bool, replace);
-    makeDialog();
+    QFETCH(bool, interrupted);
+    const ProgressRecords records(folder->filePath("config/lodorin/progress"),
+                                  folder->filePath("config/lodorin/bnx_progress.json"));
+    makeDialog(records);
     ui->edtEarlier->setText(copy("lawyers_earlier.csv", "前回.csv"));
     ui->edtLater->setText(copy("lawyers_later.csv", "今回.csv"));
     const QString output = folder->filePath("変更.csv");
@@ -369,6 +380,8 @@ void TestFrmCompare::existingOutput()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(old);
     }
+    if (interrupted)
+        QVERIFY(RecordInterruptedRun(records, output));
     if (throughSaveDialog) {
         DialogUser user;
         QString qtQuestion;
@@ -386,10 +399,23 @@ void TestFrmCompare::existingOutput()
     }
     dialogs->answers.enqueue(replace);
     dialogs->answers.enqueue(false);
+    const QStringList before = files();
 
     ui->btnCompare->click();
     QCOMPARE(ui->edtOutput->text(), output);
     const ScriptedDialogs::Shown &first = dialogs->shown.value(0);
+    if (interrupted) {
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(first.kind, "tell");
+        QCOMPARE(first.caption, "Error");
+        QCOMPARE(first.text, "保存先の " + output
+                                 + " は中断した取得のファイルのため、置き換えられません"
+                                   "（変更一覧で置き換えると、続きから取得できなくなります）。別の保存先を指定してください。");
+        QCOMPARE(FileBytes(output), old);
+        QCOMPARE(files(), before);
+        QVERIFY(dialog->isVisible());
+        return;
+    }
     if (!throughSaveDialog) {
         QCOMPARE(first.kind, "ask");
         QCOMPARE(first.text, "変更.csv は既に存在します。\n置き換えますか？");
@@ -399,6 +425,7 @@ void TestFrmCompare::existingOutput()
     if (!replace) {
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(FileBytes(output), old);
+        QCOMPARE(files(), before);
         QVERIFY(dialog->isVisible());
         return;
     }
