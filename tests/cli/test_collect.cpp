@@ -459,18 +459,17 @@ void TestCollect::systemRefusalsSaidInJapanese_data()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<int>("exitCode");
-    QTest::newRow("a full disk") << "full" << "ディスクの空きがありません" << 8;
-    QTest::newRow("a read-only file system") << "read-only" << "読み取り専用の場所です" << 8;
-    QTest::newRow("a name too long") << "long" << "ファイル名が長すぎます" << 8;
+    QTest::newRow("a full disk") << "full" << "ディスクの空きがありません";
+    QTest::newRow("a read-only file system") << "read-only" << "読み取り専用の場所です";
+    QTest::newRow("a name too long") << "long" << "ファイル名が長すぎます";
 }
 
-// What the system refuses is said in Japanese, with its path, and no file is left.
+// What the system refuses is said in Japanese, with its path; the command
+// ends with 8 and no file is left.
 void TestCollect::systemRefusalsSaidInJapanese()
 {
     QFETCH(QString, where);
     QFETCH(QString, reason);
-    QFETCH(int, exitCode);
     DirectorySite site(SmallSite(7));
     QVERIFY(site.listen());
     CollectProgram program(site.origin());
@@ -488,7 +487,7 @@ void TestCollect::systemRefusalsSaidInJapanese()
         }
     }
     const CollectProgram::Result result = program.collect({"--class", "弁護士", "--area", "宮城県", "--output", out});
-    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.exitCode, 8);
     const QString said = result.lines.join(u'\n');
     QVERIFY2(said.contains(out + ": " + reason), qPrintable(said));
     QVERIFY(!QFileInfo::exists(out));
