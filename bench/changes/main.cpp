@@ -113,7 +113,7 @@ int main()
                 double(QFileInfo(earlierPath).size()) / 1e6, static_cast<long long>(later.size()),
                 double(QFileInfo(laterPath).size()) / 1e6);
 
-    const CompareRequest request{earlierPath, laterPath, outputPath, {}};
+    const CompareRequest request{earlierPath, laterPath, outputPath, {}, true}; // each round replaces the last one's list
     CompareResult result;
     Print("whole comparison (read, compare, write)", Measure([&] { result = CompareFiles(request); }));
     if (const auto *failure = std::get_if<CompareFailure>(&result)) {
