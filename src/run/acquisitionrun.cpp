@@ -152,8 +152,6 @@ StartProblem AcquisitionRun::continueInterrupted(const RunRequest &request)
     if (!interrupted)
         return StartProblem::InterruptedFileGone;
     path = interrupted->csvPath;
-    if (interrupted->digest.isEmpty())
-        return StartProblem::InterruptedRecordOld;
     // Where the first page not read was: the run goes on from there, so it comes in its place.
     const ProgressRecord::Point from = interrupted->unreadFrom.value_or(interrupted->lastPoint());
     switch (csvFile.openToContinue(path, interrupted->fileLength, interrupted->identity, interrupted->digest,

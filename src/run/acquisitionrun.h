@@ -54,7 +54,6 @@ enum class StartProblem {
     InterruptedFileChanged,  // its lines differ from what the run wrote
     InterruptedFileReadOnly, // it was made read-only
     InterruptedFileUnopened, // the system refuses it (the reason says why)
-    InterruptedRecordOld,    // the record is of an earlier version, which kept no proof of the file
 };
 
 // Where a run stands, for whoever shows it.

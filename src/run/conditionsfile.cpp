@@ -47,8 +47,7 @@ ConditionsFiles ConditionsFiles::of(const QString &programFolder)
 ProgressRecords ConditionsFiles::progressRecords() const
 {
     const QDir folder = QFileInfo(user).dir();
-    // Earlier versions kept one record, beside the conditions.
-    return {folder.filePath(QStringLiteral("progress")), folder.filePath(QStringLiteral("bnx_progress.json"))};
+    return ProgressRecords(folder.filePath(QStringLiteral("progress")));
 }
 
 std::optional<Conditions> ReadConditions(const ConditionsFiles &files)

@@ -42,14 +42,11 @@ QJsonObject CountJson(SearchCount count)
     return json;
 }
 
-// A record of an earlier version kept no count: the entries it had done count as written.
-std::optional<SearchCount> CountOf(const QJsonValue &value, int entriesDone)
+std::optional<SearchCount> CountOf(const QJsonValue &value)
 {
+    if (!value.isObject())
+        return std::nullopt;
     SearchCount count;
-    if (value.isUndefined()) {
-        count.written = entriesDone;
-        return count;
-    }
     const QJsonObject json = value.toObject();
     for (int i = 0; i < int(std::size(countKeys)); ++i) {
         const auto number = Number(json.value(QLatin1String(countKeys[i])), 0, mostEntries);
@@ -75,7 +72,7 @@ std::optional<QList<SearchTally>> TalliesOf(const QJsonValue &value)
     QList<SearchTally> tallies;
     for (const QJsonValue &item : value.toArray()) {
         const QJsonObject json = item.toObject();
-        const std::optional<SearchCount> count = CountOf(json.value(QStringLiteral("count")).toObject(), 0);
+        const std::optional<SearchCount> count = CountOf(json.value(QStringLiteral("count")));
         if (!count)
             return std::nullopt;
         tallies.append({json.value(QStringLiteral("class")).toString(), json.value(QStringLiteral("area")).toString(),
@@ -95,10 +92,8 @@ std::optional<Point> PointOf(const QJsonObject &json, const QList<int> &classes,
     const auto length = Number(json.value(QStringLiteral("fileLength")), 0, mostLength);
     if (!ctgrPos || !areaPos || !done || !length)
         return std::nullopt;
-    // Records of earlier versions have none: nothing is known of the search's earlier lines.
-    const QJsonValue searchLength = json.value(QStringLiteral("searchFileLength"));
-    const auto searchFrom = searchLength.isUndefined() ? length : Number(searchLength, 0, *length);
-    const auto count = CountOf(json.value(QStringLiteral("count")), int(*done));
+    const auto searchFrom = Number(json.value(QStringLiteral("searchFileLength")), 0, *length);
+    const auto count = CountOf(json.value(QStringLiteral("count")));
     const auto notWhole = TalliesOf(json.value(QStringLiteral("searchesNotWhole")));
     if (!searchFrom || !count || !notWhole)
         return std::nullopt;
@@ -181,16 +176,14 @@ std::optional<ProgressRecord> RecordOf(const QByteArray &bytes)
     const std::optional<Point> at = PointOf(json, record.ctgrList, record.areaList, qint64(1) << 50);
     if (!at)
         return std::nullopt;
-    record.mode = *mode == 0 ? CsvMode::Lawyer : CsvMode::Corporation;
-    // Records of earlier versions have none: their files are code page 932.
-    const QJsonValue encoding = json.value(QStringLiteral("encoding"));
-    const std::optional<CsvEncoding> named = CsvEncodingNamed(encoding.toString());
-    if (!encoding.isUndefined() && !named)
+    const std::optional<CsvEncoding> encoding = CsvEncodingNamed(json.value(QStringLiteral("encoding")).toString());
+    const auto startEntry = Number(json.value(QStringLiteral("startEntry")), 0, 999999);
+    if (!encoding || !startEntry)
         return std::nullopt;
-    record.encoding = named.value_or(CsvEncoding::CodePage932);
+    record.mode = *mode == 0 ? CsvMode::Lawyer : CsvMode::Corporation;
+    record.encoding = *encoding;
     record.sortIndex = int(*sort);
-    // Records of earlier versions have none: they began at the first entry.
-    record.startEntry = int(Number(json.value(QStringLiteral("startEntry")), 0, 999999).value_or(0));
+    record.startEntry = int(*startEntry);
     record.position = at->position;
     record.fileLength = at->fileLength;
     record.searchFileLength = at->searchFileLength;
@@ -198,6 +191,8 @@ std::optional<ProgressRecord> RecordOf(const QByteArray &bytes)
     record.identity.device = json.value(QStringLiteral("device")).toString().toULongLong();
     record.identity.inode = json.value(QStringLiteral("inode")).toString().toULongLong();
     record.digest = QByteArray::fromHex(json.value(QStringLiteral("sha256")).toString().toLatin1());
+    if (record.digest.size() != 32)
+        return std::nullopt;
     const QJsonObject unread = json.value(QStringLiteral("unreadFrom")).toObject();
     if (!unread.isEmpty()) {
         const std::optional<Point> from = PointOf(unread, record.ctgrList, record.areaList, record.fileLength);

@@ -28,8 +28,7 @@ struct ProgressRecord
     // The searches ended before the position that did not come out whole.
     QList<SearchTally> searchesNotWhole;
     // Which file the run wrote, and the SHA-256 of its first fileLength bytes:
-    // a run goes on only in the very file it left. Records of earlier
-    // versions have neither, and are never continued.
+    // a run goes on only in the very file it left.
     FileIdentity identity;
     QByteArray digest;
     // A point a continuation can go on from, as the fields above say it.

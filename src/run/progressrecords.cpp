@@ -4,12 +4,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <cstdio>
 
 namespace {
 
@@ -28,9 +25,8 @@ QByteArray ConditionsText(const RunConditions &conditions)
 
 } // namespace
 
-ProgressRecords::ProgressRecords(const QString &folder, const QString &earlierRecord)
+ProgressRecords::ProgressRecords(const QString &folder)
     : folder(folder)
-    , earlierRecord(earlierRecord)
 {
 }
 
@@ -42,33 +38,13 @@ QString ProgressRecords::pathFor(const RunConditions &conditions) const
     return QDir(folder).filePath(QString::fromLatin1(digest.toHex().left(32)) + QStringLiteral(".json"));
 }
 
-// The record of an earlier version goes where this version looks for it, once.
-// One of the same conditions already there is of a later run, which replaced it.
-// Where the folder cannot be written it stays, and is read where it is.
-void ProgressRecords::adoptEarlierRecord() const
-{
-    if (earlierRecord.isEmpty() || !QFileInfo::exists(earlierRecord))
-        return;
-    const std::optional<ProgressRecord> earlier = ReadProgressRecord(earlierRecord);
-    if (!earlier || !MakePrivateFolder(folder))
-        return;
-    const QString target = pathFor(earlier->conditions());
-    if (QFileInfo::exists(target))
-        QFile::remove(earlierRecord);
-    else
-        std::rename(QFile::encodeName(earlierRecord).constData(), QFile::encodeName(target).constData());
-}
-
 std::optional<ProgressRecord> ProgressRecords::find(const RunConditions &conditions) const
 {
     if (isNowhere())
         return std::nullopt;
-    adoptEarlierRecord();
-    for (const QString &path : {pathFor(conditions), earlierRecord}) {
-        std::optional<ProgressRecord> record = path.isEmpty() ? std::nullopt : ReadProgressRecord(path);
-        if (record && record->sameConditions(conditions))
-            return record;
-    }
+    std::optional<ProgressRecord> record = ReadProgressRecord(pathFor(conditions));
+    if (record && record->sameConditions(conditions))
+        return record;
     return std::nullopt;
 }
 
@@ -87,15 +63,9 @@ QList<ProgressRecord> ProgressRecords::all() const
 {
     if (isNowhere())
         return {};
-    adoptEarlierRecord();
-    QStringList paths;
-    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files))
-        paths << QDir(folder).filePath(name);
-    if (!earlierRecord.isEmpty())
-        paths << earlierRecord;
     QList<ProgressRecord> records;
-    for (const QString &path : paths) {
-        if (std::optional<ProgressRecord> record = ReadProgressRecord(path))
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        if (std::optional<ProgressRecord> record = ReadProgressRecord(QDir(folder).filePath(name)))
             records << *record;
     }
     return records;

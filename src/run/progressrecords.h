@@ -28,9 +28,8 @@ public:
     static constexpr int OldAfterDays = 30;
 
     ProgressRecords() = default; // nowhere: nothing is recorded or found
-    // folder: where the records live; earlierRecord: the single record that
-    // earlier versions kept, moved into the folder when it is first looked at.
-    ProgressRecords(const QString &folder, const QString &earlierRecord);
+    // folder: where the records live.
+    explicit ProgressRecords(const QString &folder);
 
     bool isNowhere() const { return folder.isEmpty(); }
     // The record file of a run of these conditions.
@@ -46,10 +45,7 @@ public:
     static bool isOld(const ProgressRecord &record, const QDateTime &now = QDateTime::currentDateTime());
 
 private:
-    void adoptEarlierRecord() const;
-
     QString folder;
-    QString earlierRecord;
 };
 
 // The data lines the record counts in its file, the header apart; -1 when the

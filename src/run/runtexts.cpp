@@ -91,10 +91,6 @@ QString startProblem(StartProblem problem, const QString &path, const QString &r
                + path;
     case StartProblem::InterruptedFileUnopened:
         return QStringLiteral("前回のファイルを開けないため、続きから取得できません。\n") + path + QStringLiteral(": ") + reason;
-    case StartProblem::InterruptedRecordOld:
-        return QStringLiteral("前回の取得の記録は以前の版のもので、ファイルを確かめられないため、続きから取得できません。"
-                              "ファイルはそのままにします。\n")
-               + path;
     }
     return {};
 }

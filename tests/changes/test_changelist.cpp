@@ -3,6 +3,7 @@
 #include "changes/comparefiles.h"
 #include "extraction/textdecoding.h"
 #include "extraction/csvoutput.h"
+#include "interruptedrecord.h"
 #include "run/progressrecords.h"
 
 #include "filebytes.h"
@@ -358,20 +359,16 @@ void TestChangeList::outputThatCannotBeWritten()
 void TestChangeList::interruptedRun_data()
 {
     QTest::addColumn<QString>("recorded"); // the file a progress record names
-    QTest::addColumn<bool>("earlierVersion"); // in the single record of earlier versions
     QTest::addColumn<QString>("message");  // empty: compared
-    QTest::newRow("the later file") << "later" << false << "取得していない情報が「抹消」と出てしまうため";
-    QTest::newRow("the earlier file") << "earlier" << false << "取得していない情報が「新規」と出てしまうため";
-    QTest::newRow("the later file, in an earlier version's record")
-        << "later" << true << "取得していない情報が「抹消」と出てしまうため";
-    QTest::newRow("another file") << "other" << false << QString();
+    QTest::newRow("the later file") << "later" << "取得していない情報が「抹消」と出てしまうため";
+    QTest::newRow("the earlier file") << "earlier" << "取得していない情報が「新規」と出てしまうため";
+    QTest::newRow("another file") << "other" << QString();
 }
 
 // The file of a run that is not over yet is refused by name.
 void TestChangeList::interruptedRun()
 {
     QFETCH(QString, recorded);
-    QFETCH(bool, earlierVersion);
     QFETCH(QString, message);
     const QString earlierFile = folder.filePath(QStringLiteral("earlier.csv"));
     const QString laterFile = folder.filePath(QStringLiteral("later.csv"));
@@ -380,25 +377,13 @@ void TestChangeList::interruptedRun()
     QVERIFY(QFile::copy(Fixture(QStringLiteral("lawyers_earlier.csv")), earlierFile));
     QVERIFY(QFile::copy(Fixture(QStringLiteral("lawyers_later.csv")), laterFile));
     QTemporaryDir config;
-    const ProgressRecords records(config.filePath(QStringLiteral("progress")),
-                                  config.filePath(QStringLiteral("bnx_progress.json")));
+    const ProgressRecords records(config.filePath(QStringLiteral("progress")));
     // Interrupted runs of other conditions, in other files.
-    for (const QString &area : {QStringLiteral("東京都"), QStringLiteral("大阪府"), QStringLiteral("沖縄県")}) {
-        ProgressRecord other;
-        other.csvPath = folder.filePath(area + QStringLiteral(".csv"));
-        other.ctgrList = {0};
-        other.areaList = {area};
-        QVERIFY(WriteProgressRecord(records.pathFor(other.conditions()), other));
-    }
-    ProgressRecord progress;
-    progress.csvPath = recorded == u"later" ? laterFile : recorded == u"earlier" ? earlierFile
-                                                                                 : folder.filePath("other.csv");
-    progress.ctgrList = {0};
-    progress.areaList = {QStringLiteral("宮城県")};
-    progress.fileLength = 1000;
-    QVERIFY(WriteProgressRecord(earlierVersion ? config.filePath(QStringLiteral("bnx_progress.json"))
-                                               : records.pathFor(progress.conditions()),
-                                progress));
+    for (const QString &area : {QStringLiteral("東京都"), QStringLiteral("大阪府"), QStringLiteral("沖縄県")})
+        QVERIFY(RecordInterruptedRun(records, folder.filePath(area + QStringLiteral(".csv")), area));
+    const QString recordedFile = recorded == u"later" ? laterFile : recorded == u"earlier" ? earlierFile
+                                                                                           : folder.filePath("other.csv");
+    QVERIFY(RecordInterruptedRun(records, recordedFile));
 
     const CompareResult result = CompareFiles({earlierFile, laterFile, output, records});
     if (message.isEmpty()) {
@@ -408,7 +393,7 @@ void TestChangeList::interruptedRun()
     const auto *failure = std::get_if<CompareFailure>(&result);
     QVERIFY(failure);
     QCOMPARE(failure->kind, CompareFailure::Kind::BadInput);
-    QVERIFY2(failure->message.startsWith(progress.csvPath + QStringLiteral(" は中断した取得のファイルで")),
+    QVERIFY2(failure->message.startsWith(recordedFile + QStringLiteral(" は中断した取得のファイルで")),
              qPrintable(failure->message));
     QVERIFY2(failure->message.contains(message), qPrintable(failure->message));
     QVERIFY(!QFile::exists(output));

@@ -3,6 +3,7 @@
 #include "run/progressrecords.h"
 
 #include "filebytes.h"
+#include "interruptedrecord.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -40,7 +41,7 @@ public:
     // Where collect keeps the records of interrupted runs for this program.
     ProgressRecords progressRecords() const
     {
-        return {path(QStringLiteral("config/lodorin/progress")), path(QStringLiteral("config/lodorin/bnx_progress.json"))};
+        return ProgressRecords(path(QStringLiteral("config/lodorin/progress")));
     }
 
     // Runs in the folder, so that relative paths lie there.
@@ -77,15 +78,7 @@ public:
         return files;
     }
     // Records an interrupted run that writes into file.
-    bool recordInterruptedRun(const QString &file) const
-    {
-        ProgressRecord record;
-        record.csvPath = path(file);
-        record.ctgrList = {0};
-        record.areaList = {QStringLiteral("宮城県")};
-        record.fileLength = QFileInfo(record.csvPath).size();
-        return bool(WriteProgressRecord(progressRecords().pathFor(record.conditions()), record));
-    }
+    bool recordInterruptedRun(const QString &file) const { return RecordInterruptedRun(progressRecords(), path(file)); }
 
 private:
     QTemporaryDir folder;
@@ -214,12 +207,7 @@ void TestCompareCommand::interruptedRunIsNamed()
     Program program;
     const QString later = program.path("later.csv");
     QVERIFY(QFile::copy(Fixture("lawyers_later.csv"), later));
-    ProgressRecord record;
-    record.csvPath = later;
-    record.ctgrList = {0};
-    record.areaList = {QStringLiteral("宮城県")};
-    record.fileLength = QFileInfo(later).size();
-    QVERIFY(WriteProgressRecord(program.progressRecords().pathFor(record.conditions()), record));
+    QVERIFY(RecordInterruptedRun(program.progressRecords(), later));
 
     const Result result = program.compare({Fixture("lawyers_earlier.csv"), later, "--output", "changes.csv"});
     QCOMPARE(result.exitCode, 65);

@@ -279,7 +279,6 @@ void TestContinueEndToEnd::continueOnTheCommandLine_data()
     QTest::newRow("asked to wait an hour") << "asked to wait" << twoPrefectures << QString() << 0 << whole;
     QTest::newRow("a record older than 30 days, --continue-old") << check << twoPrefectures << "old record, continue-old"
                                                                  << 0 << whole;
-    QTest::newRow("the record of an earlier version") << check << twoPrefectures << "earlier version's record" << 0 << whole;
     // Not continued: a new run, told of the run it replaces.
     QTest::newRow("a new run with --force") << check << twoPrefectures << "--force" << 0
                                             << "この条件で中断した取得（{folder}/out.csv、";
@@ -424,8 +423,6 @@ void TestContinueEndToEnd::continueOnTheCommandLine()
         QVERIFY(record.setFileTime(QDateTime::currentDateTime().addDays(-31), QFileDevice::FileModificationTime));
         if (fault.endsWith("continue-old"))
             arguments.replaceInStrings(QRegularExpression("^--continue$"), "--continue-old");
-    } else if (fault == "earlier version's record") {
-        QVERIFY(QFile::rename(onlyRecord(program), program.path("config/lodorin/bnx_progress.json")));
     } else if (fault == "list changed") {
         back.edits.removed = {removedEntry};
     } else if (fault == "without --continue") {
@@ -447,7 +444,6 @@ void TestContinueEndToEnd::continueOnTheCommandLine()
         return;
     }
     QVERIFY(onlyRecord(program).isEmpty());
-    QVERIFY(!QFile::exists(program.path("config/lodorin/bnx_progress.json")));
     QVERIFY(!QFile::exists(program.path("out_未取得.txt")));
     if (code == 0) {
         QCOMPARE(FileBytes(out), expected);

@@ -75,7 +75,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Rig> rig;
     QString pathOf(const QString &name) const { return dir->filePath(name); }
-    ProgressRecords records() const { return {pathOf("progress"), pathOf("bnx_progress.json")}; }
+    ProgressRecords records() const { return ProgressRecords(pathOf("progress")); }
     QString recordOf(const RunRequest &request) const { return records().pathFor(ConditionsOf(request, QUrl(origin))); }
 
 private slots:

@@ -3,6 +3,7 @@
 // dialogs driven as a user drives them; then how the main window opens it.
 #include "changes/comparefiles.h"
 #include "dialoguser.h"
+#include "interruptedrecord.h"
 #include "fakebrowser.h"
 #include "mainwindowcontrols.h"
 #include "run/progressrecord.h"
@@ -55,16 +56,6 @@ struct CompareControls
     QPushButton *btnCancel;
 };
 
-// An interrupted run whose file is path, among the records.
-bool RecordInterruptedRun(const ProgressRecords &records, const QString &path)
-{
-    ProgressRecord progress;
-    progress.csvPath = path;
-    progress.ctgrList = {0};
-    progress.areaList = {QStringLiteral("宮城県")};
-    progress.fileLength = 1000;
-    return bool(WriteProgressRecord(records.pathFor(progress.conditions()), progress));
-}
 
 const QString successHead = QStringLiteral("取得結果の比較が完了しました。");
 const QString openQuestion = QStringLiteral("変更一覧を開きますか？");
@@ -315,8 +306,7 @@ void TestFrmCompare::refused()
     QFETCH(QString, output);
     QFETCH(bool, interrupted);
     QFETCH(QString, why);
-    const ProgressRecords record(folder->filePath("config/lodorin/progress"),
-                                 folder->filePath("config/lodorin/bnx_progress.json"));
+    const ProgressRecords record(folder->filePath("config/lodorin/progress"));
     makeDialog(record);
     const QString earlierPath = copy("lawyers_earlier.csv", "前回.csv");
     const QString laterPath = later.isEmpty() ? folder->filePath("今回.csv") : copy(later, "今回.csv");
@@ -368,8 +358,7 @@ void TestFrmCompare::existingOutput()
     QFETCH(bool, throughSaveDialog);
     QFETCH(bool, replace);
     QFETCH(bool, interrupted);
-    const ProgressRecords records(folder->filePath("config/lodorin/progress"),
-                                  folder->filePath("config/lodorin/bnx_progress.json"));
+    const ProgressRecords records(folder->filePath("config/lodorin/progress"));
     makeDialog(records);
     ui->edtEarlier->setText(copy("lawyers_earlier.csv", "前回.csv"));
     ui->edtLater->setText(copy("lawyers_later.csv", "今回.csv"));

@@ -244,7 +244,7 @@ private:
         QCOMPARE(rig->detail.calls, QStringList());
     }
 
-    ProgressRecords records() const { return {pathOf(QStringLiteral("progress")), pathOf(QStringLiteral("bnx_progress.json"))}; }
+    ProgressRecords records() const { return ProgressRecords(pathOf(QStringLiteral("progress"))); }
     // The record of a run of OneCombination().
     QString recordPath() const { return records().pathFor(ConditionsOf(OneCombination(), QUrl(origin))); }
 
@@ -299,13 +299,10 @@ private slots:
     {
         QTest::addColumn<CsvEncoding>("fileType");   // chosen for the interrupted run
         QTest::addColumn<CsvEncoding>("offeredNow"); // the window's file type when it is continued
-        QTest::addColumn<bool>("earlierRecord");     // the record without its encoding, as earlier versions wrote it
-        QTest::newRow("cp932") << CsvEncoding::CodePage932 << CsvEncoding::CodePage932 << false;
-        QTest::newRow("utf-8") << CsvEncoding::Utf8 << CsvEncoding::Utf8 << false;
-        QTest::newRow("utf-8, cp932 chosen since") << CsvEncoding::Utf8 << CsvEncoding::CodePage932 << false;
-        QTest::newRow("cp932, utf-8 chosen since") << CsvEncoding::CodePage932 << CsvEncoding::Utf8 << false;
-        QTest::newRow("record of an earlier version: cp932")
-            << CsvEncoding::CodePage932 << CsvEncoding::Utf8 << true;
+        QTest::newRow("cp932") << CsvEncoding::CodePage932 << CsvEncoding::CodePage932;
+        QTest::newRow("utf-8") << CsvEncoding::Utf8 << CsvEncoding::Utf8;
+        QTest::newRow("utf-8, cp932 chosen since") << CsvEncoding::Utf8 << CsvEncoding::CodePage932;
+        QTest::newRow("cp932, utf-8 chosen since") << CsvEncoding::CodePage932 << CsvEncoding::Utf8;
     }
     // Yes: no save dialog; the file is cut back to its last recorded line and
     // the run goes on after the last entry done, in the file's own encoding.
@@ -313,20 +310,9 @@ private slots:
     {
         QFETCH(CsvEncoding, fileType);
         QFETCH(CsvEncoding, offeredNow);
-        QFETCH(bool, earlierRecord);
         rig->dialogs.fileType = fileType;
         interruptAfterFirstEntry();
         QCOMPARE(ReadProgressRecord(recordPath())->encoding, fileType);
-        if (earlierRecord) {
-            QFile file(recordPath());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
-            file.close();
-            QVERIFY(json.contains("encoding"));
-            json.remove("encoding");
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(QJsonDocument(json).toJson());
-        }
         const QByteArray recorded = FileBytes(pathOf("out.csv"));
         QFile file(pathOf("out.csv"));
         QVERIFY(file.open(QIODevice::Append));
