@@ -2,25 +2,31 @@
 
 #include <algorithm>
 
-RequestGate::RequestGate(QObject *parent)
+RequestGate::RequestGate(RunClock &clock, QObject *parent)
     : QObject(parent)
+    , runClock(clock)
+    , timer(clock.timer())
 {
-    timer.setSingleShot(true);
-    // A coarse timer may fire 5 % early; the site is promised the full pause.
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, this, &RequestGate::open);
+    connect(timer.get(), &ClockTimer::timeout, this, &RequestGate::open);
 }
+
+RequestGate::~RequestGate() = default;
 
 void RequestGate::setPauseMs(int ms)
 {
     pause = ms;
 }
 
+RunClock &RequestGate::clock() const
+{
+    return runClock;
+}
+
 void RequestGate::pass(const QObject *sender, std::function<void()> request)
 {
     drop(sender);
     queue.append({sender, std::move(request)});
-    if (!timer.isActive())
+    if (!timer->isActive())
         openLater();
 }
 
@@ -31,27 +37,32 @@ void RequestGate::drop(const QObject *sender)
 
 void RequestGate::started()
 {
-    lastStart.start();
+    lastStart = runClock.now();
+}
+
+qint64 RequestGate::pauseLeft() const
+{
+    return lastStart ? pause - (runClock.now() - *lastStart) : 0;
 }
 
 void RequestGate::openLater()
 {
-    const qint64 left = lastStart.isValid() ? pause - lastStart.elapsed() : 0;
-    timer.start(int(std::max<qint64>(left, 0)));
+    timer->start(std::max<qint64>(pauseLeft(), 0));
 }
 
 void RequestGate::open()
 {
     if (queue.isEmpty())
         return;
-    // The timer may still be a millisecond short of the pause.
-    if (lastStart.isValid() && lastStart.elapsed() < pause) {
+    // The system's timer may still be a millisecond short of the pause.
+    if (pauseLeft() > 0) {
         openLater();
         return;
     }
-    lastStart.start();
+    lastStart = runClock.now();
     const std::function<void()> request = queue.takeFirst().request;
     if (!queue.isEmpty())
         openLater();
+    emit letOut(*lastStart);
     request();
 }

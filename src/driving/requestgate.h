@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "driving/runclock.h"
+
 #include <QList>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 // The one way out to the directory: every request of a run's pages, whoever
 // makes it (the run, a form the run sends, a redirect, a page's own
@@ -16,9 +18,12 @@ class RequestGate : public QObject
 {
     Q_OBJECT
 public:
-    explicit RequestGate(QObject *parent = nullptr);
+    explicit RequestGate(RunClock &clock = RunClock::system(), QObject *parent = nullptr);
+    ~RequestGate() override;
 
     void setPauseMs(int ms);
+    // The run's clock, which the pause is kept on.
+    RunClock &clock() const;
 
     // Sends request once the gate opens, from the event loop, never inside
     // this call. A request of the same sender still waiting is dropped for it.
@@ -29,6 +34,10 @@ public:
     // processes can send the first one late, and the pause counts from then.
     void started();
 
+signals:
+    // A request leaves now, at atMs on the gate's clock: every request, in order.
+    void letOut(qint64 atMs);
+
 private:
     struct Waiting
     {
@@ -38,9 +47,11 @@ private:
 
     void openLater();
     void open();
+    qint64 pauseLeft() const;
 
+    RunClock &runClock;
     int pause = 1000;
-    QElapsedTimer lastStart;
-    QTimer timer;
+    std::optional<qint64> lastStart; // on the clock
+    std::unique_ptr<ClockTimer> timer;
     QList<Waiting> queue;
 };

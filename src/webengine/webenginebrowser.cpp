@@ -288,12 +288,18 @@ void WebEngineBrowser::loadingChanged(const QWebEngineLoadingInfo &info)
         lastWait = {};
         if (value && value->isEmpty())
             lastWait.kind = WaitAsked::Nothing;
-        else if (const std::optional<qint64> ms = value ? RetryAfterMs(*value, QDateTime::currentDateTimeUtc()) : std::nullopt)
+        else if (const std::optional<qint64> ms = value ? RetryAfterMs(*value, now()) : std::nullopt)
             lastWait = {WaitAsked::For, *ms};
         else if (value)
             lastWait.kind = WaitAsked::Nothing; // a header that says no wait Lodorin can read
         emit navigationCompleted(false, status);
     });
+}
+
+// On the run's clock; a browser whose run has gone keeps the system's.
+QDateTime WebEngineBrowser::now() const
+{
+    return (gate ? gate->clock() : RunClock::system()).currentDateTimeUtc();
 }
 
 WaitAsked WebEngineBrowser::waitAsked() const

@@ -2,6 +2,7 @@
 
 #include "driving/browser.h"
 
+#include <QDateTime>
 #include <QPoint>
 #include <QPointer>
 
@@ -87,6 +88,8 @@ private:
     // A request of the page besides its own loads; false: refused.
     bool ownRequest();
     int errorStatus(const QWebEngineLoadingInfo &info) const;
+    // The wall clock a date in a Retry-After header is measured against.
+    QDateTime now() const;
     // Emits from the event loop, unless stop() was called since generation "issued".
     void deliverLater(quint64 issued, std::function<void()> emitSignal);
 

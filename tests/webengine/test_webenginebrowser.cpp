@@ -4,6 +4,7 @@
 #include "webengine/pageconsole.h"
 #include "webengine/webenginebrowser.h"
 #include "directorysite.h"
+#include "manualclock.h"
 #include "driving/directorypages.h"
 #include "otherhost.h"
 #include "extraction/detailreaders.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHttpServer>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -63,7 +63,6 @@ class TestSite
 public:
     TestSite()
     {
-        clock.start();
         const QByteArray html = "text/html; charset=utf-8";
         server.route("/page", [this, html](const QHttpServerRequest &request) {
             pageHosts << request.value("Host");
@@ -127,10 +126,12 @@ public:
             response.setHeader("Location", otherPortUrl("/page").toEncoded());
             return response;
         });
-        server.route("/busy", [html] {
+        // Retry-After: 120, or the value of after.
+        server.route("/busy", [html](const QHttpServerRequest &request) {
+            const QString after = request.query().queryItemValue("after");
             QHttpServerResponse response(html, "<html><body>busy</body></html>",
                                          QHttpServerResponse::StatusCode::TooManyRequests);
-            response.setHeader("Retry-After", "120");
+            response.setHeader("Retry-After", after.isEmpty() ? QByteArray("120") : after.toUtf8());
             return response;
         });
         server.route("/hang", [this](QHttpServerResponder &&responder) {
@@ -168,20 +169,9 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(otherPort.port()).arg(path));
     }
 
-    // The paths of the gated routes as they were asked for, with the time in ms.
-    QList<std::pair<QString, qint64>> noted;
-    int count(const QString &path) const
-    {
-        return int(std::count_if(noted.begin(), noted.end(), [&path](const auto &request) { return request.first == path; }));
-    }
-    // The shortest time between two requests noted, INT_MAX for fewer than two.
-    qint64 shortestGap() const
-    {
-        qint64 gap = INT_MAX;
-        for (qsizetype i = 1; i < noted.size(); ++i)
-            gap = std::min(gap, noted.at(i).second - noted.at(i - 1).second);
-        return gap;
-    }
+    // The paths of the gated routes as they were asked for.
+    QStringList noted;
+    int count(const QString &path) const { return int(noted.count(path)); }
 
     std::vector<std::unique_ptr<QHttpServerResponder>> hanging; // requests never answered
     QByteArray cookieHeader;                                     // of the last /cookie/show
@@ -189,11 +179,10 @@ public:
     OtherHost otherPort; // on 127.0.0.1
 
 private:
-    void note(const QString &path) { noted.append({path, clock.elapsed()}); }
+    void note(const QString &path) { noted.append(path); }
 
     QHttpServer server;
     quint16 port = 0;
-    QElapsedTimer clock;
 };
 
 // The profile folders of the tests, each test's a new one. Chromium still writes
@@ -210,18 +199,23 @@ QString newProfileFolder()
 // A gate without a pause, where the pause is not what a test is about.
 struct UnpacedGate : RequestGate
 {
-    UnpacedGate() { setPauseMs(0); }
+    explicit UnpacedGate(RunClock &clock = RunClock::system())
+        : RequestGate(clock)
+    {
+        setPauseMs(0);
+    }
 };
 
 // A profile in a folder of its own and a browser on it.
 struct BrowserOnSite
 {
-    explicit BrowserOnSite(const TestSite &site)
-        : BrowserOnSite(site.origin())
+    explicit BrowserOnSite(const TestSite &site, RunClock &clock = RunClock::system())
+        : BrowserOnSite(site.origin(), clock)
     {
     }
-    explicit BrowserOnSite(const QUrl &origin)
+    explicit BrowserOnSite(const QUrl &origin, RunClock &clock = RunClock::system())
         : profile(newProfileFolder())
+        , gate(clock)
         , browser(profile.hiddenPages(origin), origin, gate, &window, QPoint(-10, -10))
     {
         window.show();
@@ -329,6 +323,7 @@ private slots:
     void failedLoadsReportStatus_data();
     void failedLoadsReportStatus();
     void navigationReplacesPendingOne();
+    void busyAnswerIsReadOffItsHeader_data();
     void busyAnswerIsReadOffItsHeader();
     void furtherRequestsOfAPageAreBounded_data();
     void furtherRequestsOfAPageAreBounded();
@@ -533,17 +528,35 @@ void TestWebEngineBrowser::failedLoadsReportStatus()
 }
 
 // The first busy answer comes before the watch is there; once it is, the
-// wait a busy answer asks for is read off its header. The browser goes
-// without harm with the watch still on.
+// wait a busy answer asks for is read off its header, a date as of the time
+// on the run's clock. The browser goes without harm with the watch still on.
+void TestWebEngineBrowser::busyAnswerIsReadOffItsHeader_data()
+{
+    QTest::addColumn<QString>("retryAfter");
+    QTest::newRow("seconds") << "120";
+    QTest::newRow("HTTP date, two minutes on") << "Sun, 13 Dec 2026 12:02:00 GMT";
+}
+
 void TestWebEngineBrowser::busyAnswerIsReadOffItsHeader()
 {
-    BrowserOnSite b(site);
-    QCOMPARE(load(b.browser, site.url("/busy")), Completion(false, 429));
+    QFETCH(QString, retryAfter);
+    ManualClock clock(QDateTime(QDate(2026, 12, 13), QTime(12, 0), Qt::UTC));
+    BrowserOnSite b(site, clock);
+    QUrl busy = site.url("/busy");
+    busy.setQuery(QUrlQuery{{"after", retryAfter}});
+    // The clock stands still: its gate lets each load out once told the time has come.
+    const auto loadBusy = [&] {
+        QSignalSpy completions(&b.browser, &Browser::navigationCompleted);
+        b.browser.navigate(busy);
+        clock.advance(0);
+        return takeCompletion(completions);
+    };
+    QCOMPARE(loadBusy(), Completion(false, 429));
     QCOMPARE(b.browser.waitAsked().kind, WaitAsked::Unknown);
     // The watch takes a moment to start.
     for (int tries = 0; tries < 20 && b.browser.waitAsked().kind == WaitAsked::Unknown; ++tries) {
         QTest::qWait(500);
-        QCOMPARE(load(b.browser, site.url("/busy")), Completion(false, 429));
+        QCOMPARE(loadBusy(), Completion(false, 429));
     }
     QCOMPARE(b.browser.waitAsked().kind, WaitAsked::For);
     QCOMPARE(b.browser.waitAsked().ms, 120000);
@@ -595,17 +608,18 @@ void TestWebEngineBrowser::furtherRequestsOfAPageAreBounded()
 }
 
 // With a pause, every request of two browsers on one gate (loads, redirects,
-// a page that navigates itself) starts at least the pause after the one
-// before; a stop drops what waits.
+// a page that navigates itself) is one the gate let out, at least the pause
+// after the one before on its clock; a stop drops what waits.
 void TestWebEngineBrowser::everyRequestWaitsForTheGate()
 {
-    constexpr int pause = 500;
+    constexpr int pause = 200;
     BrowserOnSite b(site);
     b.gate.setPauseMs(pause);
     WebEngineBrowser other(b.profile.hiddenPages(site.origin()), site.origin(), b.gate, &b.window, QPoint(-15, -15));
     // A new view's first request waits for its renderer; the gate counts the pause from the real start.
     QCOMPARE(load(b.browser, site.url("/page")), Completion(true, 0));
 
+    QSignalSpy letOut(&b.gate, &RequestGate::letOut);
     site.noted.clear();
     other.navigate(site.url("/restless"));
     QCOMPARE(load(b.browser, site.url("/hop/2")), Completion(true, 0));
@@ -613,15 +627,17 @@ void TestWebEngineBrowser::everyRequestWaitsForTheGate()
     QTest::qWait(2 * pause);
     QCOMPARE(site.count("/restless"), WebEngineBrowser::MaxHops + 1);
     QCOMPARE(site.count("/hop/2") + site.count("/hop/1") + site.count("/hop/0"), 3);
-    // The site shares its thread with the pages, so a busy moment notes an
-    // arrival late and the next gap looks shorter; an ungated request shows
-    // as a gap of a few milliseconds.
-    QVERIFY2(site.shortestGap() >= pause / 2, qPrintable(QString::number(site.shortestGap())));
+    QCOMPARE(letOut.size(), site.noted.size());
+    for (qsizetype i = 1; i < letOut.size(); ++i) {
+        const qint64 gap = letOut.at(i).at(0).toLongLong() - letOut.at(i - 1).at(0).toLongLong();
+        QVERIFY2(gap >= pause, qPrintable(QString::number(gap)));
+    }
 
     b.browser.navigate(site.url("/hop/0"));
     b.browser.stop();
     QTest::qWait(2 * pause);
     QCOMPARE(site.count("/hop/0"), 1);
+    QCOMPARE(letOut.size(), site.noted.size());
 }
 
 void TestWebEngineBrowser::stopDropsEverythingIssuedBefore_data()
