@@ -5,7 +5,7 @@
 #include "processmemory.h"
 #include "runfixture.h"
 
-#include "platform/areadatabase.h"
+#include "areas/areadatabase.h"
 #include "shell/frmmain.h"
 
 #include <QApplication>

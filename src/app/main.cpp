@@ -1,6 +1,7 @@
 #include "cli/collectcommand.h"
 #include "cli/collectoptions.h"
 #include "cli/comparecommand.h"
+#include "platform/desktopsession.h"
 #include "shell/lodorinapplication.h"
 #include "shell/program.h"
 #include "webengine/browserprofile.h"
@@ -52,8 +53,7 @@ int Help(int argc, char **argv)
 // Qt would abort with its own English message about plugins.
 bool WindowCanOpen(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (DisplayNamed() || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)

@@ -2,7 +2,7 @@
 
 #include "messagetext.h"
 #include "extraction/textdecoding.h"
-#include "files/systemerror.h"
+#include "platform/systemerror.h"
 
 #include <QFile>
 #include <QFileInfo>

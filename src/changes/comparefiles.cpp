@@ -4,7 +4,7 @@
 #include "collectionfile.h"
 #include "messagetext.h"
 #include "extraction/csvoutput.h"
-#include "files/systemerror.h"
+#include "platform/systemerror.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -7,7 +7,7 @@
 
 #include "run/progressrecords.h"
 #include "run/runtexts.h"
-#include "platform/areadatabase.h"
+#include "areas/areadatabase.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
 

@@ -2,7 +2,7 @@
 #include "commandoutput.h"
 
 #include "cli/collectcommand.h"
-#include "platform/areadatabase.h"
+#include "areas/areadatabase.h"
 #include "run/choices.h"
 
 #include <QCommandLineParser>

@@ -1,9 +1,7 @@
 #include "terminalprogress.h"
 
 #include "run/runtexts.h"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "platform/terminal.h"
 
 namespace {
 
@@ -108,10 +106,9 @@ QString Render(const RunStatus &status, double entriesPerMinute, const Layout &l
 
 TerminalProgress::TerminalProgress(std::FILE *stream)
     : stream(stream)
-    , terminal(::isatty(::fileno(stream)) == 1)
+    , terminal(IsTerminal(stream))
+    , redraws(terminal && TerminalRedrawsLines())
 {
-    const QByteArray term = qgetenv("TERM");
-    redraws = terminal && !term.isEmpty() && term != "dumb";
     clock.start();
 }
 
@@ -125,12 +122,8 @@ int TerminalProgress::displayWidth(const QString &text)
 
 int TerminalProgress::columns(std::FILE *stream)
 {
-    winsize size{};
-    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    bool number = false;
-    const int fromEnvironment = qEnvironmentVariableIntValue("COLUMNS", &number);
-    return number && fromEnvironment > 0 ? fromEnvironment : 80;
+    const int width = TerminalColumns(stream);
+    return width > 0 ? width : 80;
 }
 
 QString TerminalProgress::fitted(const QString &text, int maxColumns)

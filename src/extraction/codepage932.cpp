@@ -1,10 +1,6 @@
 #include "extraction/csvoutput.h"
 
-#include <QSysInfo>
-
-#include <iconv.h>
-
-#include <cerrno>
+#include "platform/textconversion.h"
 
 namespace {
 
@@ -24,54 +20,12 @@ char16_t BestFit(char32_t codePoint)
     }
 }
 
-// One converter from QString's UTF-16 to code page 932 per thread, opened once.
-class Converter
-{
-public:
-    Converter()
-        : descriptor(iconv_open("CP932", QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE"))
-    {
-    }
-    ~Converter()
-    {
-        if (valid())
-            iconv_close(descriptor);
-    }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
-
-    bool valid() const { return descriptor != iconv_t(-1); }
-
-    // Converts units until the end or the first unit it cannot convert;
-    // returns how many units it consumed.
-    qsizetype convert(const char16_t *units, qsizetype count, QByteArray &out)
-    {
-        iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
-        char *in = reinterpret_cast<char *>(const_cast<char16_t *>(units));
-        size_t inLeft = size_t(count) * 2;
-        for (;;) {
-            // Two bytes of output per unit always suffice for code page 932.
-            const qsizetype start = out.size();
-            out.resize(start + qsizetype(inLeft) + 4);
-            char *outPtr = out.data() + start;
-            size_t outLeft = inLeft + 4;
-            const size_t result = iconv(descriptor, &in, &inLeft, &outPtr, &outLeft);
-            out.resize(outPtr - out.constData());
-            if (result != size_t(-1) || errno != E2BIG)
-                break;
-        }
-        return count - qsizetype(inLeft / 2);
-    }
-
-private:
-    iconv_t descriptor;
-};
-
 } // namespace
 
 QByteArray EncodeCodePage932(const QString &text)
 {
-    thread_local Converter converter;
+    // One per thread, opened once.
+    thread_local CodePage932Encoder converter;
     QByteArray out;
     out.reserve(text.size() * 2);
     const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());

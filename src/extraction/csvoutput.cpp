@@ -2,17 +2,12 @@
 
 #include "extraction/textdecoding.h"
 #include "extraction/texthelpers.h"
-#include "files/systemerror.h"
+#include "platform/systemerror.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 QStringList CsvHeader(CsvMode mode)
 {
@@ -189,42 +184,36 @@ CsvFile::ContinueResult CsvFile::openToContinue(const QString &path, qint64 leng
     hash.reset();
     textEncoding = encoding;
     // Never through a link: its target could be any file of the user's.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        switch (errno) {
-        case ENOENT:
-            return ContinueResult::Gone;
-        case ELOOP:
-            return ContinueResult::Replaced;
-        case EACCES:
-        case EROFS:
-            return ContinueResult::ReadOnly;
-        default:
-            error = SystemErrorText(errno);
-            return ContinueResult::Unopened;
-        }
+    NoFollowFile found(path);
+    switch (found.fault()) {
+    case NoFollowFile::Fault::None:
+        break;
+    case NoFollowFile::Fault::Missing:
+        return ContinueResult::Gone;
+    case NoFollowFile::Fault::Link:
+        return ContinueResult::Replaced;
+    case NoFollowFile::Fault::ReadOnly:
+        return ContinueResult::ReadOnly;
+    case NoFollowFile::Fault::Other:
+        error = SystemErrorText(found.error());
+        return ContinueResult::Unopened;
     }
-    const auto refuse = [fd](ContinueResult result) {
-        ::close(fd);
-        return result;
-    };
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
-        || FileIdentity{quint64(info.st_dev), quint64(info.st_ino)} != identity)
-        return refuse(ContinueResult::Replaced);
+    const std::optional<FileStatus> status = found.status();
+    if (!status || !status->regular || status->identity != identity)
+        return ContinueResult::Replaced;
     // Made read-only by its user, who can still write it when root: left alone.
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return refuse(ContinueResult::ReadOnly);
-    if (info.st_size < length)
-        return refuse(ContinueResult::Changed);
+    if (status->readOnly)
+        return ContinueResult::ReadOnly;
+    if (status->size < length)
+        return ContinueResult::Changed;
     // The recorded bytes, read once: their digest proves the file; the lines kept are counted.
     QCryptographicHash proof(QCryptographicHash::Sha256);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     qint64 offset = 0;
     while (offset < length) {
-        const ssize_t read = ::read(fd, chunk.data(), size_t(std::min<qint64>(length - offset, chunk.size())));
+        const qint64 read = found.read(chunk.data(), std::min<qint64>(length - offset, chunk.size()));
         if (read <= 0)
-            return refuse(ContinueResult::Changed);
+            return ContinueResult::Changed;
         const QByteArrayView bytes(chunk.constData(), read);
         proof.addData(bytes);
         const QByteArrayView kept = bytes.first(std::clamp<qint64>(keepLength - offset, 0, read));
@@ -233,18 +222,16 @@ CsvFile::ContinueResult CsvFile::openToContinue(const QString &path, qint64 leng
         offset += read;
     }
     if (proof.result() != digest)
-        return refuse(ContinueResult::Changed);
+        return ContinueResult::Changed;
     // Lines of one encoding are never appended to a file of the other.
     const QByteArray mark = CsvByteOrderMark(CsvEncoding::Utf8);
     QByteArray start(mark.size(), '\0');
-    const bool marked = ::pread(fd, start.data(), size_t(start.size()), 0) == start.size() && start == mark;
+    const bool marked = found.readAt(start.data(), start.size(), 0) == start.size() && start == mark;
     if (marked != (encoding == CsvEncoding::Utf8))
-        return refuse(ContinueResult::Changed);
-    if (::ftruncate(fd, keepLength) != 0 || ::lseek(fd, 0, SEEK_END) < 0
-        || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
-                      QFileDevice::AutoCloseHandle)) {
-        error = SystemErrorText(errno);
-        return refuse(ContinueResult::Unopened);
+        return ContinueResult::Changed;
+    if (!found.appendThrough(file, keepLength)) {
+        error = SystemErrorText(found.error());
+        return ContinueResult::Unopened;
     }
     dataRows = qMax<qint64>(0, dataRows - 1); // the header
     return ContinueResult::Continued;
@@ -260,19 +247,8 @@ bool CsvFile::writeBytes(const QByteArray &bytes)
     if (!file.isOpen())
         return false;
     const qint64 end = file.size();
-    // Straight to the descriptor: Qt takes a write cut short (a full disk) for
-    // done and keeps no reason, which the system's code gives.
-    qsizetype written = 0;
-    int code = 0;
-    while (written < bytes.size() && code == 0) {
-        const ssize_t n = ::write(file.handle(), bytes.constData() + written, size_t(bytes.size() - written));
-        if (n > 0)
-            written += n;
-        else if (n == 0)
-            code = ENOSPC;
-        else if (errno != EINTR)
-            code = errno;
-    }
+    // Past Qt, which takes a write cut short (a full disk) for done and keeps no reason.
+    const int code = WriteWhole(file, bytes);
     if (code == 0) {
         hash.addData(bytes);
         ++dataRows;
@@ -280,7 +256,7 @@ bool CsvFile::writeBytes(const QByteArray &bytes)
     }
     error = SystemErrorText(code);
     // A line only partly on disk would be a broken line: the file keeps its whole lines only.
-    [[maybe_unused]] const int cut = ::ftruncate(file.handle(), end);
+    CutFile(file, end);
     file.close();
     return false;
 }
@@ -290,21 +266,9 @@ QByteArray CsvFile::digest() const
     return hash.result();
 }
 
-bool SameFile(const QString &a, const QString &b)
-{
-    if (QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath()))
-        return true;
-    struct stat x = {}, y = {};
-    return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0
-           && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
 FileIdentity CsvFile::identity() const
 {
-    struct stat info;
-    if (!file.isOpen() || ::fstat(file.handle(), &info) != 0)
-        return {};
-    return {quint64(info.st_dev), quint64(info.st_ino)};
+    return file.isOpen() ? IdentityOf(file).value_or(FileIdentity()) : FileIdentity();
 }
 
 bool CsvFile::close()
@@ -334,7 +298,7 @@ QStringList CsvFile::firstValuesFrom(qint64 offset) const
     if (offset < 0 || offset >= end)
         return {};
     QByteArray bytes(end - offset, Qt::Uninitialized);
-    if (::pread(file.handle(), bytes.data(), size_t(bytes.size()), offset) != bytes.size())
+    if (ReadFileAt(file, bytes.data(), bytes.size(), offset) != bytes.size())
         return {};
     QStringList values;
     QByteArray value;
@@ -365,5 +329,5 @@ QStringList CsvFile::firstValuesFrom(qint64 offset) const
 void CsvFile::sync()
 {
     if (file.isOpen() && file.flush())
-        ::fdatasync(file.handle());
+        SyncData(file);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/systemfile.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
@@ -58,20 +60,6 @@ private:
     CsvEncoding encoding;
     QString error;
 };
-
-// Which file a path led to: the same device and inode is the same file,
-// whatever its name or the links to it.
-struct FileIdentity
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-
-    bool operator==(const FileIdentity &) const = default;
-};
-
-// One file under two names: the same absolute path, or the same device and
-// inode (a hard link, a symbolic link, a path through another folder).
-bool SameFile(const QString &a, const QString &b);
 
 // The output file of one run. Each line goes to disk at once, so a line
 // written is never lost and a refused write shows at that line. It keeps a

@@ -1,47 +1,19 @@
 #include "extraction/textdecoding.h"
 
-#include <QStringDecoder>
-#include <QSysInfo>
+#include "platform/textconversion.h"
 
-#include <iconv.h>
+#include <QStringDecoder>
 
 #include <array>
 #include <memory>
 
 namespace {
 
-const char *Utf16()
-{
-    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
-}
-
-DecodedText DecodeWithIconv(QByteArrayView bytes, const char *encoding)
-{
-    DecodedText decoded;
-    const iconv_t descriptor = iconv_open(Utf16(), encoding);
-    if (descriptor == iconv_t(-1)) {
-        decoded.badByte = 0;
-        return decoded;
-    }
-    // Neither encoding gives more UTF-16 units than it has bytes.
-    decoded.text.resize(bytes.size());
-    char *in = const_cast<char *>(bytes.data());
-    size_t inLeft = size_t(bytes.size());
-    char *out = reinterpret_cast<char *>(decoded.text.data());
-    size_t outLeft = size_t(bytes.size()) * 2;
-    const size_t result = iconv(descriptor, &in, &inLeft, &out, &outLeft);
-    iconv_close(descriptor);
-    decoded.text.resize((out - reinterpret_cast<char *>(decoded.text.data())) / 2);
-    if (result == size_t(-1))
-        decoded.badByte = in - bytes.data();
-    return decoded;
-}
-
 constexpr char16_t none = 0xFFFF; // a noncharacter: no code maps to it
 
-// Code page 932 by table, taken once from iconv so that both read alike:
-// iconv goes through UCS-4 a character at a time and takes three times as
-// long over a whole-country file.
+// Code page 932 by table, taken once from the system's converter so that
+// both read alike: iconv goes through UCS-4 a character at a time and takes
+// three times as long over a whole-country file.
 struct CodePage932Table
 {
     std::array<char16_t, 256> single;
@@ -52,19 +24,11 @@ struct CodePage932Table
     {
         single.fill(none);
         pair.fill(none);
-        const iconv_t descriptor = iconv_open(Utf16(), "CP932");
-        if (descriptor == iconv_t(-1))
+        CodePage932Decoder decoder;
+        if (!decoder.valid())
             return;
-        const auto convert = [descriptor](const char *bytes, size_t size) -> char16_t {
-            iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
-            char16_t unit[2];
-            char *in = const_cast<char *>(bytes);
-            char *out = reinterpret_cast<char *>(unit);
-            size_t inLeft = size, outLeft = sizeof unit;
-            if (iconv(descriptor, &in, &inLeft, &out, &outLeft) == size_t(-1) || inLeft != 0
-                || outLeft != sizeof unit - 2)
-                return none;
-            return unit[0];
+        const auto convert = [&decoder](const char *bytes, qsizetype size) {
+            return decoder.unit(bytes, size).value_or(none);
         };
         for (int b = 0; b < 256; ++b) {
             const char one = char(b);
@@ -77,7 +41,6 @@ struct CodePage932Table
                 lead[b] = lead[b] || pair[b << 8 | t] != none;
             }
         }
-        iconv_close(descriptor);
     }
 };
 
@@ -117,8 +80,10 @@ DecodedText DecodeText(QByteArrayView bytes, CsvEncoding encoding)
         return DecodeCodePage932(bytes);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     DecodedText decoded{decoder.decode(bytes), {}};
-    if (decoder.hasError())
-        return DecodeWithIconv(bytes, "UTF-8"); // which says where
+    if (decoder.hasError()) {
+        ConvertedText converted = ConvertUtf8(bytes); // which says where
+        return {std::move(converted.text), converted.badByte};
+    }
     return decoded;
 }
 

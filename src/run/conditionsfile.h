@@ -2,7 +2,7 @@
 
 #include "extraction/csvoutput.h"
 #include "run/progressrecords.h"
-#include "files/privatefile.h"
+#include "platform/privatefile.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "inifile.h"
 
-#include "files/privatefile.h"
+#include "platform/privatefile.h"
 
 #include <QFile>
 

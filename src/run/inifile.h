@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/privatefile.h"
+#include "platform/privatefile.h"
 
 #include <QString>
 #include <QStringList>

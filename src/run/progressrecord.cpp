@@ -1,6 +1,6 @@
 #include "progressrecord.h"
 
-#include "files/privatefile.h"
+#include "platform/privatefile.h"
 
 #include <QFile>
 #include <QFileInfo>

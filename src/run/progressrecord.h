@@ -2,7 +2,7 @@
 
 #include "driving/runvocabulary.h"
 #include "extraction/csvoutput.h"
-#include "files/privatefile.h"
+#include "platform/privatefile.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "progressrecords.h"
 
-#include "files/privatefile.h"
+#include "platform/privatefile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

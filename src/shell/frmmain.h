@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktopnotification.h"
-#include "platform/areadatabase.h"
+#include "areas/areadatabase.h"
 #include "run/conditionsfile.h"
 #include "shell/runwindow.h"
 #include "taskbarprogress.h"

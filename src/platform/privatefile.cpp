@@ -1,6 +1,6 @@
-#include "files/privatefile.h"
+#include "platform/privatefile.h"
 
-#include "files/systemerror.h"
+#include "platform/systemerror.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "platform/areadatabase.h"
+#include "areas/areadatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>

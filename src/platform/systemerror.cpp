@@ -1,4 +1,4 @@
-#include "files/systemerror.h"
+#include "platform/systemerror.h"
 
 #include <QFileDevice>
 
