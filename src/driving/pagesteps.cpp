@@ -9,44 +9,49 @@
 #include <algorithm>
 #include <iterator>
 
-// The state machine on one screen. Each awaited event, in the phase the run
-// is in, decides the next Move (take); perform carries it out. An event not
-// awaited is dropped.
+// The state machine on one screen. Each awaited event, in the state the run
+// is in, decides the next Move (take); perform enters the state it leads to,
+// and entering a page step sends what it awaits. An event not awaited is dropped.
 //
-//  phase       awaits            event                 move
-//  SearchForm  ListPageLoaded    form loaded           ListText
-//  SearchForm  ListText          form text             SubmitSearch -> SearchSent
-//                                access check          Finish(Challenge)
-//                                unreadable            Stay (the step time-out tries again)
-//  SearchSent  ListPageLoaded    first result page     sorted order: LoadList(sorted) -> SortSent
-//                                                      else -> Results, ListText
-//  SortSent    ListPageLoaded    sorted result page    -> Results, ListText
-//  Results     ListPageLoaded    later result page     ListText
-//  Results     ListText          result text           list astray: NextCombination
-//                                                      before the start entry: the next result page
-//                                                      entries: LoadDetail(first); none: FinishResultPage
-//  Results     DetailPageLoaded  detail page loaded    DetailText; at another address: as a failed load
-//  Results     DetailText        detail text           line(s) written: NextDetailPage
-//                                                      its number written already: NextDetailPage, nothing written
-//                                                      no detail table, or at another address: as a failed load
-//                                                      write refused: Finish(WriteFailed)
-//  any         list page         failed, refused hop,  attempt left: that result page again, or the
-//              awaited           or time-out           search again from its form; else Finish(NoResponse)
-//  any         ListPageRefused   off the directory     NextCombination, the list not followed
-//  Results     detail awaited    failed or time-out    attempt left: LoadDetail again; else unread, NextDetailPage
-//  any         list page awaited the page overran      as a failed list page
-//  Results     detail awaited    the page overran      unread at once (another attempt would overrun again), NextDetailPage
-//  any         page load         busy (503, 429)       a wait asked for: Wait, then the page again (no attempt);
-//                                                      longer than a run waits: Finish(AskedToWait);
-//                                                      none seen, or a 429: Wait (backing off), then as a failed load
-//  any         -                 watchdog              Finish(NoResponse): no page read for ten step time-outs
-//  any         -                 stop asked            a page load awaited: Finish(stop) at once;
-//                                                      a text awaited: Finish(stop) once it is read
+//  state               awaits            event                 next state
+//  At SearchForm       ListPageLoaded    form loaded           SearchFormText
+//  At SearchFormText   ListText          form text             SearchSent (the form sent)
+//                                        access check          Finished(Challenge)
+//                                        unreadable            stays (the step time-out tries again)
+//  At SearchSent       ListPageLoaded    first result page     sorted order: SortSent; else ResultText
+//  At SortSent         ListPageLoaded    sorted result page    ResultText
+//  At ResultPage       ListPageLoaded    later result page     ResultText
+//  At ResultText       ListText          result text           list astray: NextCombination
+//                                                              before the start entry: the next result page
+//                                                              entries: DetailPage(first); none: FinishResultPage
+//  At DetailPage       DetailPageLoaded  detail page loaded    DetailText; at another address: as a failed load
+//  At DetailText       DetailText        detail text           line(s) written: NextDetailPage
+//                                                              its number written already: NextDetailPage, nothing written
+//                                                              no detail table, or at another address: as a failed load
+//                                                              write refused: Finished(WriteFailed)
+//  At a list step      its event         failed, refused hop,  attempt left: ResultPage again, or SearchForm
+//                                        or time-out           again (a search is sent again from its form);
+//                                                              else Finished(NoResponse)
+//  At a list load      ListPageRefused   off the directory     NextCombination, the list not followed
+//  At a detail step    its event         failed or time-out    attempt left: DetailPage again; else unread, NextDetailPage
+//  At a list step      -                 the page overran      as a failed list page
+//  At a detail step    -                 the page overran      unread at once (another attempt would overrun again), NextDetailPage
+//  At a page load      its event         busy (503, 429)       a wait asked for: Waiting, then the page again (no attempt);
+//                                                              longer than a run waits: Finished(AskedToWait);
+//                                                              none seen, or a 429: Waiting (backing off), then as a failed load
+//  Waiting             -                 the wait is over      At the page asked for again
+//  Stopping            the text read,    that text             read whole, then Finished(stop), unless it ended the run itself
+//                      any page load     anything else         Finished(stop)
+//  At, Stopping        -                 watchdog              Finished(NoResponse): no page read for ten step time-outs
+//  At, Waiting,        -                 stop asked            a page load awaited, or Waiting: Finished(stop) at once;
+//  Stopping                                                    a text awaited: Stopping(the last stop asked)
+//  At, Waiting,        -                 forced stop           Finished(stop) at once
+//  Stopping
 //
-//  NextDetailPage:   LoadDetail(next), or FinishResultPage after the last.
-//  FinishResultPage: LoadList(next result page) while the list goes on, else NextCombination.
+//  NextDetailPage:   DetailPage(next), or FinishResultPage after the last.
+//  FinishResultPage: ResultPage(next) while the list goes on, else NextCombination.
 //  NextCombination:  the search's count told; SearchForm of the next area or member class, else
-//                    Finish(Completed), or Finish(ListNotFollowed) when a list was not followed.
+//                    Finished(Completed), or Finished(ListNotFollowed) when a list was not followed.
 
 namespace {
 
@@ -64,48 +69,45 @@ constexpr int watchdogSteps = 10;
 
 } // namespace
 
-PageSteps::PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, QObject *parent)
+
+PageSteps::PageSteps(Browser &listPage, Browser &detailPage, RunSink &sink, RunClock &clock, QObject *parent)
     : QObject(parent)
-    , webBrowser1(webBrowser1)
-    , webBrowser2(webBrowser2)
+    , listPage(listPage)
+    , detailPage(detailPage)
     , sink(sink)
+    , clock(clock)
+    , stepTimer(clock.timer())
+    , watchdog(clock.timer())
+    , waitTimer(clock.timer())
 {
-    stepTimer.setSingleShot(true);
-    watchdog.setSingleShot(true);
-    setStepTimeoutMs(60000);
-    connect(&stepTimer, &QTimer::timeout, this, [this] { arrive(Event::StepTimedOut); });
-    waitTimer.setSingleShot(true);
-    // A coarse timer may fire 5 % early; the directory is promised the whole wait.
-    waitTimer.setTimerType(Qt::PreciseTimer);
-    connect(&waitTimer, &QTimer::timeout, this, &PageSteps::WaitTick);
-    connect(&watchdog, &QTimer::timeout, this, [this] {
-        if (running)
-            perform(FinishWith(RunOutcome::NoResponse));
+    connect(stepTimer.get(), &ClockTimer::timeout, this, [this] { arrive(Event::StepTimedOut); });
+    connect(waitTimer.get(), &ClockTimer::timeout, this, &PageSteps::waitTick);
+    connect(watchdog.get(), &ClockTimer::timeout, this, [this] {
+        if (isRunning())
+            enter(Walk::Finished{RunOutcome::NoResponse});
     });
-    connect(&webBrowser1, &Browser::navigationCompleted, this, [this](bool success, int errorStatus) {
+    connect(&listPage, &Browser::navigationCompleted, this, [this](bool success, int errorStatus) {
         if (awaits(Event::ListPageLoaded))
             run.loadStatus = errorStatus;
         arrive(errorStatus == Browser::RefusedAddressStatus ? Event::ListPageRefused : Event::ListPageLoaded, success);
     });
-    connect(&webBrowser1, &Browser::scriptResult, this,
+    connect(&listPage, &Browser::scriptResult, this,
             [this](const QString &json) { arrive(Event::ListText, true, json); });
-    connect(&webBrowser2, &Browser::navigationCompleted, this, [this](bool success, int errorStatus) {
+    connect(&detailPage, &Browser::navigationCompleted, this, [this](bool success, int errorStatus) {
         if (awaits(Event::DetailPageLoaded))
             run.loadStatus = errorStatus;
         arrive(Event::DetailPageLoaded, success);
     });
-    connect(&webBrowser2, &Browser::scriptResult, this,
+    connect(&detailPage, &Browser::scriptResult, this,
             [this](const QString &json) { arrive(Event::DetailText, true, json); });
-    connect(&webBrowser1, &Browser::pageOverran, this, [this] { arrive(Event::ListPageOverran); });
-    connect(&webBrowser2, &Browser::pageOverran, this, [this] { arrive(Event::DetailPageOverran); });
+    connect(&listPage, &Browser::pageOverran, this, [this] { arrive(Event::ListPageOverran); });
+    connect(&detailPage, &Browser::pageOverran, this, [this] { arrive(Event::DetailPageOverran); });
 }
 
 void PageSteps::start(const RunConditions &runConditions)
 {
-    stepTimer.stop();
     conditions = runConditions;
     run = Run{};
-    run.runPhase = rpSearchForm;
     run.skipUntilEntry = conditions.startEntry;
     if (const std::optional<RunPosition> &done = conditions.continueAfter) {
         run.ctgrPos = done->ctgrPos;
@@ -120,43 +122,37 @@ void PageSteps::start(const RunConditions &runConditions)
             run.skipUntilEntry = 0; // the start position is the first combination's
         }
     }
-    running = true;
-    watchdog.start();
-    perform({Move::SearchForm});
+    watchdog->start(watchdogSteps * stepTimeoutMs);
+    enter(Walk::At{Walk::Step::SearchForm});
 }
 
 void PageSteps::requestStop(RunOutcome outcome)
 {
-    if (!running)
+    if (!isRunning())
         return;
-    run.stopState = outcome;
     // A page not yet come holds nothing to keep: the run ends without it, and
     // sends no further request; so does a wait. A page text under way is read first.
-    if (awaitsPageLoad() || run.afterWait)
-        perform(FinishWith(outcome));
+    const std::optional<Event> event = awaited();
+    if (event == Event::ListText || event == Event::DetailText)
+        enter(Walk::Stopping{*step(), outcome});
+    else
+        enter(Walk::Finished{outcome});
 }
 
 void PageSteps::forceStop(RunOutcome outcome)
 {
-    if (!running)
-        return;
-    run.runPhase = rpIdle;
-    perform(FinishWith(outcome));
+    if (isRunning())
+        enter(Walk::Finished{outcome});
+}
+
+const Walk::State &PageSteps::state() const
+{
+    return walk;
 }
 
 bool PageSteps::isRunning() const
 {
-    return running;
-}
-
-std::optional<RunOutcome> PageSteps::stopState() const
-{
-    return run.stopState;
-}
-
-RunPhase PageSteps::runPhase() const
-{
-    return run.runPhase;
+    return !std::holds_alternative<Walk::Idle>(walk) && !std::holds_alternative<Walk::Finished>(walk);
 }
 
 int PageSteps::unreadPages() const
@@ -171,8 +167,7 @@ bool PageSteps::listChangedSinceInterruption() const
 
 void PageSteps::setStepTimeoutMs(int ms)
 {
-    stepTimer.setInterval(ms);
-    watchdog.setInterval(watchdogSteps * ms);
+    stepTimeoutMs = ms;
 }
 
 void PageSteps::setBusyWaits(int firstBackoff, int longest)
@@ -188,19 +183,21 @@ qint64 PageSteps::waitAskedMs() const
 
 void PageSteps::arrive(Event event, bool success, const QString &json)
 {
-    if (!running || !awaits(event))
+    if (!awaits(event))
         return;
     // A page text that has arrived is read whole; any other event of a stopping run only ends it.
     const bool readsPage = event == Event::ListText || event == Event::DetailText;
     Move next;
     if (readsPage)
         next = take(event, success, json);
-    if (!running)
+    if (!isRunning())
         return;
     // A stop asked for ends the run here, unless the page just read ended it otherwise.
-    if (run.stopState && next.kind != Move::Finish) {
+    const bool ends = next.to && std::holds_alternative<Walk::Finished>(*next.to);
+    if (const auto *stopping = std::get_if<Walk::Stopping>(&walk); stopping && !ends) {
+        const Walk::Finished end{stopping->outcome};
         tellProgress(); // the page just read stays done
-        perform(FinishWith(*run.stopState));
+        enter(end);
         return;
     }
     perform(readsPage ? next : take(event, success, json));
@@ -213,99 +210,152 @@ bool PageSteps::awaits(Event event) const
     const bool pageLoad =
         event == Event::ListPageLoaded || event == Event::ListPageRefused || event == Event::DetailPageLoaded;
     // A stopping run ends at the next page load it hears of, whichever it awaited.
-    if (run.stopState && pageLoad)
+    if (std::holds_alternative<Walk::Stopping>(walk) && pageLoad)
         return true;
-    if (!run.awaited)
+    const std::optional<Event> expected = awaited();
+    if (!expected)
         return false;
     if (event == Event::StepTimedOut)
         return true;
     if (event == Event::ListPageRefused)
-        return *run.awaited == Event::ListPageLoaded;
+        return *expected == Event::ListPageLoaded;
     // The page being loaded or read.
     if (event == Event::ListPageOverran)
-        return *run.awaited == Event::ListPageLoaded || *run.awaited == Event::ListText;
+        return *expected == Event::ListPageLoaded || *expected == Event::ListText;
     if (event == Event::DetailPageOverran)
-        return *run.awaited == Event::DetailPageLoaded || *run.awaited == Event::DetailText;
-    return *run.awaited == event;
+        return *expected == Event::DetailPageLoaded || *expected == Event::DetailText;
+    return *expected == event;
+}
+
+std::optional<Walk::Step> PageSteps::step() const
+{
+    if (const auto *at = std::get_if<Walk::At>(&walk))
+        return at->step;
+    if (const auto *stopping = std::get_if<Walk::Stopping>(&walk))
+        return stopping->reading;
+    return std::nullopt;
+}
+
+std::optional<PageSteps::Event> PageSteps::awaited() const
+{
+    const std::optional<Walk::Step> at = step();
+    if (!at)
+        return std::nullopt;
+    switch (*at) {
+    case Walk::Step::SearchForm:
+    case Walk::Step::SearchSent:
+    case Walk::Step::SortSent:
+    case Walk::Step::ResultPage:
+        return Event::ListPageLoaded;
+    case Walk::Step::SearchFormText:
+    case Walk::Step::ResultText:
+        return Event::ListText;
+    case Walk::Step::DetailPage:
+        return Event::DetailPageLoaded;
+    case Walk::Step::DetailText:
+        return Event::DetailText;
+    }
+    return std::nullopt;
 }
 
 PageSteps::Move PageSteps::take(Event event, bool success, const QString &json)
 {
     switch (event) {
     case Event::ListPageLoaded:
-        return success ? webBrowser1NavigationCompleted() : ListPageFailed();
+        return success ? listPageLoaded() : listPageFailed();
     case Event::ListPageRefused:
         // The list led off the directory: nothing more of it can be read.
-        run.listNotFollowed = true;
-        return NextCombination();
+        ++run.listsNotFollowed;
+        return nextCombination();
     case Event::ListText:
-        return run.runPhase == rpSearchForm ? FillSearchForm(json) : ReadResultList(json);
+        return step() == Walk::Step::SearchFormText ? fillSearchForm(json) : readResultList(json);
     case Event::DetailPageLoaded:
-        return webBrowser2NavigationCompleted(success);
+        return detailPageLoaded(success);
     case Event::DetailText:
-        return webBrowser2ScriptResult(json);
+        return readDetailText(json);
     case Event::ListPageOverran:
-        webBrowser1.stop();
-        return ListPageFailed();
+        listPage.stop();
+        return listPageFailed();
     case Event::DetailPageOverran:
-        webBrowser2.stop();
-        return DetailPageGivenUp();
+        detailPage.stop();
+        return detailPageGivenUp();
     case Event::StepTimedOut:
-        return StepTimedOut();
+        return stepTimedOut();
     }
     return {};
 }
 
 void PageSteps::perform(const Move &move)
 {
-    switch (move.kind) {
-    case Move::Stay:
-        break;
-    case Move::ListText:
-        runPageText(webBrowser1, Event::ListText);
-        break;
-    case Move::DetailText:
-        runPageText(webBrowser2, Event::DetailText);
-        break;
-    case Move::SubmitSearch:
-        webBrowser1.submit(move.scripts);
-        await(Event::ListPageLoaded);
-        break;
-    case Move::LoadList:
-        webBrowser1.navigate(move.url);
-        await(Event::ListPageLoaded);
-        break;
-    case Move::LoadDetail:
-        webBrowser2.navigate(QUrl(run.detailList.at(run.detailPos)));
-        await(Event::DetailPageLoaded);
-        break;
-    case Move::SearchForm:
-        if (move.nextCombination) {
+    if (move.to)
+        enter(*move.to, move.nextCombination);
+}
+
+void PageSteps::enter(const Walk::State &next, bool nextCombination)
+{
+    // A run ends once.
+    if (std::holds_alternative<Walk::Finished>(next) && !isRunning())
+        return;
+    walk = next;
+    if (const auto *at = std::get_if<Walk::At>(&walk)) {
+        beginStep(at->step, nextCombination);
+    } else if (const auto *waiting = std::get_if<Walk::Waiting>(&walk)) {
+        // Nothing is asked of the directory meanwhile, and no time-out runs.
+        stepTimer->stop();
+        watchdog->stop();
+        const qint64 left = waiting->until - clock.now();
+        showRunStatus();
+        waitTimer->start(std::min<qint64>(left, 60000));
+    } else if (const auto *finished = std::get_if<Walk::Finished>(&walk)) {
+        const RunOutcome outcome = finished->outcome;
+        stepTimer->stop();
+        watchdog->stop();
+        waitTimer->stop();
+        listPage.stop();
+        detailPage.stop();
+        sink.FinishRun(outcome);
+    }
+    // Stopping: the text under way is still awaited, and its time-out still runs.
+}
+
+// Sends what the step awaits; every awaited browser event restarts the step timer.
+void PageSteps::beginStep(Walk::Step step, bool nextCombination)
+{
+    switch (step) {
+    case Walk::Step::SearchForm:
+        if (nextCombination) {
             sink.combinationStarted();
             run.progress.append(position());
         }
-        webBrowser1.navigate(SearchFormUrl(conditions.origin, conditions.mode));
-        await(Event::ListPageLoaded);
+        listPage.navigate(SearchFormUrl(conditions.origin, conditions.mode));
         break;
-    case Move::Wait:
-        // Nothing is asked of the directory meanwhile, and no time-out runs.
-        run.awaited.reset();
-        stepTimer.stop();
-        watchdog.stop();
-        run.waitEnds = QDeadlineTimer(move.waitMs);
-        ShowRunStatus();
-        waitTimer.start(int(std::min<qint64>(move.waitMs, 60000)));
+    case Walk::Step::SearchSent:
+        listPage.submit(SearchFormScripts(conditions.ctgrList.value(run.ctgrPos), conditions.areaList.value(run.areaPos)));
         break;
-    case Move::Finish:
-        FinishRun(move.outcome);
+    case Walk::Step::SortSent:
+    case Walk::Step::ResultPage:
+        listPage.navigate(run.resultPageUrl);
+        break;
+    case Walk::Step::SearchFormText:
+    case Walk::Step::ResultText:
+        listPage.runScript(pageTextScript);
+        break;
+    case Walk::Step::DetailPage:
+        detailPage.navigate(QUrl(run.detailList.at(run.detailPos)));
+        break;
+    case Walk::Step::DetailText:
+        detailPage.runScript(pageTextScript);
         break;
     }
+    if (awaited() == Event::ListPageLoaded || awaited() == Event::DetailPageLoaded)
+        run.loadStatus = 0;
+    stepTimer->start(stepTimeoutMs);
 }
 
 // What the directory asked with a busy answer: a wait it names is no failed
 // attempt, since the page is not at fault; a 429, or an answer whose wait the
 // browser could not see, backs off and counts; a 503 asking nothing is a plain failure.
-PageSteps::Busy PageSteps::HeardBusy(const Browser &browser) const
+PageSteps::Busy PageSteps::heardBusy(const Browser &browser) const
 {
     if (run.loadStatus != 503 && run.loadStatus != 429)
         return {};
@@ -317,52 +367,53 @@ PageSteps::Busy PageSteps::HeardBusy(const Browser &browser) const
     return {};
 }
 
-PageSteps::Move PageSteps::WaitThen(qint64 ms, const Move &next)
+PageSteps::Move PageSteps::waitThen(qint64 ms, Walk::Step then)
 {
-    run.afterWait = next;
-    Move wait{Move::Wait};
-    wait.waitMs = ms;
-    return wait;
+    return {Walk::Waiting{then, clock.now() + ms}};
 }
 
-void PageSteps::WaitTick()
+void PageSteps::waitTick()
 {
-    if (!running || !run.afterWait)
+    const auto *waiting = std::get_if<Walk::Waiting>(&walk);
+    if (!waiting)
         return;
-    if (const qint64 left = run.waitEnds.remainingTime(); left > 0) {
-        ShowRunStatus();
-        waitTimer.start(int(std::min<qint64>(left, 60000)));
+    if (const qint64 left = waiting->until - clock.now(); left > 0) {
+        showRunStatus();
+        waitTimer->start(std::min<qint64>(left, 60000));
         return;
     }
-    const Move next = *std::exchange(run.afterWait, std::nullopt);
-    ShowRunStatus();
-    watchdog.start();
-    perform(next);
+    const Walk::Step then = waiting->then;
+    showRunStatus(); // the wait is over
+    watchdog->start(watchdogSteps * stepTimeoutMs);
+    enter(Walk::At{then});
 }
 
-PageSteps::Move PageSteps::FinishWith(RunOutcome outcome)
+PageSteps::Move PageSteps::moveTo(Walk::Step step)
 {
-    Move end{Move::Finish};
-    end.outcome = outcome;
-    return end;
+    return {Walk::At{step}};
 }
 
-PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
+PageSteps::Move PageSteps::finishWith(RunOutcome outcome)
 {
-    switch (run.runPhase) {
-    case rpSearchForm:
-        return {Move::ListText};
-    case rpSearchSent:
+    return {Walk::Finished{outcome}};
+}
+
+PageSteps::Move PageSteps::listPageLoaded()
+{
+    switch (*step()) {
+    case Walk::Step::SearchForm:
+        return moveTo(Walk::Step::SearchFormText);
+    case Walk::Step::SearchSent:
         if (conditions.sortIndex != 0) {
-            run.runPhase = rpSortSent;
-            return {Move::LoadList, QUrl(webBrowser1.locationUrl().toString() + SortSuffix(conditions.sortIndex))};
+            run.resultPageUrl = QUrl(listPage.locationUrl().toString() + SortSuffix(conditions.sortIndex));
+            return moveTo(Walk::Step::SortSent);
         }
-        return ResultsShown();
-    case rpSortSent:
-        return ResultsShown();
-    case rpResults:
-        return {Move::ListText};
-    case rpIdle:
+        return resultsShown();
+    case Walk::Step::SortSent:
+        return resultsShown();
+    case Walk::Step::ResultPage:
+        return moveTo(Walk::Step::ResultText);
+    default:
         break;
     }
     return {};
@@ -370,85 +421,76 @@ PageSteps::Move PageSteps::webBrowser1NavigationCompleted()
 
 // A search form or result page that fails is loaded again; the gate keeps
 // the pause before it.
-PageSteps::Move PageSteps::ListPageFailed()
+PageSteps::Move PageSteps::listPageFailed()
 {
-    return PageFailed(webBrowser1, [] { return FinishWith(RunOutcome::NoResponse); }, [this] { return ListPageAgain(); });
+    return pageFailed(listPage, [] { return finishWith(RunOutcome::NoResponse); }, listPageAgain());
 }
 
 // A page that failed is asked for again, after a wait when the directory was
 // busy; once its attempts are spent the run does what givenUp says.
-PageSteps::Move PageSteps::PageFailed(const Browser &browser, const std::function<Move()> &givenUp,
-                                      const std::function<Move()> &again)
+PageSteps::Move PageSteps::pageFailed(const Browser &browser, const std::function<Move()> &givenUp, Walk::Step again)
 {
-    const Busy busy = HeardBusy(browser);
+    const Busy busy = heardBusy(browser);
     if (busy.tooLong) {
         run.waitAskedMs = busy.waitMs;
-        return FinishWith(RunOutcome::AskedToWait);
+        return finishWith(RunOutcome::AskedToWait);
     }
     if (busy.attempt && !attemptLeft())
         return givenUp();
-    return busy.busy ? WaitThen(busy.waitMs, again()) : again();
+    return busy.busy ? waitThen(busy.waitMs, again) : moveTo(again);
 }
 
 // A result page is loaded again; the search, sorted or not, is sent again from its form.
-PageSteps::Move PageSteps::ListPageAgain()
+Walk::Step PageSteps::listPageAgain() const
 {
-    if (run.runPhase == rpResults && !run.readResultPages.isEmpty())
-        return {Move::LoadList, run.resultPageUrl};
-    run.runPhase = rpSearchForm;
-    return {Move::SearchForm};
+    const bool resultPage = step() == Walk::Step::ResultPage || step() == Walk::Step::ResultText;
+    return resultPage && !run.readResultPages.isEmpty() ? Walk::Step::ResultPage : Walk::Step::SearchForm;
 }
 
 // The first result page of a combination, in the chosen order.
-PageSteps::Move PageSteps::ResultsShown()
+PageSteps::Move PageSteps::resultsShown()
 {
-    run.runPhase = rpResults;
-    run.resultPageUrl = webBrowser1.locationUrl();
-    return {Move::ListText};
+    run.resultPageUrl = listPage.locationUrl();
+    return moveTo(Walk::Step::ResultText);
 }
 
-PageSteps::Move PageSteps::FillSearchForm(const QString &json)
+PageSteps::Move PageSteps::fillSearchForm(const QString &json)
 {
     // An empty or unreadable result leaves the step waiting: its timer tries it again.
     const std::optional<QString> text = json.isEmpty() ? std::nullopt : DecodeScriptResult(json);
     if (!text)
-        return {Move::Stay};
-    if (IsChallengePage(SplitLines(*text))) {
-        run.stopState = RunOutcome::Challenge;
-        return FinishWith(RunOutcome::Challenge);
-    }
-    run.runPhase = rpSearchSent;
-    Move submit{Move::SubmitSearch};
-    submit.scripts = SearchFormScripts(conditions.ctgrList.value(run.ctgrPos), conditions.areaList.value(run.areaPos));
-    return submit;
+        return {};
+    if (IsChallengePage(SplitLines(*text)))
+        return finishWith(RunOutcome::Challenge);
+    return moveTo(Walk::Step::SearchSent);
 }
 
-PageSteps::Move PageSteps::ReadResultList(const QString &json)
+PageSteps::Move PageSteps::readResultList(const QString &json)
 {
     QStringList lines;
     if (!json.isEmpty()) {
         const std::optional<QString> text = DecodeScriptResult(json);
         if (!text)
-            return {Move::Stay};
+            return {};
         lines = SplitLines(*text);
     }
-    watchdog.start();
+    watchdog->start(watchdogSteps * stepTimeoutMs);
     beginPage();
-    if (!TakeResultPage(lines)) {
-        run.listNotFollowed = true;
-        return NextCombination();
+    if (!takeResultPage(lines)) {
+        ++run.listsNotFollowed;
+        return nextCombination();
     }
-    if (SkipToStartEntry())
-        return FinishResultPage();
-    return BeginDetailPages();
+    if (skipToStartEntry())
+        return finishResultPage();
+    return beginDetailPages();
 }
 
 // False for a page that shows a list astray: after the first, nothing not
 // listed before, or more entries in all than the hit count.
-bool PageSteps::TakeResultPage(const QStringList &lines)
+bool PageSteps::takeResultPage(const QStringList &lines)
 {
     // Every page's own count is read: one that differs shows the list moving under the run.
-    const ResultPage page = ReadResultPage(lines, 0, webBrowser1.locationUrl());
+    const ResultPage page = ReadResultPage(lines, 0, listPage.locationUrl());
     const bool firstPage = run.readResultPages.isEmpty();
     if (page.hitCount > 0) {
         if (run.count.hits == 0)
@@ -470,7 +512,7 @@ bool PageSteps::TakeResultPage(const QStringList &lines)
         }
     }
     run.nextResultPage = page.nextPage;
-    run.readResultPages.append(webBrowser1.locationUrl());
+    run.readResultPages.append(listPage.locationUrl());
     run.entriesBeforePage = run.entriesListed;
     run.entriesListed += int(run.detailList.size());
     run.entriesShown += int(page.detailAddresses.size());
@@ -482,7 +524,7 @@ bool PageSteps::TakeResultPage(const QStringList &lines)
 }
 
 // True for a page wholly before the start position: its entries are counted, their pages not opened.
-bool PageSteps::SkipToStartEntry()
+bool PageSteps::skipToStartEntry()
 {
     if (run.skipUntilEntry <= 0)
         return false;
@@ -492,16 +534,16 @@ bool PageSteps::SkipToStartEntry()
         if (!run.continueAfter)
             run.count.passedOver += int(run.detailList.size());
         run.detailList.clear();
-        ShowRunStatus();
+        showRunStatus();
         return true;
     }
     run.skipUntilEntry = 0;
-    return run.continueAfter && SkipEntriesDone();
+    return run.continueAfter && skipEntriesDone();
 }
 
 // On the page holding the last entry an interrupted run did: the entries up to
 // it are passed over. True when none is left on the page.
-bool PageSteps::SkipEntriesDone()
+bool PageSteps::skipEntriesDone()
 {
     const RunPosition done = *std::exchange(run.continueAfter, std::nullopt);
     int next = done.entriesDone - run.entriesBeforePage;
@@ -518,57 +560,59 @@ bool PageSteps::SkipEntriesDone()
     run.detailList = run.detailList.mid(next);
     run.entriesBeforePage += next;
     run.detailCount = run.entriesBeforePage;
-    ShowRunStatus();
+    showRunStatus();
     return run.detailList.isEmpty();
 }
 
+// Up to the detail page at hand, once it is read or given up; at a search form,
+// the combination's start.
 RunPosition PageSteps::position() const
 {
     RunPosition at{run.ctgrPos, run.areaPos, 0, QString(), run.count};
-    if (run.runPhase == rpResults && run.detailPos < run.detailList.size()) {
+    if (run.detailPos < run.detailList.size()) {
         at.entriesDone = run.entriesBeforePage + run.detailPos + 1;
         at.lastAddress = run.detailList.at(run.detailPos);
     }
     return at;
 }
 
-PageSteps::Move PageSteps::BeginDetailPages()
+PageSteps::Move PageSteps::beginDetailPages()
 {
     if (run.detailList.isEmpty()) {
         if (run.count.hits == 0)
-            ShowRunStatus();
-        return FinishResultPage();
+            showRunStatus();
+        return finishResultPage();
     }
     run.detailPos = 0;
-    return {Move::LoadDetail};
+    return moveTo(Walk::Step::DetailPage);
 }
 
-// The detail browser shows the page it was sent to, not one that a redirect or
+// The detail page shows the address it was sent to, not one that a redirect or
 // the page's own script moved it on to: another entry read in this one's turn
 // would stand in the file twice, and this one not at all.
-bool PageSteps::ShowsRequestedDetail() const
+bool PageSteps::showsRequestedDetail() const
 {
-    return SameDetailAddress(webBrowser2.locationUrl(), QUrl(run.detailList.at(run.detailPos)));
+    return SameDetailAddress(detailPage.locationUrl(), QUrl(run.detailList.at(run.detailPos)));
 }
 
-PageSteps::Move PageSteps::webBrowser2NavigationCompleted(bool success)
+PageSteps::Move PageSteps::detailPageLoaded(bool success)
 {
-    if (success && ShowsRequestedDetail())
-        return {Move::DetailText};
-    return DetailPageFailed();
+    if (success && showsRequestedDetail())
+        return moveTo(Walk::Step::DetailText);
+    return detailPageFailed();
 }
 
 // A detail page that failed to load, did not come in time, or answered
 // without a detail table (a maintenance page, the site's own error page) is
 // loaded again; given up, it is counted unread and writes nothing, so no line
 // pretends to be an entry, and the walk goes on.
-PageSteps::Move PageSteps::DetailPageFailed()
+PageSteps::Move PageSteps::detailPageFailed()
 {
-    return PageFailed(webBrowser2, [this] { return DetailPageGivenUp(); }, [] { return Move{Move::LoadDetail}; });
+    return pageFailed(detailPage, [this] { return detailPageGivenUp(); }, Walk::Step::DetailPage);
 }
 
 // Counted unread, writes nothing, and the walk goes on.
-PageSteps::Move PageSteps::DetailPageGivenUp()
+PageSteps::Move PageSteps::detailPageGivenUp()
 {
     ++run.unreadPages;
     RunPosition before{run.ctgrPos, run.areaPos, run.entriesBeforePage + run.detailPos,
@@ -576,30 +620,30 @@ PageSteps::Move PageSteps::DetailPageGivenUp()
     sink.pageUnread(before, run.detailList.at(run.detailPos));
     ++run.count.unread;
     ++run.detailCount;
-    ShowRunStatus();
+    showRunStatus();
     run.progress.append(position());
-    return NextDetailPage();
+    return nextDetailPage();
 }
 
-PageSteps::Move PageSteps::webBrowser2ScriptResult(const QString &json)
+PageSteps::Move PageSteps::readDetailText(const QString &json)
 {
     if (json.isEmpty())
-        return NextDetailPage();
+        return nextDetailPage();
     const std::optional<QString> text = DecodeScriptResult(json);
     if (!text)
-        return {Move::Stay};
-    const bool detailPage =
+        return {};
+    const bool detailTable =
         conditions.mode == CsvMode::Lawyer ? IsLawyerDetailPage(*text) : IsCorporationDetailPage(*text);
-    if (!detailPage || !ShowsRequestedDetail())
-        return DetailPageFailed();
-    watchdog.start();
-    return ReadDetailPage(*text, webBrowser2.locationUrl().toString());
+    if (!detailTable || !showsRequestedDetail())
+        return detailPageFailed();
+    watchdog->start(watchdogSteps * stepTimeoutMs);
+    return readDetailPage(*text, detailPage.locationUrl().toString());
 }
 
-PageSteps::Move PageSteps::ReadDetailPage(const QString &text, const QString &address)
+PageSteps::Move PageSteps::readDetailPage(const QString &text, const QString &address)
 {
     ++run.detailCount;
-    ShowRunStatus();
+    showRunStatus();
     const QList<QStringList> rows = conditions.mode == CsvMode::Lawyer
                                         ? QList<QStringList>{ParseLawyerDetail(text, address)}
                                         : ParseCorporationDetail(text, address);
@@ -610,53 +654,53 @@ PageSteps::Move PageSteps::ReadDetailPage(const QString &text, const QString &ad
     } else {
         for (const QStringList &row : rows) {
             if (!sink.writeRow(row))
-                return FinishWith(RunOutcome::WriteFailed);
+                return finishWith(RunOutcome::WriteFailed);
         }
         ++run.count.written;
         if (!number.isEmpty())
             run.numbersWritten.insert(number);
     }
     run.progress.append(position());
-    return NextDetailPage();
+    return nextDetailPage();
 }
 
-PageSteps::Move PageSteps::NextDetailPage()
+PageSteps::Move PageSteps::nextDetailPage()
 {
     ++run.detailPos;
     if (run.detailPos < run.detailList.size()) {
         beginPage();
-        return {Move::LoadDetail};
+        return moveTo(Walk::Step::DetailPage);
     }
-    return FinishResultPage();
+    return finishResultPage();
 }
 
-PageSteps::Move PageSteps::FinishResultPage()
+PageSteps::Move PageSteps::finishResultPage()
 {
     if (run.nextResultPage.isEmpty())
-        return NextCombination();
+        return nextCombination();
     // A paginator that leads back to a page already read, or off the directory, would never end.
     const QStringList nextKey = ResultPageKey(run.nextResultPage);
     const bool readBefore = std::any_of(run.readResultPages.begin(), run.readResultPages.end(),
                                         [&nextKey](const QUrl &page) { return ResultPageKey(page) == nextKey; });
     if (readBefore || !SameOrigin(run.nextResultPage, conditions.origin)) {
-        run.listNotFollowed = true;
-        return NextCombination();
+        ++run.listsNotFollowed;
+        return nextCombination();
     }
     run.resultPageUrl = run.nextResultPage;
     beginPage();
-    return {Move::LoadList, run.resultPageUrl};
+    return moveTo(Walk::Step::ResultPage);
 }
 
-PageSteps::Move PageSteps::NextCombination()
+PageSteps::Move PageSteps::nextCombination()
 {
-    EndSearch();
+    endSearch();
     if (run.areaPos + 1 < conditions.areaList.size()) {
         ++run.areaPos;
     } else if (run.ctgrPos + 1 < conditions.ctgrList.size()) {
         ++run.ctgrPos;
         run.areaPos = 0;
     } else {
-        return FinishWith(run.listNotFollowed ? RunOutcome::ListNotFollowed : RunOutcome::Completed);
+        return finishWith(run.listsNotFollowed > 0 ? RunOutcome::ListNotFollowed : RunOutcome::Completed);
     }
     // A list that ended before the entry where an interrupted run stopped has changed.
     if (std::exchange(run.continueAfter, std::nullopt))
@@ -672,87 +716,53 @@ PageSteps::Move PageSteps::NextCombination()
     run.numbersWritten.clear();
     run.count = SearchCount{};
     run.lastAddressBeforePage.clear();
-    run.runPhase = rpSearchForm;
     beginPage();
-    Move next{Move::SearchForm};
+    Move next = moveTo(Walk::Step::SearchForm);
     next.nextCombination = true;
     return next;
 }
 
-void PageSteps::EndSearch()
+void PageSteps::endSearch()
 {
-    sink.searchEnded({ClassName(), conditions.areaList.value(run.areaPos), run.count});
+    sink.searchEnded({className(), conditions.areaList.value(run.areaPos), run.count});
 }
 
-QString PageSteps::ClassName() const
+QString PageSteps::className() const
 {
     return Trim(conditions.classNames.value(conditions.ctgrList.value(run.ctgrPos)));
 }
 
 // A step whose event did not come counts as a failed attempt of its page.
-PageSteps::Move PageSteps::StepTimedOut()
+PageSteps::Move PageSteps::stepTimedOut()
 {
-    if (*run.awaited == Event::DetailPageLoaded || *run.awaited == Event::DetailText) {
-        webBrowser2.stop();
-        return DetailPageFailed();
+    const std::optional<Event> expected = awaited();
+    if (expected == Event::DetailPageLoaded || expected == Event::DetailText) {
+        detailPage.stop();
+        return detailPageFailed();
     }
-    webBrowser1.stop();
-    return ListPageFailed();
+    listPage.stop();
+    return listPageFailed();
 }
 
-void PageSteps::ShowRunStatus()
+void PageSteps::showRunStatus()
 {
     RunStatus status;
-    status.className = ClassName();
+    status.className = className();
     status.area = conditions.areaList.value(run.areaPos);
     status.entriesDone = run.detailCount;
     status.hitCount = run.count.hits;
     status.resultPage = int(run.readResultPages.size());
-    if (run.afterWait)
-        status.waitSeconds = (std::max<qint64>(0, run.waitEnds.remainingTime()) + 999) / 1000;
+    if (const auto *waiting = std::get_if<Walk::Waiting>(&walk))
+        status.waitSeconds = (std::max<qint64>(0, waiting->until - clock.now()) + 999) / 1000;
     sink.showStatus(status);
-}
-
-void PageSteps::FinishRun(RunOutcome outcome)
-{
-    if (!running)
-        return;
-    running = false;
-    run.awaited.reset();
-    stepTimer.stop();
-    watchdog.stop();
-    waitTimer.stop();
-    webBrowser1.stop();
-    webBrowser2.stop();
-    sink.FinishRun(outcome);
 }
 
 void PageSteps::tellProgress()
 {
     for (const RunPosition &position : std::exchange(run.progress, {})) {
-        if (running)
+        if (isRunning())
             sink.progressed(position);
     }
-}
-
-void PageSteps::runPageText(Browser &browser, Event result)
-{
-    browser.runScript(pageTextScript);
-    await(result);
-}
-
-// Every awaited browser event restarts the step timer.
-void PageSteps::await(Event event)
-{
-    run.awaited = event;
-    if (event == Event::ListPageLoaded || event == Event::DetailPageLoaded)
-        run.loadStatus = 0;
-    stepTimer.start();
-}
-
-bool PageSteps::awaitsPageLoad() const
-{
-    return run.awaited == Event::ListPageLoaded || run.awaited == Event::DetailPageLoaded;
 }
 
 void PageSteps::beginPage()

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "driving/runclock.h"
 #include "driving/runvocabulary.h"
 
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <variant>
 
 class Browser;
 
@@ -33,18 +34,67 @@ public:
     virtual void FinishRun(RunOutcome outcome) = 0;       // the run's end, exactly once per run
 };
 
-// The page steps of a run as one state machine. The list browser (webBrowser1)
-// shows the search form and the result pages, the detail browser (webBrowser2)
-// the detail pages; each awaited event of theirs moves the run one step on.
-//
-// Names follow the program's long-standing handlers: webBrowser1NavigationCompleted
-// is the list browser's load report, and the ScriptResult handlers receive a
-// script's result (ExecuteScript events elsewhere).
+// Where a run's walk stands: one row of the table in pagesteps.cpp at a time.
+namespace Walk {
+
+// A page step: a page of the walk loads, or its text is read, and the run awaits that.
+enum class Step {
+    SearchForm,     // the search form loads
+    SearchFormText, // its text is read
+    SearchSent,     // the form went out: the first result page loads
+    SortSent,       // the first result page loads again, in the chosen order
+    ResultPage,     // a later result page loads, or one asked for again
+    ResultText,     // a result page's text is read
+    DetailPage,     // a detail page loads
+    DetailText,     // its text is read
+};
+
+// No run has started.
+struct Idle
+{
+    bool operator==(const Idle &) const = default;
+};
+// At a page step.
+struct At
+{
+    Step step;
+    bool operator==(const At &) const = default;
+};
+// Nothing is asked of the directory until its wait is over, then the page
+// again (SearchForm, ResultPage or DetailPage).
+struct Waiting
+{
+    Step then;
+    qint64 until; // on the run's clock
+    bool operator==(const Waiting &) const = default;
+};
+// A stop was asked for while a text was read (SearchFormText, ResultText or
+// DetailText): the run ends once it is.
+struct Stopping
+{
+    Step reading;
+    RunOutcome outcome;
+    bool operator==(const Stopping &) const = default;
+};
+struct Finished
+{
+    RunOutcome outcome;
+    bool operator==(const Finished &) const = default;
+};
+
+using State = std::variant<Idle, At, Waiting, Stopping, Finished>;
+
+} // namespace Walk
+
+// The page steps of a run as one state machine. The list page shows the
+// search form and the result pages, the detail page the detail pages; each
+// awaited event of theirs moves the run one step on.
 class PageSteps : public QObject
 {
     Q_OBJECT
 public:
-    PageSteps(Browser &webBrowser1, Browser &webBrowser2, RunSink &sink, QObject *parent = nullptr);
+    // The step time-outs and the waits the directory asks for are kept on clock.
+    PageSteps(Browser &listPage, Browser &detailPage, RunSink &sink, RunClock &clock, QObject *parent = nullptr);
 
     // Begins at the search form of the first combination.
     void start(const RunConditions &conditions);
@@ -53,9 +103,9 @@ public:
     // The run ends with this outcome at once.
     void forceStop(RunOutcome outcome);
 
+    const Walk::State &state() const;
+    // Started and not yet finished.
     bool isRunning() const;
-    std::optional<RunOutcome> stopState() const;
-    RunPhase runPhase() const;
     // Detail pages of this run that could not be read.
     int unreadPages() const;
     // A continued run found its last entry elsewhere in the result list, or not at all.
@@ -86,16 +136,11 @@ private:
         StepTimedOut
     };
 
-    // The next thing a run does, decided from what arrived.
+    // Where the run goes next, decided from what arrived; nowhere: it stays.
     struct Move
     {
-        enum Kind { Stay, ListText, DetailText, SubmitSearch, LoadList, LoadDetail, SearchForm, Wait, Finish };
-        Kind kind = Stay;
-        QUrl url;                 // LoadList
-        QStringList scripts;      // SubmitSearch
-        bool nextCombination = false; // SearchForm
-        qint64 waitMs = 0;            // Wait
-        RunOutcome outcome = RunOutcome::Completed;
+        std::optional<Walk::State> to;
+        bool nextCombination = false; // to the search form of the next combination
     };
 
     // What a busy answer of the directory means for the page.
@@ -107,16 +152,15 @@ private:
         bool tooLong = false; // longer than a run waits
     };
 
+    // What the walk has gathered and where it is in the directory's lists.
     struct Run
     {
-        RunPhase runPhase = rpIdle;
-        std::optional<RunOutcome> stopState;
         int ctgrPos = 0;
         int areaPos = 0;
         int detailCount = 0;
         QStringList detailList;
         int detailPos = 0;
-        QUrl resultPageUrl;      // the result page being read, for a retry
+        QUrl resultPageUrl;      // the result page loaded next, or read, for a retry
         QUrl nextResultPage;     // empty on the last result page
         QList<QUrl> readResultPages; // of this combination: a link back to one of them ends the list
         QSet<QString> listedDetails; // of this combination: each is read once
@@ -129,14 +173,11 @@ private:
         int entriesShown = 0;      // entries the result pages showed, listed before or not
         std::optional<RunPosition> continueAfter; // until the page holding that entry is found
         bool listChanged = false;
-        bool listNotFollowed = false; // a result list that could not be followed to its end
+        int listsNotFollowed = 0;  // result lists that could not be followed to their end
         QList<RunPosition> progress; // to be told once the next step is under way
         int unreadPages = 0;
-        std::optional<Event> awaited;
         int failedAttempts = 0;  // of the page the walk is at: failed loads and time-outs
         int loadStatus = 0;      // of the last page load: 0, or its error status
-        std::optional<Move> afterWait; // while the run waits as the directory asked
-        QDeadlineTimer waitEnds;
         qint64 waitAskedMs = 0;  // too long a wait, which ended the run
     };
 
@@ -144,59 +185,63 @@ private:
     // moves the run on unless a stop was asked for.
     void arrive(Event event, bool success = true, const QString &json = QString());
     bool awaits(Event event) const;
+    // The page step the run is at, also when stopping.
+    std::optional<Walk::Step> step() const;
+    std::optional<Event> awaited() const;
     Move take(Event event, bool success, const QString &json);
     void perform(const Move &move);
+    // The one place the run's state changes.
+    void enter(const Walk::State &next, bool nextCombination = false);
+    void beginStep(Walk::Step step, bool nextCombination);
 
-    static Move FinishWith(RunOutcome outcome);
-    Move webBrowser1NavigationCompleted();
-    Move ListPageFailed();
-    Move PageFailed(const Browser &browser, const std::function<Move()> &givenUp, const std::function<Move()> &again);
-    Move ListPageAgain();
-    Move ResultsShown();
-    Move FillSearchForm(const QString &json);
-    Move ReadResultList(const QString &json);
-    bool TakeResultPage(const QStringList &lines);
-    bool SkipToStartEntry();
-    bool SkipEntriesDone();
+    static Move moveTo(Walk::Step step);
+    static Move finishWith(RunOutcome outcome);
+    Move listPageLoaded();
+    Move listPageFailed();
+    Move pageFailed(const Browser &browser, const std::function<Move()> &givenUp, Walk::Step again);
+    Walk::Step listPageAgain() const;
+    Move resultsShown();
+    Move fillSearchForm(const QString &json);
+    Move readResultList(const QString &json);
+    bool takeResultPage(const QStringList &lines);
+    bool skipToStartEntry();
+    bool skipEntriesDone();
     RunPosition position() const;
-    Move BeginDetailPages();
-    bool ShowsRequestedDetail() const;
-    Move webBrowser2NavigationCompleted(bool success);
-    Move DetailPageFailed();
-    Move DetailPageGivenUp();
-    Move webBrowser2ScriptResult(const QString &json);
-    Move ReadDetailPage(const QString &text, const QString &address);
-    Move NextDetailPage();
-    Move FinishResultPage();
-    Move NextCombination();
-    void EndSearch();
+    Move beginDetailPages();
+    bool showsRequestedDetail() const;
+    Move detailPageLoaded(bool success);
+    Move detailPageFailed();
+    Move detailPageGivenUp();
+    Move readDetailText(const QString &json);
+    Move readDetailPage(const QString &text, const QString &address);
+    Move nextDetailPage();
+    Move finishResultPage();
+    Move nextCombination();
+    void endSearch();
     // The member class of the search under way, as the user names it.
-    QString ClassName() const;
-    Move StepTimedOut();
-    Busy HeardBusy(const Browser &browser) const;
-    Move WaitThen(qint64 ms, const Move &next);
-    void WaitTick();
-    void ShowRunStatus();
-    void FinishRun(RunOutcome outcome);
-
+    QString className() const;
+    Move stepTimedOut();
+    Busy heardBusy(const Browser &browser) const;
+    Move waitThen(qint64 ms, Walk::Step then);
+    void waitTick();
+    void showRunStatus();
     void tellProgress();
-    void runPageText(Browser &browser, Event result);
-    void await(Event event);
-    bool awaitsPageLoad() const;
     // The page the walk is at changes: its attempts begin.
     void beginPage();
     // One more attempt of the page failed; false when it has none left.
     bool attemptLeft();
 
-    Browser &webBrowser1;
-    Browser &webBrowser2;
+    Browser &listPage;
+    Browser &detailPage;
     RunSink &sink;
+    RunClock &clock;
     RunConditions conditions;
+    Walk::State walk;
     Run run;
-    bool running = false;
-    QTimer stepTimer;
-    QTimer watchdog; // restarted by every page read
-    QTimer waitTimer; // while waiting: ticks at most a minute apart, for the status
+    std::unique_ptr<ClockTimer> stepTimer;
+    std::unique_ptr<ClockTimer> watchdog; // restarted by every page read
+    std::unique_ptr<ClockTimer> waitTimer; // while waiting: ticks at most a minute apart, for the status
+    int stepTimeoutMs = 60000;
     int firstBackoffMs = 30000;
     int longestWaitMs = 15 * 60000;
 };

@@ -22,9 +22,6 @@ enum class RunOutcome {
     AskedToWait = 13,     // the directory asked for a longer rest than a run waits
 };
 
-// The page step a run is in.
-enum RunPhase { rpIdle = 0, rpSearchForm = 1, rpSearchSent = 2, rpSortSent = 3, rpResults = 4 };
-
 // How the entries of one search (a member class and an area) were accounted
 // for. The search came out whole when every entry the directory announced was
 // written, not read, or before the start position, and its list held still.

@@ -70,7 +70,7 @@ PageSteps &AcquisitionRun::pageStepsMade()
 {
     if (!steps) {
         const auto [list, detail] = makeBrowsers(gate);
-        steps = std::make_unique<PageSteps>(*list, *detail, static_cast<RunSink &>(*this));
+        steps = std::make_unique<PageSteps>(*list, *detail, static_cast<RunSink &>(*this), gate.clock());
         steps->setStepTimeoutMs(stepTimeoutMs);
         if (busyWaits)
             steps->setBusyWaits(busyWaits->first, busyWaits->second);
@@ -238,7 +238,7 @@ void AcquisitionRun::stop()
     if (!isRunning())
         return;
     // Asked again, the run ends at once, even when no browser event comes.
-    if (steps->stopState() == RunOutcome::Cancelled)
+    if (std::holds_alternative<Walk::Stopping>(steps->state()))
         steps->forceStop(RunOutcome::Cancelled);
     else
         steps->requestStop(RunOutcome::Cancelled);

@@ -127,6 +127,8 @@ public:
     void setBusyWaits(int firstBackoffMs, int longestMs);
     // The page steps once the browsers exist, else null.
     const PageSteps *pageSteps() const { return steps.get(); }
+    // The one way out of the run's pages to the directory.
+    const RequestGate &requestGate() const { return gate; }
 
 signals:
     // The file is open and the first search under way.

@@ -1,10 +1,10 @@
 #include "driving/directorypages.h"
 #include "driving/pagesteps.h"
 #include "fakebrowser.h"
+#include "manualclock.h"
 #include "pagemarkup.h"
-#include "runoutcomeprinting.h"
+#include "walkprinting.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -15,6 +15,19 @@ using namespace PageMarkup;
 namespace {
 
 const QString lawyerSearchForm = QStringLiteral("https://directory.test/general_search");
+
+// Long enough for every timer a run can leave behind.
+constexpr qint64 aDay = 24 * 3600 * 1000;
+
+Walk::State at(Walk::Step step)
+{
+    return Walk::At{step};
+}
+
+Walk::State finished(RunOutcome outcome)
+{
+    return Walk::Finished{outcome};
+}
 
 // Remembers what the run reported; refuses rows once acceptedRows have been written.
 struct RecordingSink : RunSink
@@ -65,7 +78,8 @@ struct Rig
     FakeBrowser list{QStringLiteral("list"), &journal};
     FakeBrowser detail{QStringLiteral("detail"), &journal};
     RecordingSink sink;
-    PageSteps steps{list, detail, sink};
+    ManualClock clock;
+    PageSteps steps{list, detail, sink, clock};
     int detailsAnswered = 0; // by walkSearch
 
     Rig() { sink.journal = &journal; }
@@ -137,7 +151,7 @@ struct Snapshot
     QList<QStringList> rows;
     QList<RunOutcome> outcomes;
     int combinations;
-    RunPhase phase;
+    Walk::State state;
     bool running;
 
     bool operator==(const Snapshot &) const = default;
@@ -274,7 +288,7 @@ private:
     Snapshot snapshot() const
     {
         return {rig->journal,       rig->sink.statuses,     rig->sink.rows,         rig->sink.outcomes,
-                rig->sink.combinations, rig->steps.runPhase(), rig->steps.isRunning()};
+                rig->sink.combinations, rig->steps.state(), rig->steps.isRunning()};
     }
 
 private slots:
@@ -302,16 +316,15 @@ private slots:
         rig->steps.start(conditions);
         QCOMPARE(rig->list.calls, QStringList{"navigate " + address});
         QVERIFY(rig->detail.calls.isEmpty());
-        QCOMPARE(rig->steps.runPhase(), rpSearchForm);
+        QCOMPARE(rig->steps.state(), at(Walk::Step::SearchForm));
         QVERIFY(rig->steps.isRunning());
-        QCOMPARE(rig->steps.stopState(), std::nullopt);
     }
 
     void searchFormLoadRunsPageText()
     {
         driveTo(AtSearchFormText);
         QCOMPARE(rig->list.scripts(), QStringList{pageTextScript});
-        QCOMPARE(rig->steps.runPhase(), rpSearchForm);
+        QCOMPARE(rig->steps.state(), at(Walk::Step::SearchFormText));
     }
 
     void emptySearchFormResultChangesNothing()
@@ -319,7 +332,7 @@ private slots:
         driveTo(AtSearchFormText);
         rig->list.answer(QString());
         QCOMPARE(rig->list.scripts(), QStringList{pageTextScript});
-        QCOMPARE(rig->steps.runPhase(), rpSearchForm);
+        QCOMPARE(rig->steps.state(), at(Walk::Step::SearchFormText));
         QVERIFY(rig->steps.isRunning());
     }
 
@@ -346,7 +359,7 @@ private slots:
         rig->list.completeNavigation();
         rig->list.answerPage(searchForm());
         QCOMPARE(rig->list.scripts(), QStringList{pageTextScript} + scripts);
-        QCOMPARE(rig->steps.runPhase(), rpSearchSent);
+        QCOMPARE(rig->steps.state(), at(Walk::Step::SearchSent));
         QCOMPARE(rig->list.navigations().size(), 1);
     }
 
@@ -371,14 +384,13 @@ private slots:
         rig->list.answerPage(challenge(line));
         if (isChallenge) {
             QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Challenge});
-            QCOMPARE(rig->steps.stopState(), RunOutcome::Challenge);
+            QCOMPARE(rig->steps.state(), finished(RunOutcome::Challenge));
             QCOMPARE(rig->list.scripts(), QStringList{pageTextScript});
-            QCOMPARE(rig->steps.runPhase(), rpSearchForm);
             QVERIFY(!rig->steps.isRunning());
         } else {
             QVERIFY(rig->sink.outcomes.isEmpty());
             QCOMPARE(rig->list.scripts().size(), 3);
-            QCOMPARE(rig->steps.runPhase(), rpSearchSent);
+            QCOMPARE(rig->steps.state(), at(Walk::Step::SearchSent));
         }
     }
 
@@ -406,12 +418,12 @@ private slots:
         rig->list.arriveAt(QUrl(resultUrl()));
         if (sortIndex != 0) {
             QCOMPARE(rig->list.navigations(), (QStringList{lawyerSearchForm, resultUrl() + suffix}));
-            QCOMPARE(rig->steps.runPhase(), rpSortSent);
+            QCOMPARE(rig->steps.state(), at(Walk::Step::SortSent));
             rig->list.completeNavigation();
         }
         QCOMPARE(rig->list.navigations().size(), sortIndex == 0 ? 1 : 2);
         QCOMPARE(rig->list.scripts().last(), pageTextScript);
-        QCOMPARE(rig->steps.runPhase(), rpResults);
+        QCOMPARE(rig->steps.state(), at(Walk::Step::ResultText));
     }
 
     // The events for which the page steps do nothing in the step they are in.
@@ -469,17 +481,19 @@ private slots:
         QFETCH(RunOutcome, state);
         QFETCH(bool, atOnce);
         driveTo(stage);
-        const RunPhase phase = rig->steps.runPhase();
+        const Walk::State before = rig->steps.state();
         const int navigations = rig->list.navigations().size() + rig->detail.navigations().size();
         const int scripts = rig->list.scripts().size() + rig->detail.scripts().size();
         const int rows = rig->sink.rows.size();
         rig->steps.requestStop(state);
         QCOMPARE(rig->sink.outcomes.size(), atOnce ? 1 : 0);
+        if (!atOnce)
+            QCOMPARE(rig->steps.state(), Walk::State(Walk::Stopping{std::get<Walk::At>(before).step, state}));
         emitEvent(event);
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{state});
         QCOMPARE(rig->list.navigations().size() + rig->detail.navigations().size(), navigations);
         QCOMPARE(rig->list.scripts().size() + rig->detail.scripts().size(), scripts);
-        QCOMPARE(rig->steps.runPhase(), phase);
+        QCOMPARE(rig->steps.state(), finished(state));
         QVERIFY(!rig->steps.isRunning());
         QCOMPARE(rig->sink.rows.size(), rows);
     }
@@ -513,7 +527,7 @@ private slots:
         QCOMPARE(rig->sink.rows.size(), 1);
         QCOMPARE(rig->sink.rows.first().at(4), QStringLiteral("山田太郎"));
         QCOMPARE(rig->sink.rows.first().last(), QStringLiteral("https://directory.test/detail"));
-        QTest::qWait(20);
+        rig->clock.advance(aDay);
         QCOMPARE(rig->detail.navigations(), QStringList{detail(1)});
     }
 
@@ -576,22 +590,24 @@ private slots:
     {
         QFETCH(int, sortIndex);
         QFETCH(int, errorStatus);
-        // Long enough for the form to be answered before its own step times out.
-        rig->steps.setStepTimeoutMs(200);
+        constexpr int stepTimeout = 200;
+        rig->steps.setStepTimeoutMs(stepTimeout);
         RunConditions conditions = Conditions();
         conditions.sortIndex = sortIndex;
         rig->steps.start(conditions);
         const auto formRequests = [this] { return rig->list.navigations().count(lawyerSearchForm); };
         for (int round = 1; round <= 3; ++round) {
-            QVERIFY(QTest::qWaitFor([&] { return formRequests() == round; }));
+            QCOMPARE(formRequests(), round);
             rig->list.completeNavigation();
             rig->list.answerPage(searchForm());
             if (sortIndex != 0)
                 rig->list.arriveAt(QUrl(resultUrl()));
             if (errorStatus != 0)
                 rig->list.completeNavigation(false, errorStatus);
+            else
+                rig->clock.advance(stepTimeout);
         }
-        QTRY_COMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
+        QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
         QCOMPARE(formRequests(), 3);
         QVERIFY(rig->detail.navigations().isEmpty());
     }
@@ -693,10 +709,10 @@ private slots:
     {
         driveTo(AtDetailPage);
         QCOMPARE(rig->detail.calls, QStringList{"navigate " + detail(1)});
-        QCOMPARE(rig->steps.runPhase(), rpResults);
+        QCOMPARE(rig->steps.state(), at(Walk::Step::DetailPage));
         rig->detail.completeNavigation();
         QCOMPARE(rig->detail.scripts(), QStringList{pageTextScript});
-        QCOMPARE(rig->steps.runPhase(), rpResults);
+        QCOMPARE(rig->steps.state(), at(Walk::Step::DetailText));
     }
 
     void resultListWithoutEntries_data()
@@ -726,11 +742,11 @@ private slots:
         QCOMPARE(rig->sink.outcomes, outcomes);
         QVERIFY(rig->detail.navigations().isEmpty());
         if (outcomes.isEmpty()) {
-            QCOMPARE(rig->steps.runPhase(), rpSearchForm);
+            QCOMPARE(rig->steps.state(), at(Walk::Step::SearchForm));
             QCOMPARE(rig->list.navigations(), (QStringList{lawyerSearchForm, lawyerSearchForm}));
             QCOMPARE(rig->sink.combinations, 1);
         } else {
-            QCOMPARE(rig->steps.runPhase(), rpResults);
+            QCOMPARE(rig->steps.state(), finished(outcomes.first()));
             QCOMPARE(rig->sink.combinations, 0);
         }
     }
@@ -764,7 +780,7 @@ private slots:
         // A single combination ends as soon as its list is done.
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
         QCOMPARE(rig->sink.combinations, 0);
-        QCOMPARE(rig->steps.runPhase(), rpResults);
+        QCOMPARE(rig->steps.state(), finished(RunOutcome::Completed));
         QCOMPARE(rig->steps.unreadPages(), 0);
     }
 
@@ -817,7 +833,7 @@ private slots:
         QStringList searched;
         QList<int> combinationsSeen;
         for (int k = 0; k < 4; ++k) {
-            QCOMPARE(rig->steps.runPhase(), rpSearchForm);
+            QCOMPARE(rig->steps.state(), at(Walk::Step::SearchForm));
             QCOMPARE(rig->list.navigations().size(), k + 1);
             QCOMPARE(rig->list.navigations().last(), lawyerSearchForm);
             combinationsSeen << rig->sink.combinations;
@@ -847,7 +863,7 @@ private slots:
         // The following page, in the list browser.
         QCOMPARE(rig->list.navigations().size(), 2);
         QCOMPARE(rig->list.navigations().last(), resultUrl(2));
-        QCOMPARE(rig->steps.runPhase(), rpResults);
+        QCOMPARE(rig->steps.state(), at(Walk::Step::ResultPage));
         rig->list.completeNavigation();
         QCOMPARE(rig->list.scripts().last(), pageTextScript);
         rig->list.answerPage(resultList(99, {detail(3), detail(4)}, QStringLiteral("?page=3")));
@@ -1021,7 +1037,7 @@ private slots:
         QCOMPARE(rig->journal.mid(journal.size()),
                  (QStringList{"list: stop", "detail: stop", QStringLiteral("finish %1").arg(int(outcome))}));
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{outcome});
-        QCOMPARE(rig->steps.runPhase(), rpIdle);
+        QCOMPARE(rig->steps.state(), finished(outcome));
         QVERIFY(!rig->steps.isRunning());
         rig->steps.forceStop(outcome);
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{outcome});
@@ -1066,7 +1082,7 @@ private slots:
         rig->detail.answerPage(lawyer(QStringLiteral("遅延")));
         rig->steps.requestStop(RunOutcome::Cancelled);
         rig->steps.forceStop(RunOutcome::Cancelled);
-        QTest::qWait(20); // lets any timer left behind fire
+        rig->clock.advance(aDay); // fires any timer left behind
         QVERIFY(snapshot() == finished);
     }
 
@@ -1100,7 +1116,8 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, browser);
         QFETCH(QString, address);
-        rig->steps.setStepTimeoutMs(20);
+        constexpr int stepTimeout = 20;
+        rig->steps.setStepTimeoutMs(stepTimeout);
         driveTo(stage);
         FakeBrowser &retrying = browser == QStringLiteral("list") ? rig->list : rig->detail;
         if (!answer.isNull())
@@ -1108,14 +1125,20 @@ private slots:
         const QStringList journal = rig->journal;
         const QString again = browser + ": navigate " + address;
         const QString stop = browser + ": stop";
+        // Each silence is the step time-out, not a moment less.
+        for (int silence = 1; silence <= 3; ++silence) {
+            const qsizetype calls = rig->journal.size();
+            rig->clock.advance(stepTimeout - 1);
+            QCOMPARE(rig->journal.size(), calls);
+            rig->clock.advance(1);
+        }
         if (browser == QStringLiteral("list")) {
-            QTRY_COMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
+            QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
             QCOMPARE(rig->journal.mid(journal.size()),
                      (QStringList{stop, again, stop, again, stop, "list: stop", "detail: stop", "finish 7"}));
             return;
         }
         // The second detail page comes after the third silence, and is read.
-        QVERIFY(QTest::qWaitFor([&] { return rig->detail.navigations().contains(detail(2)); }));
         QCOMPARE(rig->journal.mid(journal.size()),
                  (QStringList{stop, again, stop, again, stop, "detail: navigate " + detail(2)}));
         QCOMPARE(rig->steps.unreadPages(), 1);
@@ -1128,21 +1151,21 @@ private slots:
     // time-outs ends for want of a response, whatever keeps it busy.
     void runWithoutAnyPageReadEnds()
     {
-        rig->steps.setStepTimeoutMs(20);
+        constexpr int stepTimeout = 20;
+        rig->steps.setStepTimeoutMs(stepTimeout);
         rig->steps.start(Conditions());
         // More pages than can fail, a millisecond apart, before the watchdog bites.
         QStringList details;
         for (int id = 1; id <= 200; ++id)
             details << detail(id);
         searchAndList(resultList(200, details));
-        QElapsedTimer waited;
-        waited.start();
         // Every detail page fails at once; the walk goes on from one to the next.
-        while (rig->steps.isRunning() && waited.elapsed() < 5000) {
+        for (int failures = 0; rig->steps.isRunning() && failures < 1000; ++failures) {
             rig->detail.completeNavigation(false, 500);
-            QTest::qWait(1);
+            rig->clock.advance(1);
         }
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
+        QCOMPARE(rig->clock.now(), 10 * stepTimeout); // since the result list, the last page read
         QVERIFY(rig->steps.unreadPages() > 0);
         QVERIFY(rig->steps.unreadPages() < 200);
         QVERIFY(rig->sink.rows.isEmpty());
@@ -1150,16 +1173,18 @@ private slots:
 
     void retriedStepThatAnswersGoesOn()
     {
-        rig->steps.setStepTimeoutMs(50);
+        constexpr int stepTimeout = 50;
+        rig->steps.setStepTimeoutMs(stepTimeout);
         rig->steps.start(Conditions());
         searchAndList(resultList(2, {detail(1), detail(2)}));
         // Each detail page is silent once, then answers: every page gets its own retry.
         for (int id = 1; id <= 2; ++id) {
-            QVERIFY(detailRequested(2 * id));
+            rig->clock.advance(stepTimeout);
+            QCOMPARE(rig->detail.navigations().size(), 2 * id);
             QCOMPARE(rig->detail.navigations().last(), detail(id));
             readDetail(lawyer(QStringLiteral("氏名")));
             if (id == 1)
-                QVERIFY(detailRequested(3));
+                QCOMPARE(rig->detail.navigations().size(), 3);
         }
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Completed});
         QCOMPARE(rig->sink.rows.size(), 2);
@@ -1233,7 +1258,7 @@ private slots:
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::WriteFailed});
         QCOMPARE(rig->sink.rows.size(), acceptedRows);
         QCOMPARE(rig->sink.writeAttempts, acceptedRows + 1);
-        QTest::qWait(20);
+        rig->clock.advance(aDay);
         QCOMPARE(rig->detail.navigations().size(), pagesRead);
     }
 
@@ -1279,23 +1304,23 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("asked"); // WaitAsked::Kind
         QTest::addColumn<int>("askedMs");
-        QTest::addColumn<bool>("waits");
+        QTest::addColumn<int>("waitMs"); // before the page is asked again; 0: at once
         QTest::addColumn<bool>("attempt");
         QTest::addColumn<bool>("ends");
-        QTest::newRow("503 asking for a wait") << 503 << int(WaitAsked::For) << 200 << true << false << false;
-        QTest::newRow("429 asking for a wait") << 429 << int(WaitAsked::For) << 200 << true << false << false;
-        QTest::newRow("429 asking nothing: backs off") << 429 << int(WaitAsked::Nothing) << 0 << true << true << false;
-        QTest::newRow("busy, its wait unseen: backs off") << 503 << int(WaitAsked::Unknown) << 0 << true << true << false;
-        QTest::newRow("503 asking nothing: at once") << 503 << int(WaitAsked::Nothing) << 0 << false << true << false;
-        QTest::newRow("asking longer than a run waits") << 429 << int(WaitAsked::For) << 3600000 << false << false << true;
-        QTest::newRow("another error: at once") << 500 << int(WaitAsked::For) << 200 << false << true << false;
+        QTest::newRow("503 asking for a wait") << 503 << int(WaitAsked::For) << 200 << 200 << false << false;
+        QTest::newRow("429 asking for a wait") << 429 << int(WaitAsked::For) << 200 << 200 << false << false;
+        QTest::newRow("429 asking nothing: backs off") << 429 << int(WaitAsked::Nothing) << 0 << 150 << true << false;
+        QTest::newRow("busy, its wait unseen: backs off") << 503 << int(WaitAsked::Unknown) << 0 << 150 << true << false;
+        QTest::newRow("503 asking nothing: at once") << 503 << int(WaitAsked::Nothing) << 0 << 0 << true << false;
+        QTest::newRow("asking longer than a run waits") << 429 << int(WaitAsked::For) << 3600000 << 0 << false << true;
+        QTest::newRow("another error: at once") << 500 << int(WaitAsked::For) << 200 << 0 << true << false;
     }
     void busyAnswers()
     {
         QFETCH(int, status);
         QFETCH(int, asked);
         QFETCH(int, askedMs);
-        QFETCH(bool, waits);
+        QFETCH(int, waitMs);
         QFETCH(bool, attempt);
         QFETCH(bool, ends);
         rig->steps.setBusyWaits(150, 60000);
@@ -1310,10 +1335,14 @@ private slots:
             return;
         }
         // Asked again at once, or only once the wait is over, the status saying so meanwhile.
+        const bool waits = waitMs > 0;
         QCOMPARE(rig->detail.navigations().size(), waits ? 1 : 2);
         if (waits) {
             QVERIFY(rig->sink.waits.last() > 0);
-            QVERIFY(detailRequested(2));
+            rig->clock.advance(waitMs - 1);
+            QCOMPARE(rig->detail.navigations().size(), 1);
+            rig->clock.advance(1);
+            QCOMPARE(rig->detail.navigations().size(), 2);
             QCOMPARE(rig->sink.waits.last(), 0);
         }
         QCOMPARE(rig->detail.navigations().last(), detail(1));
@@ -1336,6 +1365,7 @@ private slots:
         QVERIFY(rig->sink.outcomes.isEmpty());
         rig->steps.requestStop(RunOutcome::Cancelled);
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::Cancelled});
+        rig->clock.advance(aDay);
         QCOMPARE(rig->detail.navigations().size(), 1);
     }
 

@@ -736,7 +736,7 @@ private slots:
         QCOMPARE(rig->window.calls, QStringList{QStringLiteral("running ") + runningStatus} + progress);
         QCOMPARE(rig->list.navigations(), QStringList{searchForm});
         QCOMPARE(rig->detail.calls, QStringList());
-        QCOMPARE(rig->run.pageSteps()->runPhase(), rpSearchForm);
+        QCOMPARE(rig->run.pageSteps()->state(), Walk::State(Walk::At{Walk::Step::SearchForm}));
         QCOMPARE(FileBytes(rig->run.csvPath()), LineBytes(CsvHeader(mode)));
         QCOMPARE(rig->said(), QStringList());
     }
