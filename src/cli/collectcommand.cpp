@@ -6,7 +6,7 @@
 #include "terminalprogress.h"
 
 #include "run/progressrecords.h"
-#include "run/runtexts.h"
+#include "messages/runtexts.h"
 #include "areas/areadatabase.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
@@ -23,51 +23,52 @@
 
 namespace {
 
-// Why the command does not start with these options and this record, and its
-// exit code; no value when it may. Nothing has been touched yet.
-std::optional<std::pair<QString, CollectExit>> Refusal(const CollectOptions &options,
-                                                       const std::optional<ProgressRecord> &record,
-                                                       const std::optional<DamagedRecord> &damaged)
+// Why the command does not start as the run decided, and its exit code; no
+// value when it may. Nothing has been touched yet.
+std::optional<std::pair<QString, CollectExit>> Refusal(const StartDecision &decision, const CollectOptions &options)
 {
-    if (damaged)
-        return {{CollectConversation::oneLine(RunTexts::recordDamaged(*damaged)), ExitRecordDamaged}};
-    const OutputFile output = OutputFileOf(options.output);
-    if (output.isFolder)
-        return {{CollectConversation::oneLine(RunTexts::startProblem(StartProblem::FileIsFolder, output.path, {}))
-                     + QStringLiteral(" --output には保存先の CSV ファイルの名前を指定してください（例: %1）。")
-                           .arg(QDir(output.path).filePath(DefaultCsvFileName(options.request.mode, QString()))),
-                 ExitUsage}};
-    if (options.continueRun) {
-        if (!record)
-            return {{QStringLiteral("この条件で中断した取得の記録がないため、続きから取得できません。"), ExitNothingToContinue}};
-        if (!SameFile(record->csvPath, output.path))
-            return {{QStringLiteral("中断した取得のファイルは %1 です。--output に同じファイルを指定してください。")
-                         .arg(record->csvPath),
-                     ExitUsage}};
-        if (options.encoding && *options.encoding != record->encoding)
-            return {{QStringLiteral("中断した取得のファイル %1 の文字コードは %2 です。"
-                                    "--encoding を付けないか、--encoding %2 を指定してください。")
-                         .arg(record->csvPath, CsvEncodingName(record->encoding)),
-                     ExitUsage}};
-        // Unattended, a run of an earlier collection is not mixed into this one unasked.
-        if (ProgressRecords::isOld(*record) && !options.continueOld)
-            return {{QStringLiteral("この条件で中断した取得の記録は%1日以上前のものです%2。"
-                                    "古い記録のまま続きから取得するには --continue-old を、"
-                                    "新しく取得し直すには --continue の代わりに --force を付けて実行してください。")
-                         .arg(ProgressRecords::OldAfterDays)
-                         .arg(RunTexts::whereLeft(*record, record->csvPath, true)),
-                     ExitRecordOld}};
+    const QString output = decision.output.path;
+    switch (decision.refusal) {
+    case StartRefusal::None:
         return std::nullopt;
+    case StartRefusal::NoClass:
+    case StartRefusal::NoArea:
+        return {{RunTexts::refusal(decision), ExitUsage}};
+    case StartRefusal::RecordDamaged:
+        return {{CollectConversation::oneLine(RunTexts::refusal(decision)), ExitRecordDamaged}};
+    case StartRefusal::OutputIsFolder:
+        return {{CollectConversation::oneLine(RunTexts::startProblem(StartProblem::FileIsFolder, output, {}))
+                     + QStringLiteral(" --output には保存先の CSV ファイルの名前を指定してください（例: %1）。")
+                           .arg(QDir(output).filePath(DefaultCsvFileName(options.request.mode, QString()))),
+                 ExitUsage}};
+    case StartRefusal::NothingToContinue:
+        return {{QStringLiteral("この条件で中断した取得の記録がないため、続きから取得できません。"), ExitNothingToContinue}};
+    case StartRefusal::NotTheInterruptedFile:
+        return {{QStringLiteral("中断した取得のファイルは %1 です。--output に同じファイルを指定してください。")
+                     .arg(decision.interrupted->record.csvPath),
+                 ExitUsage}};
+    case StartRefusal::OtherEncoding: {
+        const ProgressRecord &record = decision.interrupted->record;
+        return {{QStringLiteral("中断した取得のファイル %1 の文字コードは %2 です。"
+                                "--encoding を付けないか、--encoding %2 を指定してください。")
+                     .arg(record.csvPath, CsvEncodingName(record.encoding)),
+                 ExitUsage}};
     }
-    const QFileInfo existing(output.path);
-    if ((existing.exists() || existing.isSymLink()) && !options.force) {
-        if (record && SameFile(record->csvPath, output.path))
+    case StartRefusal::RecordOld:
+        return {{QStringLiteral("この条件で中断した取得の記録は%1日以上前のものです%2。"
+                                "古い記録のまま続きから取得するには --continue-old を、"
+                                "新しく取得し直すには --continue の代わりに --force を付けて実行してください。")
+                     .arg(ProgressRecords::OldAfterDays)
+                     .arg(RunTexts::whereLeft(*decision.interrupted, decision.interrupted->record.csvPath, true)),
+                 ExitRecordOld}};
+    case StartRefusal::OutputExists:
+        if (decision.interrupted && SameFile(decision.interrupted->record.csvPath, output))
             return {{QStringLiteral("%1 は既にあり、この条件で中断した取得のファイルです%2。"
                                     "続きから取得するには --continue を、最初から取得し直すには --force を付けて実行してください。")
-                         .arg(output.path, RunTexts::whereLeft(*record, QFileInfo(record->csvPath).fileName(),
-                                                               ProgressRecords::isOld(*record))),
+                         .arg(output, RunTexts::whereLeft(*decision.interrupted, QFileInfo(output).fileName(),
+                                                          decision.interrupted->old)),
                      ExitOutputExists}};
-        return {{QStringLiteral("%1 は既にあります。置き換えるには --force を付けて実行してください。").arg(output.path),
+        return {{QStringLiteral("%1 は既にあります。置き換えるには --force を付けて実行してください。").arg(output),
                  ExitOutputExists}};
     }
     return std::nullopt;
@@ -99,15 +100,17 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
     }
     const QUrl origin = ReadDirectoryOrigin(files);
 
-    const RunConditions conditions = ConditionsOf(options.request, origin);
-    const std::optional<ProgressRecord> interrupted = records.find(conditions);
-    if (const auto refusal = Refusal(options, interrupted, records.damaged(conditions))) {
+    AcquisitionRun run(browsers(origin), origin);
+    run.setProgressRecords(records);
+    const StartDecision decision = run.decide(options.request, {options.output, options.continueRun,
+                                                               options.continueOld, options.force, options.encoding});
+    if (const auto refusal = Refusal(decision, options)) {
         PrintLine(refusal->first);
         return refusal->second;
     }
     // The file keeps its encoding, and so does a new run in its place when it is gone.
-    if (options.continueRun)
-        options.request.encoding = interrupted->encoding;
+    if (decision.continues)
+        options.request.encoding = decision.interrupted->record.encoding;
 
     // The window and this command share the browser profile: one at a time.
     const SingleInstance instance;
@@ -121,8 +124,6 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
     }
 
     TerminalProgress progress;
-    AcquisitionRun run(browsers(origin), origin);
-    run.setProgressRecords(records);
     std::optional<RunReport> report;
     QEventLoop loop;
     QObject::connect(&run, &AcquisitionRun::started, &run, [&progress](const RunProgress &at) { progress.started(at); });
@@ -148,7 +149,7 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
     });
 
     StartProblem problem = StartProblem::InterruptedFileGone;
-    if (options.continueRun) {
+    if (decision.continues) {
         problem = run.continueInterrupted(options.request);
         if (problem == StartProblem::InterruptedFileGone) {
             PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, run.csvPath(), QString()))
@@ -162,16 +163,14 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
     }
     if (problem == StartProblem::InterruptedFileGone) {
         // Where the window would ask, the command says what a new run does to the run left before.
-        if (interrupted && !options.continueRun)
+        if (decision.interrupted && !decision.continues)
             PrintLine(QStringLiteral("この条件で中断した取得%1の記録は、新しく始めるこの取得の記録に置き換わります。")
-                          .arg(RunTexts::whereLeft(*interrupted, interrupted->csvPath, true)));
+                          .arg(RunTexts::whereLeft(*decision.interrupted, decision.interrupted->record.csvPath, true)));
         problem = run.startNew(options.request, options.output);
     }
     if (problem != StartProblem::None) {
         PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, run.csvPath(), run.fileError())));
-        const bool usage = problem == StartProblem::NoClass || problem == StartProblem::NoArea
-                           || problem == StartProblem::FileIsFolder;
-        return usage ? ExitUsage : ExitWriteFailed;
+        return problem == StartProblem::FileIsFolder ? ExitUsage : ExitWriteFailed;
     }
     if (!report)
         loop.exec();

@@ -1,31 +1,10 @@
 #include "cli/collectconversation.h"
 
-#include "run/runtexts.h"
+#include "messages/runtexts.h"
 
 #include <QFileInfo>
 
 namespace CollectConversation {
-
-namespace {
-
-bool Continuable(RunOutcome outcome)
-{
-    switch (outcome) {
-    case RunOutcome::Cancelled:
-    case RunOutcome::Closing:
-    case RunOutcome::NoResponse:
-    case RunOutcome::WriteFailed:
-    case RunOutcome::AskedToWait:
-        return true;
-    case RunOutcome::Completed:
-    case RunOutcome::Challenge:
-    case RunOutcome::ListNotFollowed:
-        return false;
-    }
-    return false;
-}
-
-} // namespace
 
 QString oneLine(QString text)
 {
@@ -47,9 +26,12 @@ QStringList endLines(const RunReport &report)
                           .arg(QFileInfo(report.path).absoluteFilePath());
     // Where the pages not read are named, and how they are read after all.
     if (report.outcome == RunOutcome::Completed && report.unreadPages > 0) {
-        if (!report.unreadListPath.isEmpty())
+        if (!report.unreadListError.isEmpty())
+            endLine += QStringLiteral(", そのアドレスを %1 に保存できませんでした（%2）").arg(report.unreadListPath, report.unreadListError);
+        else if (!report.unreadListPath.isEmpty())
             endLine += QStringLiteral(", そのアドレスは %1 にあります").arg(report.unreadListPath);
-        endLine += QStringLiteral(", --continue を付けて同じ条件で実行すると読み込めなかったページから読み直します");
+        if (report.recordKept)
+            endLine += QStringLiteral(", --continue を付けて同じ条件で実行すると読み込めなかったページから読み直します");
     }
     // Search by search, what the window's end message names the first few of.
     if (!report.countsAgree()) {
@@ -62,8 +44,8 @@ QStringList endLines(const RunReport &report)
     // What the window's end message says of a list that changed while the run was away.
     if (report.listChanged)
         endLine += QStringLiteral(", 中断の間にサイトの一覧が変わったため、取得漏れや重複があるかもしれません");
-    // The progress record stays after these; the access check has said so on its own line.
-    if (Continuable(report.outcome))
+    // The access check has said so on its own line, a completed run above.
+    if (report.recordKept && report.outcome != RunOutcome::Completed && report.outcome != RunOutcome::Challenge)
         endLine += QStringLiteral(", --continue を付けて同じ条件で実行すると続きから取得します");
     return lines << endLine;
 }

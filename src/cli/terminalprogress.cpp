@@ -1,6 +1,6 @@
 #include "terminalprogress.h"
 
-#include "run/runtexts.h"
+#include "messages/runtexts.h"
 #include "platform/terminal.h"
 
 namespace {

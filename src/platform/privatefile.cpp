@@ -52,7 +52,9 @@ PrivateRead ReadPrivateFile(const QString &path, qint64 maxSize)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         read.error = errno;
-        read.fault = read.error == ENOENT ? FileFault::Missing : read.error == ELOOP ? FileFault::Link : FileFault::Unreadable;
+        // A folder on the way that is no folder: nothing can stand there.
+        const bool missing = read.error == ENOENT || read.error == ENOTDIR;
+        read.fault = missing ? FileFault::Missing : read.error == ELOOP ? FileFault::Link : FileFault::Unreadable;
         return read;
     }
     struct stat status;

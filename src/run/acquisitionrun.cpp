@@ -1,6 +1,7 @@
 #include "acquisitionrun.h"
 
 #include "extraction/texthelpers.h"
+#include "platform/systemerror.h"
 
 #include <QFile>
 #include <QDir>
@@ -16,11 +17,14 @@ QString UnreadListPath(const QString &csvPath)
     return csv.dir().filePath(csv.completeBaseName() + QStringLiteral("_未取得.txt"));
 }
 
-bool WriteUnreadList(const QString &path, const QStringList &addresses)
+// Empty when written, else why not.
+QString WriteUnreadList(const QString &path, const QStringList &addresses)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write((addresses.join(u'\n') + u'\n').toUtf8()) >= 0
-           && file.commit();
+    const QByteArray bytes = (addresses.join(u'\n') + u'\n').toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return {};
+    return FileErrorText(file);
 }
 
 } // namespace
@@ -92,40 +96,20 @@ RunConditions ConditionsOf(const RunRequest &request, const QUrl &origin)
     return conditions;
 }
 
-OutputFile OutputFileOf(const QString &chosenPath)
+StartDecision AcquisitionRun::decide(const RunRequest &request, const StartIntent &intent) const
 {
-    if (chosenPath.endsWith(u'/') || QFileInfo(chosenPath).isDir())
-        return {QDir::cleanPath(QFileInfo(chosenPath).absoluteFilePath()), true};
-    // Absolute: a continuation from another folder finds the same file.
-    const QString path = QDir::cleanPath(QFileInfo(CompleteCsvExtension(chosenPath)).absoluteFilePath());
-    return {path, QFileInfo(path).isDir()};
+    return DecideStart(records, ConditionsOf(request, origin), intent);
 }
 
-StartProblem AcquisitionRun::check(const RunRequest &request)
+StartProblem AcquisitionRun::start(const RunRequest &request, const StartDecision &decision)
 {
-    if (request.checkedClasses.isEmpty())
-        return StartProblem::NoClass;
-    if (request.checkedAreas.isEmpty())
-        return StartProblem::NoArea;
-    return StartProblem::None;
-}
-
-std::optional<ProgressRecord> AcquisitionRun::interruptedRun(const RunRequest &request) const
-{
-    return records.find(ConditionsOf(request, origin));
-}
-
-std::optional<DamagedRecord> AcquisitionRun::damagedRecord(const RunRequest &request) const
-{
-    return records.damaged(ConditionsOf(request, origin));
+    return decision.continues ? continueInterrupted(request) : startNew(request, decision.output.path);
 }
 
 StartProblem AcquisitionRun::startNew(const RunRequest &request, const QString &chosenPath)
 {
     if (isRunning())
         return StartProblem::None;
-    if (const StartProblem problem = check(request); problem != StartProblem::None)
-        return problem;
     const OutputFile output = OutputFileOf(chosenPath);
     path = output.path;
     if (output.isFolder)
@@ -146,9 +130,7 @@ StartProblem AcquisitionRun::continueInterrupted(const RunRequest &request)
 {
     if (isRunning())
         return StartProblem::None;
-    if (const StartProblem problem = check(request); problem != StartProblem::None)
-        return problem;
-    const std::optional<ProgressRecord> interrupted = interruptedRun(request);
+    const std::optional<ProgressRecord> interrupted = records.find(ConditionsOf(request, origin));
     if (!interrupted)
         return StartProblem::InterruptedFileGone;
     path = interrupted->csvPath;
@@ -312,8 +294,7 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
     if (outcome == RunOutcome::Completed && !unreadAddresses.isEmpty()) {
         // The record stays: continuing reads the pages not read in their place.
         report.unreadListPath = UnreadListPath(path);
-        if (!WriteUnreadList(report.unreadListPath, unreadAddresses))
-            report.unreadListPath.clear();
+        report.unreadListError = WriteUnreadList(report.unreadListPath, unreadAddresses);
     } else if (outcome == RunOutcome::Completed || outcome == RunOutcome::ListNotFollowed) {
         // Nothing is left to continue, and continuing cannot mend a list that leads astray.
         removeProgressRecord();
@@ -321,5 +302,6 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
         if (outcome == RunOutcome::Completed && report.unreadPages == 0)
             QFile::remove(UnreadListPath(path));
     }
+    report.recordKept = !progressPath.isEmpty() && QFileInfo::exists(progressPath);
     emit finished(report);
 }

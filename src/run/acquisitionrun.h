@@ -5,6 +5,7 @@
 #include "driving/requestgate.h"
 #include "extraction/csvoutput.h"
 #include "run/progressrecords.h"
+#include "run/startdecision.h"
 
 #include <QDateTime>
 #include <QList>
@@ -31,20 +32,10 @@ struct RunRequest
 // The conditions a run takes from a request.
 RunConditions ConditionsOf(const RunRequest &request, const QUrl &origin);
 
-// The file a run writes for the path the user chose: absolute, ".csv"
-// completed. A path that ends with "/" or leads to a folder names a folder.
-struct OutputFile
-{
-    QString path;
-    bool isFolder = false;
-};
-OutputFile OutputFileOf(const QString &chosenPath);
 
-// Why a run did not start.
+// Why a run that was decided did not start: its file.
 enum class StartProblem {
     None,
-    NoClass,             // no member class checked
-    NoArea,              // no area checked
     FileInUse,           // the chosen file exists and cannot be replaced
     FileIsFolder,        // the chosen path names a folder
     FileNotCreated,      // the chosen file cannot be made
@@ -79,7 +70,11 @@ struct RunReport
     // Every search's entries add up to the count the directory announced.
     bool countsAgree() const { return searchesNotWhole.isEmpty(); }
     QString unreadListPath;   // the addresses of the pages not read, one a line, when a completed run has any
+    QString unreadListError;  // why that list could not be written, when it could not
     QString errorReason;      // why the file could not be written, when it could not
+    // The progress record stays: the same conditions continue the run, or
+    // (completed with pages not read) read those pages in their place.
+    bool recordKept = false;
     QDateTime resumeAfter;    // AskedToWait: when the directory may be asked again
 };
 
@@ -93,14 +88,12 @@ public:
     AcquisitionRun(BrowserMaker makeBrowsers, const QUrl &origin, QObject *parent = nullptr);
     ~AcquisitionRun() override;
 
-    // None when a run of these conditions could start.
-    static StartProblem check(const RunRequest &request);
-    // The interrupted run these conditions would continue, if any.
-    std::optional<ProgressRecord> interruptedRun(const RunRequest &request) const;
-    // What stands in the place of these conditions' record when it is none:
-    // no run of them starts, new or continued, until the user has seen to it.
-    std::optional<DamagedRecord> damagedRecord(const RunRequest &request) const;
-
+    // What asking for a run of these conditions with this intent does: the
+    // one answer both fronts hold their conversation over.
+    StartDecision decide(const RunRequest &request, const StartIntent &intent = {}) const;
+    // Starts what a decision that may start says: a new run into its file
+    // or the interrupted run in its own.
+    StartProblem start(const RunRequest &request, const StartDecision &decision);
     // A new run into path, which is replaced; its extension completed to .csv.
     StartProblem startNew(const RunRequest &request, const QString &path);
     // The interrupted run of these conditions, in its own file.

@@ -1,6 +1,6 @@
 #include "shell/windowconversation.h"
 
-#include "run/runtexts.h"
+#include "messages/runtexts.h"
 #include "shell/runwindow.h"
 #include "shell/userdialogs.h"
 
@@ -26,7 +26,11 @@ QString SavedNote(const RunReport &report)
     return QStringLiteral("\n保存先: %1（%2行）").arg(report.path, Count(report.linesWritten));
 }
 
-const QString continueWay = QStringLiteral("\n同じ条件のまま「取得」を押すと、続きから取得できます。");
+// Where the run left its record, how it goes on.
+QString ContinueWay(const RunReport &report)
+{
+    return report.recordKept ? QStringLiteral("\n同じ条件のまま「取得」を押すと、続きから取得できます。") : QString();
+}
 const QString accessCheckWay =
     QStringLiteral("\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
                    "同じ条件のまま「取得」を押すと、続きから取得できます。");
@@ -51,16 +55,13 @@ void WindowConversation::start(const RunRequest &request)
 {
     if (run.isRunning())
         return;
-    if (const StartProblem problem = AcquisitionRun::check(request); problem != StartProblem::None) {
-        dialogs.tell(RunTexts::startProblem(problem, QString(), QString()), "Error");
-        return;
-    }
-    if (const std::optional<DamagedRecord> damaged = run.damagedRecord(request)) {
-        dialogs.tell(RunTexts::recordDamaged(*damaged), "Error");
+    const StartDecision decision = run.decide(request);
+    if (!decision.mayStart()) {
+        dialogs.tell(RunTexts::refusal(decision), "Error");
         return;
     }
     mode = request.mode;
-    if (continueInterrupted(request))
+    if (decision.interrupted && continueInterrupted(request, *decision.interrupted))
         return;
     // A file that cannot be written is no end: the save dialog comes again at it.
     QString offered = DefaultCsvFileName(request.mode, request.areaPrefix);
@@ -71,6 +72,7 @@ void WindowConversation::start(const RunRequest &request)
             return;
         chosenFile.encoding = chosen.encoding;
         emit fileTypeChosen(chosen.encoding);
+        // The save dialog has asked before an existing file is replaced.
         const StartProblem problem = run.startNew(chosenFile, chosen.path);
         if (problem == StartProblem::None)
             return;
@@ -81,29 +83,23 @@ void WindowConversation::start(const RunRequest &request)
 
 QString WindowConversation::fileProblem(StartProblem problem) const
 {
-    QString text = RunTexts::startProblem(problem, run.csvPath(), run.fileError());
-    if (problem == StartProblem::FileInUse)
-        text += u'\n' + run.csvPath() + (run.fileError().isEmpty() ? QString() : QStringLiteral(": ") + run.fileError());
-    return text + QStringLiteral("\n別のファイル名か保存先を指定してください。");
+    return RunTexts::startProblem(problem, run.csvPath(), run.fileError())
+           + QStringLiteral("\n別のファイル名か保存先を指定してください。");
 }
 
 // With the user's consent, the interrupted run of the same conditions goes on
 // in its own file. False when the user wants a new run, or it cannot go on.
-bool WindowConversation::continueInterrupted(const RunRequest &request)
+bool WindowConversation::continueInterrupted(const RunRequest &request, const InterruptedRun &interrupted)
 {
-    const std::optional<ProgressRecord> interrupted = run.interruptedRun(request);
-    if (!interrupted)
-        return false;
     // A record from an earlier collection is not used unasked: the question
     // says when it was left, and a stray Enter starts anew.
-    const bool old = ProgressRecords::isOld(*interrupted);
-    if (!dialogs.ask(RunTexts::continueQuestion(*interrupted, old), "取得再開", old))
+    if (!dialogs.ask(RunTexts::continueQuestion(interrupted), "取得再開", interrupted.old))
         return false;
     const StartProblem problem = run.continueInterrupted(request);
     if (problem == StartProblem::None)
         return true;
     // The file chosen next is the user's: the one left behind is not touched.
-    dialogs.tell(RunTexts::startProblem(problem, interrupted->csvPath, run.fileError()) + "\n新しく取得します。",
+    dialogs.tell(RunTexts::startProblem(problem, interrupted.record.csvPath, run.fileError()) + "\n新しく取得します。",
                  "取得再開");
     return false;
 }
@@ -202,17 +198,17 @@ void WindowConversation::ended(const RunReport &report)
                     dialogs.tell("該当するファイルが見つかりませんでした。", "Error");
             }
         } else {
-            callAttention(notice.section(u'\n', 0, 0), report);
+            callAttention(RunTexts::endingHeadline(report), report);
             dialogs.tell(notice + saved, "検索終了");
         }
         break;
     case RunOutcome::ListNotFollowed:
         window.beep();
-        callAttention(notice.section(u'\n', 0, 0), report);
+        callAttention(RunTexts::endingHeadline(report), report);
         dialogs.tell(notice + saved + QStringLiteral("\n続きからの取得はできません。"), "Error");
         break;
     case RunOutcome::Challenge: {
-        callAttention(notice.section(u'\n', 0, 0), report);
+        callAttention(RunTexts::endingHeadline(report), report);
         const bool open = dialogs.ask(notice + RunTexts::endNotes(report) + saved + accessCheckWay
                                           + QStringLiteral("\nアクセス制限確認を今すぐ開きますか？"),
                                       "Error");
@@ -224,12 +220,12 @@ void WindowConversation::ended(const RunReport &report)
     case RunOutcome::NoResponse:
     case RunOutcome::WriteFailed:
     case RunOutcome::AskedToWait:
-        callAttention(notice.section(u'\n', 0, 0), report);
-        dialogs.tell(notice + RunTexts::endNotes(report) + saved + continueWay, "Error");
+        callAttention(RunTexts::endingHeadline(report), report);
+        dialogs.tell(notice + RunTexts::endNotes(report) + saved + ContinueWay(report), "Error");
         break;
     case RunOutcome::Cancelled:
         // The user is at the window: told, without a call from the desktop.
-        dialogs.tell(QStringLiteral("取得処理を中断しました。") + RunTexts::endNotes(report) + saved + continueWay,
+        dialogs.tell(QStringLiteral("取得処理を中断しました。") + RunTexts::endNotes(report) + saved + ContinueWay(report),
                      "取得中断");
         break;
     case RunOutcome::Closing:

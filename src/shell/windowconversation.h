@@ -30,7 +30,7 @@ signals:
     void fileTypeChosen(CsvEncoding encoding);
 
 private:
-    bool continueInterrupted(const RunRequest &request);
+    bool continueInterrupted(const RunRequest &request, const InterruptedRun &interrupted);
     QString fileProblem(StartProblem problem) const;
     void started(const RunProgress &progress);
     void advanced(const RunProgress &progress);

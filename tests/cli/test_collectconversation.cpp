@@ -17,6 +17,8 @@ RunReport Report(RunOutcome outcome, qint64 lines, int unread = 0, bool listChan
     report.linesWritten = lines;
     report.unreadPages = unread;
     report.listChanged = listChanged;
+    // As a run leaves it: the record stays for whatever continuing can still do.
+    report.recordKept = outcome == RunOutcome::Completed ? unread > 0 : outcome != RunOutcome::ListNotFollowed;
     return report;
 }
 
@@ -60,8 +62,12 @@ private slots:
             << QStringList{"完了: 12行, 読み込めなかったページ 2件, " + path + ", そのアドレスは /data/out_未取得.txt にあります"
                            + readAgain}
             << ExitPagesUnread;
+        RunReport unlisted = unread;
+        unlisted.unreadListError = QStringLiteral("ディスクの空きがありません");
         QTest::newRow("completed, pages not read, their list not written")
-            << Report(RunOutcome::Completed, 12, 2) << QStringList{"完了: 12行, 読み込めなかったページ 2件, " + path + readAgain}
+            << unlisted
+            << QStringList{"完了: 12行, 読み込めなかったページ 2件, " + path
+                           + ", そのアドレスを /data/out_未取得.txt に保存できませんでした（ディスクの空きがありません）" + readAgain}
             << ExitPagesUnread;
         QTest::newRow("completed after a continuation, list changed")
             << Report(RunOutcome::Completed, 12, 0, true)
@@ -80,6 +86,7 @@ private slots:
         QTest::newRow("completed, counts not agreeing")
             << counts << QStringList{"件数不一致で終了: 12行, 読み込めなかったページ 0件, " + path + searches} << ExitListChanged;
         counts.unreadPages = 1;
+        counts.recordKept = true;
         QTest::newRow("completed, counts not agreeing and a page not read: the page first")
             << counts << QStringList{"件数不一致で終了: 12行, 読み込めなかったページ 1件, " + path + readAgain + searches}
             << ExitPagesUnread;

@@ -5,7 +5,7 @@
 
 #include "run/acquisitionrun.h"
 #include "shell/frmmain.h"
-#include "run/runtexts.h"
+#include "messages/runtexts.h"
 #include "shell/windowconversation.h"
 #include "webengine/webenginebrowser.h"
 

@@ -5,6 +5,7 @@
 
 #include "fakebrowser.h"
 #include "filesizelimit.h"
+#include "interruptedrecord.h"
 #include "pagemarkup.h"
 #include "runoutcomeprinting.h"
 
@@ -66,6 +67,8 @@ RunRequest Request(const QStringList &areas = {QStringLiteral("東京都")}, con
 } // namespace
 
 Q_DECLARE_METATYPE(StartProblem)
+Q_DECLARE_METATYPE(StartIntent)
+Q_DECLARE_METATYPE(StartRefusal)
 
 class TestAcquisitionRun : public QObject
 {
@@ -92,14 +95,75 @@ private slots:
         dir.reset();
     }
 
+    // What asking for a run does, decided in one place for both fronts: the
+    // record of these conditions and the file named, as they stand.
+    void decisions_data()
+    {
+        QTest::addColumn<QString>("before"); // an interrupted run's record ("record", "old record", "damaged"), a file ("file")
+        QTest::addColumn<RunRequest>("request");
+        QTest::addColumn<StartIntent>("intent");
+        QTest::addColumn<StartRefusal>("refusal");
+        QTest::addColumn<bool>("continues");
+        const StartIntent toOut{QStringLiteral("out.csv")};
+        const StartIntent continuing{QStringLiteral("out"), true};
+        StartIntent otherEncoding = continuing;
+        otherEncoding.encoding = CsvEncoding::Utf8;
+        StartIntent continuingOld = continuing;
+        continuingOld.continueOld = true;
+        StartIntent replacing = toOut;
+        replacing.replace = true;
+        QTest::newRow("no member class") << "" << Request({QStringLiteral("東京都")}, {}) << toOut << StartRefusal::NoClass << false;
+        QTest::newRow("no area") << "" << Request({}) << toOut << StartRefusal::NoArea << false;
+        QTest::newRow("a damaged record") << "damaged" << Request() << toOut << StartRefusal::RecordDamaged << false;
+        QTest::newRow("a folder") << "" << Request() << StartIntent{QStringLiteral("folder/")} << StartRefusal::OutputIsFolder << false;
+        QTest::newRow("a new run") << "" << Request() << toOut << StartRefusal::None << false;
+        QTest::newRow("the window, before its save dialog") << "record" << Request() << StartIntent{} << StartRefusal::None << false;
+        QTest::newRow("an existing file") << "file" << Request() << toOut << StartRefusal::OutputExists << false;
+        QTest::newRow("an existing file, replaced") << "file" << Request() << replacing << StartRefusal::None << false;
+        QTest::newRow("nothing to continue") << "" << Request() << continuing << StartRefusal::NothingToContinue << false;
+        QTest::newRow("continued") << "record" << Request() << continuing << StartRefusal::None << true;
+        QTest::newRow("continued into another file")
+            << "record" << Request() << StartIntent{QStringLiteral("other.csv"), true} << StartRefusal::NotTheInterruptedFile << false;
+        QTest::newRow("continued in another encoding") << "record" << Request() << otherEncoding << StartRefusal::OtherEncoding << false;
+        QTest::newRow("an old record") << "old record" << Request() << continuing << StartRefusal::RecordOld << false;
+        QTest::newRow("an old record, continued all the same") << "old record" << Request() << continuingOld << StartRefusal::None << true;
+    }
+    void decisions()
+    {
+        QFETCH(QString, before);
+        QFETCH(RunRequest, request);
+        QFETCH(StartIntent, intent);
+        QFETCH(StartRefusal, refusal);
+        QFETCH(bool, continues);
+        QVERIFY(QDir::setCurrent(dir->path()));
+        if (before.endsWith("record"))
+            QVERIFY(RecordInterruptedRun(records(), pathOf("out.csv"), QStringLiteral("東京都")));
+        if (before == "old record") {
+            QFile record(recordOf(request));
+            QVERIFY(record.open(QIODevice::ReadWrite));
+            QVERIFY(record.setFileTime(QDateTime::currentDateTime().addDays(-31), QFileDevice::FileModificationTime));
+        }
+        if (before == "damaged") {
+            QVERIFY(QDir().mkpath(recordOf(request)));
+        }
+        if (before == "file") {
+            QFile file(pathOf("out.csv"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const StartDecision decision = rig->run.decide(request, intent);
+        QCOMPARE(decision.refusal, refusal);
+        QCOMPARE(decision.continues, continues);
+        QCOMPARE(decision.interrupted.has_value(), before.endsWith("record") && refusal != StartRefusal::NoClass);
+        QCOMPARE(decision.damaged.has_value(), before == "damaged");
+        QCOMPARE(rig->browsersMade, 0);
+    }
+
     // A run that cannot start says why, makes no browser and writes nothing.
     void refusedStarts_data()
     {
         QTest::addColumn<RunRequest>("request");
         QTest::addColumn<QString>("file");
         QTest::addColumn<StartProblem>("problem");
-        QTest::newRow("no member class") << Request({QStringLiteral("東京都")}, {}) << "out.csv" << StartProblem::NoClass;
-        QTest::newRow("no area") << Request({}) << "out.csv" << StartProblem::NoArea;
         QTest::newRow("folder missing") << Request() << "missing/out.csv" << StartProblem::FileNotCreated;
         QTest::newRow("a folder named out.csv") << Request() << "folder.csv" << StartProblem::FileIsFolder;
         QTest::newRow("a folder") << Request() << "folder" << StartProblem::FileIsFolder;
@@ -167,7 +231,7 @@ private slots:
         QFile unread(report.unreadListPath);
         QVERIFY(unread.open(QIODevice::ReadOnly));
         QCOMPARE(unread.readAll(), detail(2).toUtf8() + '\n');
-        QVERIFY(rig->run.interruptedRun(Request({QStringLiteral("東京都"), QStringLiteral("大阪府")})).has_value());
+        QVERIFY(rig->run.decide(Request({QStringLiteral("東京都"), QStringLiteral("大阪府")})).interrupted.has_value());
     }
 
     // A page not read is read in its place when the run is continued: the file
@@ -259,8 +323,8 @@ private slots:
         rig->detail.answerPage(lawyer(QStringLiteral("一")));
         QCOMPARE(rig->report().outcome, RunOutcome::Cancelled);
         QCOMPARE(rig->report().linesWritten, 1);
-        QVERIFY(rig->run.interruptedRun(Request()).has_value());
-        QVERIFY(!rig->run.interruptedRun(Request({QStringLiteral("大阪府")})).has_value());
+        QVERIFY(rig->run.decide(Request()).interrupted.has_value());
+        QVERIFY(!rig->run.decide(Request({QStringLiteral("大阪府")})).interrupted.has_value());
 
         Rig again;
         again.run.setPauseMs(0);
@@ -288,7 +352,7 @@ private slots:
         Rig other;
         other.run.setPauseMs(0);
         other.run.setProgressRecords(records());
-        QVERIFY(!other.run.interruptedRun(osaka));
+        QVERIFY(!other.run.decide(osaka).interrupted);
         QCOMPARE(other.run.startNew(osaka, pathOf("osaka.csv")), StartProblem::None);
         other.search(1, {detail(7)});
         other.readDetail(QStringLiteral("七"));
@@ -298,7 +362,7 @@ private slots:
         Rig again;
         again.run.setPauseMs(0);
         again.run.setProgressRecords(records());
-        QCOMPARE(again.run.interruptedRun(tokyo)->csvPath, pathOf("tokyo.csv"));
+        QCOMPARE(again.run.decide(tokyo).interrupted->record.csvPath, pathOf("tokyo.csv"));
         QCOMPARE(again.run.continueInterrupted(tokyo), StartProblem::None);
         again.search(2, {detail(1), detail(2)});
         QCOMPARE(again.detail.navigations(), QStringList{detail(2)});

@@ -14,7 +14,7 @@
 #include "scripteddialogs.h"
 
 #include "filebytes.h"
-#include "run/runtexts.h"
+#include "messages/runtexts.h"
 
 #include <QDir>
 #include <QMap>
@@ -271,6 +271,8 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         rig = std::make_unique<Rig>();
+        // As in the program: an interrupted run keeps its record, and the window says how it goes on.
+        rig->run.setProgressRecords(records());
     }
 
     // The record follows the run page by page, stays after an interruption and goes with a completed run.
@@ -632,7 +634,7 @@ private slots:
         start(OneCombination(), chosen);
         QVERIFY(rig->run.isRunning());
         QCOMPARE(rig->run.csvPath(), pathOf(completed));
-        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{completed});
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{completed});
     }
 
     void replacesExistingFile()

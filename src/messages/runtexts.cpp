@@ -1,4 +1,4 @@
-#include "run/runtexts.h"
+#include "messages/runtexts.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -64,12 +64,9 @@ QString startProblem(StartProblem problem, const QString &path, const QString &r
     switch (problem) {
     case StartProblem::None:
         return {};
-    case StartProblem::NoClass:
-        return QStringLiteral("情報取得の弁護士・法人区分は1つ以上を指定してください。");
-    case StartProblem::NoArea:
-        return QStringLiteral("地域は1つ以上を指定してください。");
     case StartProblem::FileInUse:
-        return QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。");
+        return QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。\n") + path
+               + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
     case StartProblem::FileIsFolder:
         return QStringLiteral("指定された保存先はフォルダーのため、ファイルとして保存できません。\n") + path;
     case StartProblem::FileNotCreated:
@@ -95,21 +92,36 @@ QString startProblem(StartProblem problem, const QString &path, const QString &r
     return {};
 }
 
-QString whereLeft(const ProgressRecord &record, const QString &fileName, bool withDate)
+QString refusal(const StartDecision &decision)
+{
+    switch (decision.refusal) {
+    case StartRefusal::NoClass:
+        return QStringLiteral("情報取得の弁護士・法人区分は1つ以上を指定してください。");
+    case StartRefusal::NoArea:
+        return QStringLiteral("地域は1つ以上を指定してください。");
+    case StartRefusal::RecordDamaged:
+        return recordDamaged(*decision.damaged);
+    default:
+        return {};
+    }
+}
+
+QString whereLeft(const InterruptedRun &interrupted, const QString &fileName, bool withDate)
 {
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QString text = fileName;
-    if (const qint64 lines = RecordedLines(record); lines >= 0)
-        text += QStringLiteral("、%1行まで取得済み").arg(japanese.toString(lines));
-    if (withDate && record.savedAt.isValid())
-        text += QStringLiteral("、%1 に中断").arg(record.savedAt.toString(QStringLiteral("yyyy年M月d日 HH:mm")));
+    if (interrupted.linesRecorded >= 0)
+        text += QStringLiteral("、%1行まで取得済み").arg(japanese.toString(interrupted.linesRecorded));
+    if (withDate && interrupted.record.savedAt.isValid())
+        text += QStringLiteral("、%1 に中断").arg(interrupted.record.savedAt.toString(QStringLiteral("yyyy年M月d日 HH:mm")));
     return QStringLiteral("（") + text + QStringLiteral("）");
 }
 
-QString continueQuestion(const ProgressRecord &record, bool old)
+QString continueQuestion(const InterruptedRun &interrupted)
 {
+    const bool old = interrupted.old;
     QString text = QStringLiteral("前回の取得処理は途中で終了しています。\n")
-                   + whereLeft(record, QFileInfo(record.csvPath).fileName(), old);
+                   + whereLeft(interrupted, QFileInfo(interrupted.record.csvPath).fileName(), old);
     if (old)
         text += QStringLiteral("\nこの記録は%1日以上前のもので、その後にサイトの一覧が変わっているかもしれません。")
                     .arg(ProgressRecords::OldAfterDays);
@@ -135,9 +147,12 @@ QString endNotes(const RunReport &report)
     QString notes;
     if (report.unreadPages > 0)
         notes += QStringLiteral("\n読み込めなかったページが%1件あります。").arg(report.unreadPages);
-    if (!report.unreadListPath.isEmpty())
+    if (!report.unreadListPath.isEmpty() && report.unreadListError.isEmpty())
         notes += QStringLiteral("\nそのアドレスは %1 にあります。同じ条件で続きから取得すると、そのページから読み直します。")
                      .arg(report.unreadListPath);
+    else if (!report.unreadListPath.isEmpty())
+        notes += QStringLiteral("\nそのアドレスを %1 に保存できませんでした（%2）。同じ条件で続きから取得すると、そのページから読み直します。")
+                     .arg(report.unreadListPath, report.unreadListError);
     if (!report.countsAgree()) {
         notes += QStringLiteral("\n一覧の件数と取得した件数が合わない検索があります。取得漏れがあるかもしれません。");
         // A message box holds a few; the command line's end line names them all.
@@ -152,32 +167,55 @@ QString endNotes(const RunReport &report)
     return notes;
 }
 
-QString ending(const RunReport &report)
+namespace {
+
+struct Ending
 {
+    QString headline; // a line of its own
+    QString rest;     // the lines after it, each after a line break
+};
+
+Ending EndingOf(const RunReport &report)
+{
+    const QString kept = QStringLiteral("\n取得済みの情報はファイルに保存されています。");
     switch (report.outcome) {
     case RunOutcome::Completed:
         if (report.linesWritten > 0)
             return {};
-        return QStringLiteral("該当する弁護士情報は見つかりませんでした。") + endNotes(report);
+        return {QStringLiteral("該当する弁護士情報は見つかりませんでした。"), endNotes(report)};
     case RunOutcome::ListNotFollowed:
-        return QStringLiteral("検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。") + endNotes(report)
-               + QStringLiteral("\n取得済みの情報はファイルに保存されています。");
+        return {QStringLiteral("検索結果の一覧を最後までたどれなかったため、取得できなかった情報があります。"),
+                endNotes(report) + kept};
     case RunOutcome::Challenge:
-        return QStringLiteral("サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。");
+        return {QStringLiteral("サイトへのアクセスができませんでした。"), QStringLiteral("\nしばらく時間を置いてから再度実行してください。")};
     case RunOutcome::NoResponse:
-        return QStringLiteral("サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
+        return {QStringLiteral("サイトから応答がないため処理を中断しました。"), kept};
     case RunOutcome::AskedToWait:
-        return QStringLiteral("サイトから、しばらく時間を置くよう求められたため処理を中断しました。\n"
-                              "%1 以降に、同じ条件で続きから取得してください。\n取得済みの情報はファイルに保存されています。")
-            .arg(report.resumeAfter.toString(QStringLiteral("yyyy年M月d日 HH:mm")));
+        return {QStringLiteral("サイトから、しばらく時間を置くよう求められたため処理を中断しました。"),
+                QStringLiteral("\n%1 以降に、同じ条件で続きから取得してください。")
+                        .arg(report.resumeAfter.toString(QStringLiteral("yyyy年M月d日 HH:mm")))
+                    + kept};
     case RunOutcome::WriteFailed:
-        return QStringLiteral("ファイルへの書き込みに失敗したため処理を中断しました。\n") + report.path
-               + (report.errorReason.isEmpty() ? QString() : QStringLiteral(": ") + report.errorReason);
+        return {QStringLiteral("ファイルへの書き込みに失敗したため処理を中断しました。"),
+                u'\n' + report.path + (report.errorReason.isEmpty() ? QString() : QStringLiteral(": ") + report.errorReason)};
     case RunOutcome::Cancelled:
     case RunOutcome::Closing:
         return {};
     }
     return {};
+}
+
+} // namespace
+
+QString ending(const RunReport &report)
+{
+    const Ending parts = EndingOf(report);
+    return parts.headline + parts.rest;
+}
+
+QString endingHeadline(const RunReport &report)
+{
+    return EndingOf(report).headline;
 }
 
 } // namespace RunTexts

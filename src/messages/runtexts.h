@@ -21,12 +21,15 @@ QString timeLeft(const RunStatus &status);
 // Empty for None. Of an interrupted run's file, what the window follows with
 // "新しく取得します。" and the command line with how to start anew.
 QString startProblem(StartProblem problem, const QString &path, const QString &reason);
+// Why a run of these conditions does not start, where both fronts say it
+// alike (no member class, no area, a damaged record); empty otherwise.
+QString refusal(const StartDecision &decision);
 // How far an interrupted run came: "（out.csv、12行まで取得済み）", with the
 // time it was left when asked: "（…、12行まで取得済み、2025年5月1日 12:34 に中断）".
-QString whereLeft(const ProgressRecord &record, const QString &fileName, bool withDate);
+QString whereLeft(const InterruptedRun &interrupted, const QString &fileName, bool withDate);
 // The window's question before it continues an interrupted run; of an old
 // record it says when it was left and that the directory may have changed.
-QString continueQuestion(const ProgressRecord &record, bool old);
+QString continueQuestion(const InterruptedRun &interrupted);
 // The progress record could not be written.
 QString recordNotWritten(const QString &path, const QString &reason);
 // The record of these conditions is damaged: no run starts until the user has looked.
@@ -38,5 +41,7 @@ QString endNotes(const RunReport &report);
 // The notice of an ended run, empty for one that needs none (a run stopped
 // by the user, or the window closing; a completed run with lines is a question of the window's).
 QString ending(const RunReport &report);
+// Its first line, for a notification: "サイトから応答がないため処理を中断しました。"
+QString endingHeadline(const RunReport &report);
 
 } // namespace RunTexts
