@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QWebEngineView>
 #include <QtTest>
@@ -28,6 +29,31 @@ namespace {
 
 // The pause of runs whose requests are checked for it.
 constexpr int pacedMs = 600;
+
+// The requests the run's gate lets out from now on, each with the time on its clock.
+struct GateLog : QSignalSpy
+{
+    explicit GateLog(const RunFixture &run)
+        : QSignalSpy(&run.window->acquisitionRun().requestGate(), &RequestGate::letOut)
+    {
+    }
+    qint64 time(qsizetype request) const { return at(request).at(0).toLongLong(); }
+};
+
+// What breaks the rule that every request the site heard is one the gate let
+// out, a pause after the one before on the gate's clock: empty when none.
+QStringList unpaced(const RunFixture &run, const GateLog &gate, int pauseMs)
+{
+    QStringList broken;
+    const QList<DirectorySite::Request> requests = run.site.requests();
+    if (requests.size() != gate.size())
+        broken << QStringLiteral("the site heard %1 requests, the gate let out %2").arg(requests.size()).arg(gate.size());
+    for (qsizetype i = 1; i < gate.size(); ++i) {
+        if (gate.time(i) - gate.time(i - 1) < pauseMs)
+            broken << QStringLiteral("request %1 let out %2 ms after the one before").arg(i).arg(gate.time(i) - gate.time(i - 1));
+    }
+    return broken;
+}
 
 // Where every end message says the lines went.
 QString saved(const RunFixture &run)
@@ -294,6 +320,7 @@ void TestRunEndToEnd::resultListThatLeadsAstray()
     if (astray == "other host")
         options.strayNextLink = QString("http://localhost:%1/general_search/result?page=3").arg(elsewhere.serverPort());
     RunFixture run(options);
+    const GateLog gate(run);
     run.choose(0, {0}, 0, {"大阪府", "宮城県"});
     run.start(pacedMs);
     QCOMPARE(run.waitForEnd(), RunOutcome::ListNotFollowed);
@@ -314,7 +341,7 @@ void TestRunEndToEnd::resultListThatLeadsAstray()
             resultPages << request.path + '?' + request.query;
     }
     QCOMPARE(resultPages.removeDuplicates(), 0);
-    QVERIFY2(run.requestsSooner(pacedMs).isEmpty(), qPrintable(run.requestsSooner(pacedMs).join(", ")));
+    QVERIFY2(unpaced(run, gate, pacedMs).isEmpty(), qPrintable(unpaced(run, gate, pacedMs).join(", ")));
 }
 
 // A detail page that cannot be read is tried three times, writes no line and
@@ -349,6 +376,7 @@ void TestRunEndToEnd::unreadableDetailPage()
     else
         options.hangingDetail = broken;
     RunFixture run(options);
+    const GateLog gate(run);
     run.choose(0, {0}, 0, {"宮城県"});
     run.dialogs.answers.enqueue(false);
     run.start(pacedMs, 1500);
@@ -357,7 +385,7 @@ void TestRunEndToEnd::unreadableDetailPage()
     expected.removeAt(1);
     QCOMPARE(run.writtenRows(), expected);
     QCOMPARE(run.requestCount("/general_search/detail/" + broken), 3);
-    QVERIFY2(run.requestsSooner(pacedMs).isEmpty(), qPrintable(run.requestsSooner(pacedMs).join(", ")));
+    QVERIFY2(unpaced(run, gate, pacedMs).isEmpty(), qPrintable(unpaced(run, gate, pacedMs).join(", ")));
     const QString unreadList = QFileInfo(run.csvPath()).dir().filePath(QFileInfo(run.csvPath()).completeBaseName() + "_未取得.txt");
     QCOMPARE(run.dialogs.shown.last().text, "弁護士情報の取得処理が完了しました。\n読み込めなかったページが1件あります。\nそのアドレスは "
                                                 + unreadList + " にあります。同じ条件で続きから取得すると、そのページから読み直します。"
@@ -408,9 +436,10 @@ void TestRunEndToEnd::onlyWhatReadingNeeds()
 
 // A detail page answered 503 with "Retry-After: 6" three times: the first
 // answer comes before Lodorin watches for the header, so it backs off as after
-// a failure; the others are seen, and each time the page is asked again no
-// sooner than six seconds later, the status line saying why meanwhile. A wait
-// asked for spends none of the page's three attempts: the run completes whole.
+// a failure; the others are seen, and each time the gate lets the page out
+// again no sooner than six seconds later on its clock, the status line saying
+// why meanwhile. A wait asked for spends none of the page's three attempts:
+// the run completes whole.
 void TestRunEndToEnd::waitsAsTheDirectoryAsks()
 {
     SiteOptions options = SmallSite(7);
@@ -419,6 +448,7 @@ void TestRunEndToEnd::waitsAsTheDirectoryAsks()
     options.busyRetryAfter = "6";
     options.busyTimes = 3;
     RunFixture run(options);
+    const GateLog gate(run);
     run.window->acquisitionRun().setBusyWaits(5000, 15 * 60000);
     run.choose(0, {0}, 0, {"宮城県"});
     run.dialogs.answers.enqueue(false);
@@ -430,10 +460,13 @@ void TestRunEndToEnd::waitsAsTheDirectoryAsks()
     run.start();
     QCOMPARE(run.waitForEnd(60000), RunOutcome::Completed);
     QCOMPARE(run.writtenRows(), run.expectedRows(0, {0}, {"宮城県"}));
+    // The site heard the requests in the order the gate let them out.
+    const QList<DirectorySite::Request> requests = run.site.requests();
+    QCOMPARE(requests.size(), gate.size());
     QList<qint64> asked;
-    for (const DirectorySite::Request &request : run.site.requests()) {
-        if (request.path.endsWith("/" + busy))
-            asked << request.receivedMs;
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        if (requests.at(i).path.endsWith("/" + busy))
+            asked << gate.time(i);
     }
     QCOMPARE(asked.size(), 4);
     QVERIFY2(asked[2] - asked[1] >= 6000, qPrintable(QString::number(asked[2] - asked[1])));
@@ -496,6 +529,7 @@ void TestRunEndToEnd::searchWhoseResultsNeverCome()
     options.failingResultPage = 1;
     options.resultPageFault = fault;
     RunFixture run(options);
+    const GateLog gate(run);
     run.choose(0, {0}, 0, {"宮城県"});
     // Time enough for the hops of a loop, each at the pause; a page that never finishes waits that long.
     run.start(pacedMs, fault == "hang" ? 1500 : 10000);
@@ -507,7 +541,7 @@ void TestRunEndToEnd::searchWhoseResultsNeverCome()
     QVERIFY2(results >= requestsEach && results <= 3 * requestsEach, qPrintable(QString::number(results)));
     QVERIFY(run.site.requests().count() <= 3 * (requestsEach + 1));
     QVERIFY(run.writtenRows().isEmpty());
-    QVERIFY2(run.requestsSooner(pacedMs).isEmpty(), qPrintable(run.requestsSooner(pacedMs).join(", ")));
+    QVERIFY2(unpaced(run, gate, pacedMs).isEmpty(), qPrintable(unpaced(run, gate, pacedMs).join(", ")));
 }
 
 void TestRunEndToEnd::writeFailureKeepsEarlierLines()

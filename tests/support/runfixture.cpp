@@ -122,18 +122,6 @@ QList<QStringList> RunFixture::writtenRows() const
     return ReadCsvRows(fileBytes());
 }
 
-QStringList RunFixture::requestsSooner(int pauseMs) const
-{
-    QStringList sooner;
-    const QList<DirectorySite::Request> requests = site.requests();
-    for (qsizetype i = 1; i < requests.size(); ++i) {
-        const qint64 gap = requests.at(i).receivedMs - requests.at(i - 1).receivedMs;
-        if (gap < pauseMs / 3)
-            sooner << QStringLiteral("%1 %2 ms after %3").arg(requests.at(i).path).arg(gap).arg(requests.at(i - 1).path);
-    }
-    return sooner;
-}
-
 int RunFixture::requestCount(const QString &pathPrefix) const
 {
     const QList<DirectorySite::Request> requests = site.requests();

@@ -54,12 +54,6 @@ public:
     QList<QStringList> writtenRows() const;
     QByteArray fileBytes() const;
 
-    // The requests the site received less than a third of pauseMs after the
-    // one before, as "path N ms after path". A request sent without waiting
-    // comes within some tens of ms; but the site shares the test's thread and
-    // notes a request late by however long that thread was busy, up to some
-    // hundreds of ms on a loaded machine, so a finer bound would fail at random.
-    QStringList requestsSooner(int pauseMs) const;
     // How often the site was asked for a path that starts with prefix.
     int requestCount(const QString &pathPrefix) const;
 
