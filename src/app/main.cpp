@@ -1,5 +1,6 @@
 #include "cli/collectcommand.h"
 #include "cli/collectoptions.h"
+#include "cli/commandoutput.h"
 #include "cli/comparecommand.h"
 #include "platform/desktopsession.h"
 #include "shell/lodorinapplication.h"
@@ -9,9 +10,6 @@
 #include "webengine/pageconsole.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <QWidget>
 
 #include <cstdio>
@@ -35,17 +33,12 @@ bool IsHelp(const char *argument)
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
 }
 
-// Both forms and the options of collect, with Qt's headings in Japanese; a core
-// application only, so that no display is needed.
+// Both forms and the options of collect; a core application only, so that no
+// display is needed.
 int Help(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
-    std::fputs(usage, stdout);
-    std::fputs(CollectHelp().toLocal8Bit().constData(), stdout);
+    PrintHelp(QString::fromUtf8(usage) + CollectHelp());
     return 0;
 }
 

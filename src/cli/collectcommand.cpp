@@ -79,7 +79,7 @@ std::optional<std::pair<QString, CollectExit>> Refusal(const StartDecision &deci
 int RunCollectCommand(const QStringList &arguments, const QString &programFolder, const CollectBrowsers &browsers)
 {
     if (arguments.contains(QStringLiteral("--help"))) {
-        std::fputs(CollectHelp().toLocal8Bit().constData(), stdout);
+        PrintHelp(CollectHelp());
         return ExitCompleted;
     }
     const ConditionsFiles files = ConditionsFiles::of(programFolder);

@@ -35,14 +35,15 @@ struct Parser
                                              .arg(ProgressRecords::OldAfterDays)};
     const QCommandLineOption force{"force", "保存先のファイルが既にあれば置き換える。"};
     const QCommandLineOption help{"help", "この説明を表示する。"};
+    const QList<QCommandLineOption> options{lawyers, corporations, memberClass, prefecture, area, sort, start,
+                                            output, encoding, continueRun, continueOld, force, help};
+    const QString description =
+        "Lodorin の取得をウィンドウなしで実行する。指定しない条件は bnx.ini に保存された条件を使う（文字コードを除く）。";
 
     Parser()
     {
-        parser.setApplicationDescription(
-            "Lodorin の取得をウィンドウなしで実行する。指定しない条件は bnx.ini に保存された条件を使う（文字コードを除く）。");
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({lawyers, corporations, memberClass, prefecture, area, sort, start, output, encoding, continueRun,
-                           continueOld, force, help});
+        parser.addOptions(options);
     }
 };
 
@@ -175,7 +176,8 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
 
 QString CollectHelp()
 {
-    QString text = UsageText(Parser().parser, "使い方: lodorin collect [オプション]");
+    const Parser p;
+    QString text = UsageText("使い方: lodorin collect [オプション]", p.description, p.options);
     const QList<std::pair<int, QString>> codes{
         {ExitCompleted, "最後まで取得した（該当なしも含む）"},
         {ExitFailed, "Lodorin が既に実行中か、起動できない"},

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cli/textwidth.h"
+#include "platform/terminal.h"
+
 #include <QCommandLineParser>
 #include <QString>
 
@@ -29,10 +32,41 @@ inline void PrintLine(const QString &line)
     std::fflush(stderr);
 }
 
-// Qt's own first line names the executable; each command has its own.
-inline QString UsageText(const QCommandLineParser &parser, const QString &firstLine)
+// A command's help on standard output, in lines as wide as its terminal
+// (at least 40 columns), or 80 where it goes elsewhere.
+inline void PrintHelp(const QString &text)
 {
-    QString text = parser.helpText();
-    text.replace(0, text.indexOf(u'\n'), firstLine);
+    const int columns = IsTerminal(stdout) ? TerminalColumns(stdout) : 0;
+    std::fputs(FitToColumns(text, columns > 0 ? qMax(columns, 40) : 80).toLocal8Bit().constData(), stdout);
+}
+
+// A command's usage: its first line, what it does, then its options and
+// arguments, each on a line of its own for PrintHelp to wrap.
+inline QString UsageText(const QString &firstLine, const QString &description,
+                         const QList<QCommandLineOption> &options,
+                         const QList<std::pair<QString, QString>> &arguments = {})
+{
+    QStringList names;
+    qsizetype width = 0;
+    for (const QCommandLineOption &option : options) {
+        QStringList spelled;
+        for (const QString &name : option.names())
+            spelled << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString shown = spelled.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            shown += QStringLiteral(" <%1>").arg(option.valueName());
+        names << shown;
+        width = qMax(width, shown.size());
+    }
+    for (const auto &[name, meaning] : arguments)
+        width = qMax(width, name.size());
+    QString text = firstLine + u'\n' + description + QStringLiteral("\n\nオプション:\n");
+    for (qsizetype i = 0; i < options.size(); ++i)
+        text += QStringLiteral("  ") + names.at(i).leftJustified(width) + QStringLiteral("  ") + options.at(i).description() + u'\n';
+    if (!arguments.isEmpty()) {
+        text += QStringLiteral("\n引数:\n");
+        for (const auto &[name, meaning] : arguments)
+            text += QStringLiteral("  ") + name.leftJustified(width) + QStringLiteral("  ") + meaning + u'\n';
+    }
     return text;
 }

@@ -22,20 +22,23 @@ struct Parser
                                             "（中断した取得のファイルは置き換えない）。"};
     const QCommandLineOption help{"help", "この説明を表示する。"};
 
+    const QList<QCommandLineOption> options{output, force, help};
+    const QList<std::pair<QString, QString>> arguments{{"EARLIER", "前に取得した CSV ファイル。"},
+                                                       {"LATER", "後で取得した CSV ファイル。"}};
+    const QString description = "Lodorin で取得した2つの CSV ファイル（弁護士どうし、または法人どうし）を比べ、"
+                                "新規・抹消・変更の一覧を CSV ファイルに保存する。\n"
+                                "弁護士は登録番号で、法人の事務所は届出番号・事務所区分・事務所名で突き合わせる。\n"
+                                "ファイルは CP932 でも UTF-8（BOM 付き、または表計算ソフトで保存し直した BOM なし）でもよい。"
+                                "変更一覧は後のファイルと同じ文字コード（UTF-8 なら BOM 付き）と改行で書き、1行目は見出し行。\n"
+                                "終了コード: 0 保存した、8 保存できない、64 コマンドラインの誤り、65 比較できないファイル、"
+                                "73 保存先が既にある（--force で置き換える）か、保存先が中断した取得のファイル（置き換えない）。";
+
     Parser()
     {
-        parser.setApplicationDescription(
-            "Lodorin で取得した2つの CSV ファイル（弁護士どうし、または法人どうし）を比べ、"
-            "新規・抹消・変更の一覧を CSV ファイルに保存する。\n"
-            "弁護士は登録番号で、法人の事務所は届出番号・事務所区分・事務所名で突き合わせる。\n"
-            "ファイルは CP932 でも UTF-8（BOM 付き、または表計算ソフトで保存し直した BOM なし）でもよい。"
-            "変更一覧は後のファイルと同じ文字コード（UTF-8 なら BOM 付き）と改行で書き、1行目は見出し行。\n"
-            "終了コード: 0 保存した、8 保存できない、64 コマンドラインの誤り、65 比較できないファイル、"
-            "73 保存先が既にある（--force で置き換える）か、保存先が中断した取得のファイル（置き換えない）。");
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({output, force, help});
-        parser.addPositionalArgument("EARLIER", "前に取得した CSV ファイル。");
-        parser.addPositionalArgument("LATER", "後で取得した CSV ファイル。");
+        parser.addOptions(options);
+        for (const auto &[name, meaning] : arguments)
+            parser.addPositionalArgument(name, meaning);
     }
 };
 
@@ -75,7 +78,7 @@ int RunCompareCommand(const QStringList &arguments, const QString &programFolder
         return Usage("オプションの指定が正しくありません: " + p.parser.errorText());
     }
     if (p.parser.isSet(p.help)) {
-        std::fputs(CompareHelp().toLocal8Bit().constData(), stdout);
+        PrintHelp(CompareHelp());
         return CompareWritten;
     }
     const QStringList files = p.parser.positionalArguments();
@@ -107,5 +110,6 @@ int RunCompareCommand(const QStringList &arguments, const QString &programFolder
 
 QString CompareHelp()
 {
-    return UsageText(Parser().parser, "使い方: lodorin compare [オプション] EARLIER LATER --output CHANGES");
+    const Parser p;
+    return UsageText("使い方: lodorin compare [オプション] EARLIER LATER --output CHANGES", p.description, p.options, p.arguments);
 }

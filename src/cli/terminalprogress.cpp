@@ -1,6 +1,7 @@
 #include "terminalprogress.h"
 
 #include "messages/runtexts.h"
+#include "cli/textwidth.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -11,26 +12,6 @@ const QString Ellipsis = QStringLiteral("…");
 // The status's last words: a line that moves says as much.
 const QString Doing = QStringLiteral(" 取得中...");
 
-bool Wide(char32_t c)
-{
-    // East Asian Wide and Fullwidth, and the punctuation and symbols (the
-    // ellipsis among them) that Japanese terminals commonly draw wide too.
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2010 && c <= 0x27BF) || (c >= 0x2E80 && c <= 0xA4CF)
-           || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F)
-           || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F)
-           || (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
-}
-
-int Columns(char32_t c)
-{
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
-        return 0;
-    const QChar::Category category = QChar::category(c);
-    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing)
-        return 0;
-    return Wide(c) ? 2 : 1;
-}
-
 // The first chars characters of text and an ellipsis; text itself when that is all of it.
 QString Shortened(const QString &text, qsizetype chars)
 {
@@ -39,28 +20,6 @@ QString Shortened(const QString &text, qsizetype chars)
     if (chars > 0 && text.at(chars - 1).isHighSurrogate())
         --chars;
     return chars > 0 ? text.left(chars) + Ellipsis : QString();
-}
-
-// The character at i, and where the next starts.
-char32_t CharacterAt(const QString &text, qsizetype &i)
-{
-    const QChar c = text.at(i++);
-    if (c.isHighSurrogate() && i < text.size() && text.at(i).isLowSurrogate())
-        return QChar::surrogateToUcs4(c, text.at(i++));
-    return c.unicode();
-}
-
-// The most of text that fits maxColumns, cut between characters.
-QString Cut(const QString &text, int maxColumns)
-{
-    int used = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype at = i;
-        used += Columns(CharacterAt(text, i));
-        if (used > maxColumns)
-            return text.left(at);
-    }
-    return text;
 }
 
 // How much of each part a progress line shows; -1 for the whole of a text.
@@ -112,14 +71,6 @@ TerminalProgress::TerminalProgress(std::FILE *stream)
     clock.start();
 }
 
-int TerminalProgress::displayWidth(const QString &text)
-{
-    int width = 0;
-    for (qsizetype i = 0; i < text.size();)
-        width += Columns(CharacterAt(text, i));
-    return width;
-}
-
 int TerminalProgress::columns(std::FILE *stream)
 {
     const int width = TerminalColumns(stream);
@@ -128,21 +79,21 @@ int TerminalProgress::columns(std::FILE *stream)
 
 QString TerminalProgress::fitted(const QString &text, int maxColumns)
 {
-    if (maxColumns <= 0 || displayWidth(text) <= maxColumns)
+    if (maxColumns <= 0 || DisplayWidth(text) <= maxColumns)
         return text;
     for (qsizetype end = text.lastIndexOf(u'。'); end >= 0; end = end > 0 ? text.lastIndexOf(u'。', end - 1) : -1) {
-        if (displayWidth(text.left(end + 1)) <= maxColumns)
+        if (DisplayWidth(text.left(end + 1)) <= maxColumns)
             return text.left(end + 1);
     }
-    const int room = maxColumns - displayWidth(Ellipsis);
-    return room > 0 ? Cut(text, room) + Ellipsis : Cut(text, maxColumns);
+    const int room = maxColumns - DisplayWidth(Ellipsis);
+    return room > 0 ? CutToColumns(text, room) + Ellipsis : CutToColumns(text, maxColumns);
 }
 
 QString TerminalProgress::progressLine(const RunStatus &status, double entriesPerMinute, int maxColumns)
 {
     Layout layout;
     const auto fits = [&] {
-        return maxColumns <= 0 || displayWidth(Render(status, entriesPerMinute, layout)) <= maxColumns;
+        return maxColumns <= 0 || DisplayWidth(Render(status, entriesPerMinute, layout)) <= maxColumns;
     };
     // A part narrowed a step at a time, only as far as needed.
     const auto narrow = [&](auto &value, auto from, auto least) {
@@ -169,7 +120,7 @@ QString TerminalProgress::progressLine(const RunStatus &status, double entriesPe
         narrow(layout.statusChars, StatusText(status, layout).size(), qsizetype(0));
     const QString line = Render(status, entriesPerMinute, layout);
     // Narrower than the time left itself: as much as fits.
-    return maxColumns > 0 ? Cut(line, maxColumns) : line;
+    return maxColumns > 0 ? CutToColumns(line, maxColumns) : line;
 }
 
 void TerminalProgress::endLine()

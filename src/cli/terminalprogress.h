@@ -29,8 +29,6 @@ public:
     static QString progressLine(const RunStatus &status, double entriesPerMinute, int maxColumns = 0);
     // A message cut to maxColumns: after its last whole sentence that fits, else with "…".
     static QString fitted(const QString &text, int maxColumns);
-    // Columns on a terminal: two for a Japanese character.
-    static int displayWidth(const QString &text);
     // The stream's terminal width: its window size, else $COLUMNS, else 80.
     static int columns(std::FILE *stream);
 

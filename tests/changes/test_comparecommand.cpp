@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -282,10 +283,12 @@ void TestCompareCommand::help()
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.lines.isEmpty());
     QCOMPARE(result.out.value(0), "使い方: lodorin compare [オプション] EARLIER LATER --output CHANGES");
-    const QString text = result.out.join(u'\n');
+    // Wrapped to the width of its reader: the parts are read across the breaks.
+    const auto squeezed = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const QString text = squeezed(result.out.join(u'\n'));
     for (const QString &part : {"--output <FILE>", "--force", "EARLIER", "LATER", "終了コード: 0 保存した、8 保存できない、64 ",
                                 "、73 保存先が既にある（--force で置き換える）か、保存先が中断した取得のファイル（置き換えない）。"})
-        QVERIFY2(text.contains(part), qPrintable(part));
+        QVERIFY2(text.contains(squeezed(part)), qPrintable(part));
 }
 
 QTEST_GUILESS_MAIN(TestCompareCommand)

@@ -1,6 +1,9 @@
 // What "lodorin collect" says of a run: its progress lines and its end lines
 // and codes, from the run's typed reports alone.
 #include "cli/collectconversation.h"
+#include "cli/textwidth.h"
+#include "cli/collectoptions.h"
+#include "cli/comparecommand.h"
 #include "cli/terminalprogress.h"
 
 #include <QTest>
@@ -176,7 +179,7 @@ private slots:
         const QString shown = TerminalProgress::progressLine(status, rate, maxColumns);
         QCOMPARE(shown, line);
         if (maxColumns > 0)
-            QVERIFY(TerminalProgress::displayWidth(shown) <= maxColumns);
+            QVERIFY(DisplayWidth(shown) <= maxColumns);
     }
 
     void displayWidth_data()
@@ -196,7 +199,50 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, columns);
-        QCOMPARE(TerminalProgress::displayWidth(text), columns);
+        QCOMPARE(DisplayWidth(text), columns);
+    }
+
+    // Both commands' help fits a terminal of 40 and of 80 columns, Japanese
+    // characters two columns each, and loses nothing but the breaks.
+    void helpFitsTheTerminal_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("80 columns") << 80;
+        QTest::newRow("40 columns") << 40;
+    }
+    void helpFitsTheTerminal()
+    {
+        QFETCH(int, columns);
+        const auto squeezed = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        for (const QString &help : {CollectHelp(), CompareHelp()}) {
+            const QString fitted = FitToColumns(help, columns);
+            for (const QString &line : fitted.split(u'\n'))
+                QVERIFY2(DisplayWidth(line) <= columns, qPrintable(line));
+            QCOMPARE(squeezed(fitted), squeezed(help));
+        }
+    }
+
+    // A long line breaks at a space or between Japanese characters, never
+    // before "、" nor after "（", and goes on under its text.
+    void wrapping_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("wrapped");
+        QTest::newRow("an option's description") << "  --a <N>  一二三四五六七八九" << 20
+                                                 << "  --a <N>  一二三四\n           五六七八\n           九";
+        QTest::newRow("no break before a comma") << "一二三四五、六七" << 10 << "一二三四\n五、六七";
+        QTest::newRow("no break after an opening bracket") << "一二三（四五" << 8 << "一二三\n（四五";
+        QTest::newRow("words at spaces") << "alpha beta gamma" << 11 << "alpha beta\ngamma";
+        QTest::newRow("an exit code's meaning") << "  12  一二三四五六七" << 14 << "  12  一二三四\n      五六七";
+        QTest::newRow("a line that fits") << "  --help  説明" << 80 << "  --help  説明";
+    }
+    void wrapping()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, columns);
+        QFETCH(QString, wrapped);
+        QCOMPARE(FitToColumns(text, columns), wrapped);
     }
 
     void fitted_data()
