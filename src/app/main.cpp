@@ -3,6 +3,7 @@
 #include "cli/commandoutput.h"
 #include "cli/comparecommand.h"
 #include "platform/desktopsession.h"
+#include "platform/terminal.h"
 #include "shell/lodorinapplication.h"
 #include "shell/program.h"
 #include "webengine/browserprofile.h"
@@ -63,8 +64,17 @@ void KeepQtNotesOffTheTerminal()
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
         const bool pageConsole = context.category && std::strcmp(context.category, lcPage().categoryName()) == 0;
         if (type == QtCriticalMsg || type == QtFatalMsg || pageConsole)
-            std::fputs((message + u'\n').toLocal8Bit().constData(), stderr);
+            std::fputs(ToTerminal(message + u'\n').constData(), stderr);
     });
+}
+
+// The command's own arguments, as the terminal's encoding gave them.
+QStringList CommandArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 2; i < argc; ++i)
+        arguments << FromTerminal(argv[i]);
+    return arguments;
 }
 
 // "lodorin collect ...": the run without a window, on the offscreen platform
@@ -89,7 +99,7 @@ int Collect(int argc, char **argv)
             return HiddenBrowsers(*profile)(host.get(), origin)(gate);
         };
     };
-    return RunCollectCommand(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath(), browsers);
+    return RunCollectCommand(CommandArguments(argc, argv), QCoreApplication::applicationDirPath(), browsers);
 }
 
 // "lodorin compare ...": two files into a change list; no window, no lock,
@@ -100,13 +110,14 @@ int Compare(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KeepQtNotesOffTheTerminal();
     LodorinApplication app(argc, argv, LodorinApplication::ErrorReport::Terminal);
-    return RunCompareCommand(QCoreApplication::arguments().mid(2), QCoreApplication::applicationDirPath());
+    return RunCompareCommand(CommandArguments(argc, argv), QCoreApplication::applicationDirPath());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    TakeTerminalEncoding();
     // Before the lock and any window: asking the version or the usage disturbs nothing that runs.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::puts("lodorin " LODORIN_VERSION);

@@ -28,7 +28,7 @@ inline QString TerminalSafe(const QString &text)
 
 inline void PrintLine(const QString &line)
 {
-    std::fputs((TerminalSafe(line) + u'\n').toLocal8Bit().constData(), stderr);
+    std::fputs(ToTerminal(TerminalSafe(line) + u'\n').constData(), stderr);
     std::fflush(stderr);
 }
 
@@ -37,7 +37,7 @@ inline void PrintLine(const QString &line)
 inline void PrintHelp(const QString &text)
 {
     const int columns = IsTerminal(stdout) ? TerminalColumns(stdout) : 0;
-    std::fputs(FitToColumns(text, columns > 0 ? qMax(columns, 40) : 80).toLocal8Bit().constData(), stdout);
+    std::fputs(ToTerminal(FitToColumns(text, columns > 0 ? qMax(columns, 40) : 80)).constData(), stdout);
 }
 
 // A command's usage: its first line, what it does, then its options and

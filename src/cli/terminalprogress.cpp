@@ -170,11 +170,11 @@ void TerminalProgress::print(const QString &line, bool inPlace)
     if (inPlace) {
         // Back to the start of the line, which is cleared to its end.
         std::fputs("\r\x1b[K", stream);
-        std::fputs(line.toLocal8Bit().constData(), stream);
+        std::fputs(ToTerminal(line).constData(), stream);
         lineOpen = true;
     } else {
         endLine();
-        std::fputs((line + u'\n').toLocal8Bit().constData(), stream);
+        std::fputs(ToTerminal(line + u'\n').constData(), stream);
     }
     std::fflush(stream);
 }

@@ -59,6 +59,7 @@ private slots:
     void systemRefusalsSaidInJapanese();
     void damagedRecordStartsNothing();
     void oneProgramAtATime();
+    void eucJpTerminal();
     void hostilePagesReachNothingElse();
     void pageConsoleStaysOffTheTerminal_data();
     void pageConsoleStaysOffTheTerminal();
@@ -491,6 +492,34 @@ void TestCollect::systemRefusalsSaidInJapanese()
     const QString said = result.lines.join(u'\n');
     QVERIFY2(said.contains(out + ": " + reason), qPrintable(said));
     QVERIFY(!QFileInfo::exists(out));
+}
+
+// On a terminal whose locale is EUC-JP, a Japanese value is read in that
+// encoding and the line that refuses it comes back in it too.
+void TestCollect::eucJpTerminal()
+{
+    CollectProgram program(QUrl("http://127.0.0.1:9"));
+    const QString locales = program.path("locales");
+    QVERIFY(QDir().mkpath(locales));
+    if (QProcess::execute("localedef", {"-i", "ja_JP", "-f", "EUC-JP", locales + "/ja_JP.eucJP"}) != 0)
+        QSKIP("No EUC-JP locale can be made here.");
+    QProcess process;
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    env.insert("HOME", program.path(QString()));
+    env.insert("XDG_CONFIG_HOME", program.path("config"));
+    env.insert("LOCPATH", locales);
+    env.insert("LC_ALL", "ja_JP.eucJP");
+    process.setProcessEnvironment(env);
+    // 弁護士 and 東京都x in EUC-JP, as that terminal sends them.
+    process.start("/bin/sh", {"-c", "exec \"$0\" collect --class \"$(printf '\\312\\333\\270\\356\\273\\316')\" "
+                                    "--area \"$(printf '\\305\\354\\265\\376\\305\\324x')\" --output out.csv",
+                              program.path("lodorin")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 64);
+    QStringDecoder eucJp("EUC-JP");
+    const QString said = eucJp(process.readAllStandardError());
+    QVERIFY2(!eucJp.hasError() && said.startsWith("--area の値「東京都x」は使えません。"), qPrintable(said));
 }
 
 // While the window runs, the command says so and ends with 1.
