@@ -135,5 +135,7 @@ int main(int argc, char **argv)
                    stderr);
         return 1; // cannot start, as for collect
     }
+    // Started from a terminal, the window leaves it as quiet as collect does.
+    KeepQtNotesOffTheTerminal();
     return RunProgram(argc, argv);
 }

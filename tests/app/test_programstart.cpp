@@ -1,5 +1,6 @@
-// The real program started from a terminal without a desktop session: the
-// usage, the version, and the window refused with a word on what to use instead.
+// The real program started from a terminal: the usage, the version, the
+// window refused without a desktop session with a word on what to use
+// instead, and started quietly with one.
 #include "testhome.h"
 
 #include <QDir>
@@ -91,6 +92,30 @@ private slots:
         QVERIFY2(result.err.contains("デスクトップのセッション"), qPrintable(result.err));
         QVERIFY2(result.err.contains("lodorin collect"), qPrintable(result.err));
         QVERIFY(result.homeUntouched);
+    }
+
+    // Started from a terminal, the window writes nothing there: neither Qt's
+    // notes (a runtime folder not set, say) nor the browser engine's report.
+    void windowStartsQuietly()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        SetTestHome(env, home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(LODORIN_PROGRAM, {});
+        QVERIFY(process.waitForStarted());
+        QVERIFY(!process.waitForFinished(8000)); // the window stays
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
     }
 
     void version()
