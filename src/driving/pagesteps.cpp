@@ -87,15 +87,21 @@ PageSteps::PageSteps(Browser &listPage, Browser &detailPage, RunSink &sink, RunC
             enter(Walk::Finished{RunOutcome::NoResponse});
     });
     connect(&listPage, &Browser::navigationCompleted, this, [this](bool success, int errorStatus) {
-        if (awaits(Event::ListPageLoaded))
+        if (awaits(Event::ListPageLoaded)) {
             run.loadStatus = errorStatus;
+            if (!success)
+                run.lastFailure = {this->listPage.locationUrl().toString(), errorStatus, false};
+        }
         arrive(errorStatus == Browser::RefusedAddressStatus ? Event::ListPageRefused : Event::ListPageLoaded, success);
     });
     connect(&listPage, &Browser::scriptResult, this,
             [this](const QString &json) { arrive(Event::ListText, true, json); });
     connect(&detailPage, &Browser::navigationCompleted, this, [this](bool success, int errorStatus) {
-        if (awaits(Event::DetailPageLoaded))
+        if (awaits(Event::DetailPageLoaded)) {
             run.loadStatus = errorStatus;
+            if (!success)
+                run.lastFailure = {this->detailPage.locationUrl().toString(), errorStatus, false};
+        }
         arrive(Event::DetailPageLoaded, success);
     });
     connect(&detailPage, &Browser::scriptResult, this,
@@ -179,6 +185,11 @@ void PageSteps::setBusyWaits(int firstBackoff, int longest)
 qint64 PageSteps::waitAskedMs() const
 {
     return run.waitAskedMs;
+}
+
+PageFailure PageSteps::lastFailure() const
+{
+    return run.lastFailure;
 }
 
 void PageSteps::arrive(Event event, bool success, const QString &json)
@@ -737,9 +748,11 @@ PageSteps::Move PageSteps::stepTimedOut()
 {
     const std::optional<Event> expected = awaited();
     if (expected == Event::DetailPageLoaded || expected == Event::DetailText) {
+        run.lastFailure = {run.detailList.value(run.detailPos), 0, true};
         detailPage.stop();
         return detailPageFailed();
     }
+    run.lastFailure = {listPage.locationUrl().toString(), 0, true};
     listPage.stop();
     return listPageFailed();
 }

@@ -122,6 +122,8 @@ public:
     void setBusyWaits(int firstBackoffMs, int longestMs);
     // The wait the directory asked for when the run ended as AskedToWait.
     qint64 waitAskedMs() const;
+    // The last page that failed to load or timed out.
+    PageFailure lastFailure() const;
 
 private:
     // The events a run waits for, one at a time; anything else is dropped.
@@ -178,6 +180,7 @@ private:
         int unreadPages = 0;
         int failedAttempts = 0;  // of the page the walk is at: failed loads and time-outs
         int loadStatus = 0;      // of the last page load: 0, or its error status
+        PageFailure lastFailure;
         qint64 waitAskedMs = 0;  // too long a wait, which ended the run
     };
 

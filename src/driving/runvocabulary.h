@@ -60,6 +60,14 @@ struct RunPosition
     bool operator==(const RunPosition &) const = default;
 };
 
+// The last page that failed, and how: what a run that had no response says.
+struct PageFailure
+{
+    QString address;
+    int status = 0;        // HTTP status, or the browser's negative error; 0 when it timed out
+    bool timedOut = false; // no answer within the step time-out
+};
+
 // Where the combination's result list stands.
 struct RunStatus
 {

@@ -284,6 +284,8 @@ void AcquisitionRun::FinishRun(RunOutcome outcome)
     report.listChanged = listChanged();
     report.searchesNotWhole = record.searchesNotWhole;
     report.errorReason = csvFile.errorString();
+    if (outcome == RunOutcome::NoResponse && steps)
+        report.lastFailure = steps->lastFailure();
     if (outcome == RunOutcome::AskedToWait)
         report.resumeAfter = QDateTime::currentDateTime().addMSecs(steps->waitAskedMs());
     // A change found after the last page read is kept for the next continuation too.

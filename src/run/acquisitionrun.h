@@ -72,6 +72,7 @@ struct RunReport
     QString unreadListPath;   // the addresses of the pages not read, one a line, when a completed run has any
     QString unreadListError;  // why that list could not be written, when it could not
     QString errorReason;      // why the file could not be written, when it could not
+    PageFailure lastFailure;  // NoResponse: the last page that failed, and how
     // The progress record stays: the same conditions continue the run, or
     // (completed with pages not read) read those pages in their place.
     bool recordKept = false;

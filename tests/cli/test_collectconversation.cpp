@@ -120,6 +120,23 @@ private slots:
                                      << QStringList{"サイトから応答がないため処理を中断しました。 取得済みの情報はファイルに保存されています。",
                                                     "応答なしで中断: 6行, 読み込めなかったページ 0件, " + path + goOn}
                                      << ExitNoResponse;
+        // The last page that failed, and how, in the user's words.
+        const QString page = QStringLiteral("https://x.test/search");
+        for (const auto &[failure, how] : QList<std::pair<PageFailure, QString>>{
+                 {{page, 503, false}, "HTTP 503"},
+                 {{page, 0, true}, "時間内に応答がありませんでした"},
+                 {{page, -102, false}, "接続を拒否されました"},
+                 {{page, -105, false}, "サーバーが見つかりません"},
+                 {{page, -3, false}, "ネットワークのエラー（-3）"}}) {
+            RunReport failed = Report(RunOutcome::NoResponse, 6);
+            failed.lastFailure = failure;
+            QTest::addRow("no response: %s", qPrintable(how))
+                << failed
+                << QStringList{"サイトから応答がないため処理を中断しました。 最後に読めなかったページ: " + page + "（" + how
+                                   + "） 取得済みの情報はファイルに保存されています。",
+                               "応答なしで中断: 6行, 読み込めなかったページ 0件, " + path + goOn}
+                << ExitNoResponse;
+        }
         RunReport refused = Report(RunOutcome::WriteFailed, 4);
         refused.errorReason = QStringLiteral("No space left on device");
         QTest::newRow("write refused") << refused

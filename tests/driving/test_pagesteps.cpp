@@ -610,6 +610,11 @@ private slots:
         QCOMPARE(rig->sink.outcomes, QList<RunOutcome>{RunOutcome::NoResponse});
         QCOMPARE(formRequests(), 3);
         QVERIFY(rig->detail.navigations().isEmpty());
+        // What the run that had no response says of its last page.
+        const PageFailure last = rig->steps.lastFailure();
+        QCOMPARE(last.timedOut, errorStatus == 0);
+        QCOMPARE(last.status, errorStatus);
+        QVERIFY(!last.address.isEmpty());
     }
 
     // An interrupted run of seven entries done, five to a page, goes on after
