@@ -6,7 +6,7 @@
 #include "runfixture.h"
 
 #include "areas/areadatabase.h"
-#include "shell/frmmain.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

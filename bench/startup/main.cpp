@@ -3,7 +3,7 @@
 // and prints every figure and the median.
 #include "webengine/browserprofile.h"
 #include "shell/userdialogs.h"
-#include "shell/frmmain.h"
+#include "shell/mainwindow.h"
 #include "webengine/hiddenbrowsers.h"
 
 #include <QApplication>
@@ -46,8 +46,8 @@ int once(int argc, char **argv, const QString &programFolder)
     QTemporaryDir profileDir;
     BrowserProfile profile(profileDir.path());
     SilentDialogs dialogs;
-    TFrmMain window(programFolder, dialogs, &profile, HiddenBrowsers(profile));
-    QObject::connect(&window, &TFrmMain::conditionsApplied, &app, [&] {
+    MainWindow window(programFolder, dialogs, &profile, HiddenBrowsers(profile));
+    QObject::connect(&window, &MainWindow::conditionsApplied, &app, [&] {
         std::printf("%.1f\n", msSinceProcessStart());
         app.quit();
     });

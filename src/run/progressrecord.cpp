@@ -86,18 +86,18 @@ using Point = ProgressRecord::Point;
 std::optional<Point> PointOf(const QJsonObject &json, const QList<int> &classes, const QStringList &areas,
                              qint64 mostLength)
 {
-    const auto ctgrPos = Number(json.value(QStringLiteral("ctgrPos")), 0, classes.size() - 1);
+    const auto classIndex = Number(json.value(QStringLiteral("ctgrPos")), 0, classes.size() - 1);
     const auto areaPos = Number(json.value(QStringLiteral("areaPos")), 0, areas.size() - 1);
     const auto done = Number(json.value(QStringLiteral("entriesDone")), 0, mostEntries);
     const auto length = Number(json.value(QStringLiteral("fileLength")), 0, mostLength);
-    if (!ctgrPos || !areaPos || !done || !length)
+    if (!classIndex || !areaPos || !done || !length)
         return std::nullopt;
     const auto searchFrom = Number(json.value(QStringLiteral("searchFileLength")), 0, *length);
     const auto count = CountOf(json.value(QStringLiteral("count")));
     const auto notWhole = TalliesOf(json.value(QStringLiteral("searchesNotWhole")));
     if (!searchFrom || !count || !notWhole)
         return std::nullopt;
-    return Point{{int(*ctgrPos), int(*areaPos), int(*done), json.value(QStringLiteral("lastAddress")).toString(), *count},
+    return Point{{int(*classIndex), int(*areaPos), int(*done), json.value(QStringLiteral("lastAddress")).toString(), *count},
                  *length, *searchFrom, *notWhole};
 }
 
@@ -119,7 +119,7 @@ QJsonObject PointJson(const Point &point)
 
 bool ProgressRecord::sameConditions(const RunConditions &conditions) const
 {
-    return mode == conditions.mode && ctgrList == conditions.ctgrList && areaList == conditions.areaList
+    return mode == conditions.mode && classList == conditions.ctgrList && areaList == conditions.areaList
            && sortIndex == conditions.sortIndex && startEntry == conditions.startEntry;
 }
 
@@ -127,7 +127,7 @@ RunConditions ProgressRecord::conditions() const
 {
     RunConditions conditions;
     conditions.mode = mode;
-    conditions.ctgrList = ctgrList;
+    conditions.ctgrList = classList;
     conditions.areaList = areaList;
     conditions.sortIndex = sortIndex;
     conditions.startEntry = startEntry;
@@ -139,7 +139,7 @@ ProgressRecord ProgressRecord::ofRun(const QString &csvPath, const RunConditions
     ProgressRecord record;
     record.csvPath = csvPath;
     record.mode = conditions.mode;
-    record.ctgrList = conditions.ctgrList;
+    record.classList = conditions.ctgrList;
     record.areaList = conditions.areaList;
     record.sortIndex = conditions.sortIndex;
     record.startEntry = conditions.startEntry;
@@ -166,14 +166,14 @@ std::optional<ProgressRecord> RecordOf(const QByteArray &bytes)
         const auto index = Number(value, 0, 2);
         if (!index)
             return std::nullopt;
-        record.ctgrList.append(int(*index));
+        record.classList.append(int(*index));
     }
     for (const QJsonValue &value : areas.toArray()) {
         if (!value.isString())
             return std::nullopt;
         record.areaList.append(value.toString());
     }
-    const std::optional<Point> at = PointOf(json, record.ctgrList, record.areaList, qint64(1) << 50);
+    const std::optional<Point> at = PointOf(json, record.classList, record.areaList, qint64(1) << 50);
     if (!at)
         return std::nullopt;
     const std::optional<CsvEncoding> encoding = CsvEncodingNamed(json.value(QStringLiteral("encoding")).toString());
@@ -195,7 +195,7 @@ std::optional<ProgressRecord> RecordOf(const QByteArray &bytes)
         return std::nullopt;
     const QJsonObject unread = json.value(QStringLiteral("unreadFrom")).toObject();
     if (!unread.isEmpty()) {
-        const std::optional<Point> from = PointOf(unread, record.ctgrList, record.areaList, record.fileLength);
+        const std::optional<Point> from = PointOf(unread, record.classList, record.areaList, record.fileLength);
         if (!from)
             return std::nullopt;
         record.unreadFrom = from;
@@ -229,7 +229,7 @@ std::optional<ProgressRecord> ReadProgressRecord(const QString &path)
 Saved WriteProgressRecord(const QString &path, const ProgressRecord &record)
 {
     QJsonArray classes;
-    for (int index : record.ctgrList)
+    for (int index : record.classList)
         classes.append(index);
     QJsonObject json = PointJson(record.lastPoint());
     const QJsonObject rest{

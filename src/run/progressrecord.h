@@ -16,7 +16,7 @@ struct ProgressRecord
 {
     QString csvPath;      // absolute
     CsvMode mode = CsvMode::Lawyer;
-    QList<int> ctgrList;
+    QList<int> classList; // member classes, as indexes of the window's class items
     QStringList areaList;
     int sortIndex = 0;
     int startEntry = 0;   // the start position the run began with

@@ -1,6 +1,6 @@
 #include "program.h"
 
-#include "frmmain.h"
+#include "mainwindow.h"
 #include "lodorinapplication.h"
 #include "messageboxdialogs.h"
 #include "platform/singleinstance.h"
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <exception>
 
-int RunProgram(int &argc, char **argv, const std::function<void(TFrmMain &)> &shown)
+int RunProgram(int &argc, char **argv, const std::function<void(MainWindow &)> &shown)
 {
     const SingleInstance instance;
     if (instance.heldByAnother())
@@ -35,13 +35,13 @@ int RunProgram(int &argc, char **argv, const std::function<void(TFrmMain &)> &sh
     try {
         // Made first and deleted last: every browser view of the program uses it.
         BrowserProfile profile(BrowserProfile::defaultStoragePath());
-        TFrmMain frmMain(QCoreApplication::applicationDirPath(), dialogs, &profile, HiddenBrowsers(profile));
-        dialogs.setOwner(&frmMain);
+        MainWindow window(QCoreApplication::applicationDirPath(), dialogs, &profile, HiddenBrowsers(profile));
+        dialogs.setOwner(&window);
         // After the dialogs are dismissed: the window closes as confirmed.
-        QObject::connect(&signals_, &UnixSignals::terminationRequested, &frmMain, &TFrmMain::closeConfirmed);
-        frmMain.show();
+        QObject::connect(&signals_, &UnixSignals::terminationRequested, &window, &MainWindow::closeConfirmed);
+        window.show();
         if (shown)
-            shown(frmMain);
+            shown(window);
         app.exec();
     } catch (const std::exception &e) {
         LodorinApplication::reportError(QString::fromUtf8(e.what()));

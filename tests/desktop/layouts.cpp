@@ -2,7 +2,7 @@
 
 #include "shell/checklistbox.h"
 #include "shell/csvsavedialog.h"
-#include "shell/frmcompare.h"
+#include "shell/comparedialog.h"
 #include "shell/userdialogs.h"
 
 #include <QComboBox>
@@ -68,7 +68,7 @@ QPoint fileTypeBox(const QSize &dialogSize)
 
 Menu contextMenu()
 {
-    // Made as TFrmMain::contextMenuEvent makes it.
+    // Made as MainWindow::contextMenuEvent makes it.
     QMenu menu;
     menu.setSeparatorsCollapsible(false);
     menu.addSeparator();
@@ -85,7 +85,7 @@ Dialog compareDialog(const QString &browse)
         void tell(const QString &, const QString &) override {}
         SaveChoice saveFileName(const QString &, CsvEncoding) override { return {}; }
     } dialogs;
-    TFrmCompare dialog(dialogs, ProgressRecords(), [](const QString &) {}, nullptr);
+    CompareDialog dialog(dialogs, ProgressRecords(), [](const QString &) {}, nullptr);
     for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
         if (button->text() == u"参照...")
             button->setText(browse);

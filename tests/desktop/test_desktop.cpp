@@ -211,7 +211,7 @@ void TestDesktop::initTestCase()
     ini.write("[Site]\r\nOrigin=" + site->origin().toString().toUtf8() + "\r\n");
     ini.close();
 
-    layout = std::make_unique<TFrmMain>(programFolder.path(), layoutDialogs, nullptr, BrowserFactory());
+    layout = std::make_unique<MainWindow>(programFolder.path(), layoutDialogs, nullptr, BrowserFactory());
     ui = std::make_unique<MainWindowControls>(layout.get());
     layout->setAttribute(Qt::WA_DontShowOnScreen);
     layout->show();

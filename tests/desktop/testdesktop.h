@@ -7,7 +7,7 @@
 #include "mainwindowcontrols.h"
 #include "screenreading.h"
 #include "scripteddialogs.h"
-#include "shell/frmmain.h"
+#include "shell/mainwindow.h"
 #include "xdisplay.h"
 
 #include <QMap>
@@ -129,7 +129,7 @@ private:
     QTemporaryDir runtimeFolder;
     QProcess program;
     ScriptedDialogs layoutDialogs;
-    std::unique_ptr<TFrmMain> layout; // the main window's twin, for where its controls sit
+    std::unique_ptr<MainWindow> layout; // the main window's twin, for where its controls sit
     std::unique_ptr<MainWindowControls> ui;
     XWindow mainWindow;               // as the user left it, once it is watched
     QString tickedPrefecture;         // with the first member class, once a run was started

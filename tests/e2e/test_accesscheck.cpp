@@ -5,8 +5,8 @@
 #include "runoutcomeprinting.h"
 
 #include "run/acquisitionrun.h"
-#include "shell/frmlogin.h"
-#include "shell/frmmain.h"
+#include "shell/accesscheckwindow.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -86,10 +86,10 @@ void TestAccessCheck::refusedDuringRun()
         if (opened)
             opened->close();
     });
-    run.window->WMSysCommand(TFrmMain::IDM_ACCESS_CHECK);
+    run.window->openAccessCheck();
     QCoreApplication::processEvents();
     QVERIFY2(!opened, opened ? opened->metaObject()->className() : "");
-    const TFrmLogin *login = run.window->findChild<TFrmLogin *>();
+    const AccessCheckWindow *login = run.window->findChild<AccessCheckWindow *>();
     QVERIFY(!login || !login->isVisible());
     QCOMPARE(run.dialogs.shown.size(), 1);
     QCOMPARE(run.dialogs.shown[0].kind, "tell");
@@ -116,7 +116,7 @@ void TestAccessCheck::windowGeometry()
     RunFixture run(SmallSite(11));
     run.window->move(mainPosition);
     const Opening seen = openAccessCheck(*run.window, {}, 1);
-    TFrmLogin *login = run.window->frmLogin();
+    AccessCheckWindow *login = run.window->accessCheckWindow();
     QVERIFY(seen.closedByUser);
     QCOMPARE(seen.modalWidget, login);
     QVERIFY(login->isModal());
@@ -145,10 +145,10 @@ void TestAccessCheck::windowGeometry()
 void TestAccessCheck::pageGrowsWithTheWindow()
 {
     RunFixture run(SmallSite(11));
-    TFrmLogin *login = run.window->frmLogin();
+    AccessCheckWindow *login = run.window->accessCheckWindow();
     auto *webBrowser = FindControl<QWebEngineView>(login, "webBrowser");
     QSize grown;
-    QObject::connect(login, &TFrmLogin::navigationCompleted, login, [&] {
+    QObject::connect(login, &AccessCheckWindow::navigationCompleted, login, [&] {
         const QSize before = webBrowser->size();
         login->resize(login->size() + QSize(256, 50));
         grown = webBrowser->size() - before;
@@ -162,7 +162,7 @@ void TestAccessCheck::sizeBeyondTheScreenIsCut()
 {
     RunFixture run(SmallSite(11));
     const QSize room = run.window->screen()->availableGeometry().size();
-    run.window->frmLogin()->resize(room + QSize(200, 300));
+    run.window->accessCheckWindow()->resize(room + QSize(200, 300));
     const Opening seen = openAccessCheck(*run.window, {}, 1);
     QVERIFY(seen.closedByUser);
     QCOMPARE(seen.clientSize, room - (run.window->frameGeometry().size() - run.window->size()));
@@ -174,10 +174,10 @@ void TestAccessCheck::sizeBeyondTheScreenIsCut()
 void TestAccessCheck::escapeCloses()
 {
     RunFixture run(SmallSite(11));
-    TFrmLogin *login = run.window->frmLogin();
+    AccessCheckWindow *login = run.window->accessCheckWindow();
     auto *webBrowser = FindControl<QWebEngineView>(login, "webBrowser");
     QWidget *keyboardAt = nullptr;
-    QObject::connect(login, &TFrmLogin::navigationCompleted, login, [&] {
+    QObject::connect(login, &AccessCheckWindow::navigationCompleted, login, [&] {
         QTimer::singleShot(0, login, [&] {
             webBrowser->setFocus();
             keyboardAt = webBrowser->focusProxy() ? webBrowser->focusProxy() : webBrowser;
@@ -224,8 +224,8 @@ void TestAccessCheck::navigationsDecideTheEnd()
     if (counts.size() > 1)
         QCOMPARE(seen.paths[1], "/general_search/corporate_top");
     QCOMPARE(seen.closedByUser, !closesItself);
-    QVERIFY(!run.window->frmLogin()->isVisible());
-    QCOMPARE(run.window->frmLogin()->checkResult,
+    QVERIFY(!run.window->accessCheckWindow()->isVisible());
+    QCOMPARE(run.window->accessCheckWindow()->checkResult,
              closesItself ? AccessCheckResult::PageLoadFailed : AccessCheckResult::Closed);
     if (closesItself) {
         QCOMPARE(run.dialogs.shown.size(), 1);
@@ -245,7 +245,7 @@ void TestAccessCheck::secondOpeningStartsAfresh()
     RunFixture run(SmallSite(11));
     const Opening first = openAccessCheck(*run.window, {toCorporationForm, toTopPage}, 0);
     QCOMPARE(first.counts, (QList<int>{1, 2, 3}));
-    QCOMPARE(run.window->frmLogin()->checkResult, AccessCheckResult::PageLoadFailed);
+    QCOMPARE(run.window->accessCheckWindow()->checkResult, AccessCheckResult::PageLoadFailed);
     QCOMPARE(run.dialogs.shown.size(), 1);
 
     // The window shows the top page now; opening it again loads the search page and counts from 0.
@@ -253,7 +253,7 @@ void TestAccessCheck::secondOpeningStartsAfresh()
     QCOMPARE(second.counts, (QList<int>{1, 2}));
     QCOMPARE(second.paths.first(), "/general_search");
     QVERIFY(second.closedByUser);
-    QCOMPARE(run.window->frmLogin()->checkResult, AccessCheckResult::Closed);
+    QCOMPARE(run.window->accessCheckWindow()->checkResult, AccessCheckResult::Closed);
     QCOMPARE(run.dialogs.shown.size(), 1);
     QCOMPARE(countRequests(run.site, "/general_search"), 2);
 }
@@ -284,7 +284,7 @@ void TestAccessCheck::passedCheckLetsTheRunIn()
     QCOMPARE(seen.counts, (QList<int>{1, 2}));
     QVERIFY2(seen.titles[0].startsWith("アクセスの確認"), qPrintable(seen.titles[0]));
     QVERIFY2(seen.titles[1].startsWith("弁護士を探す"), qPrintable(seen.titles[1]));
-    QVERIFY(!run.window->frmLogin()->isVisible());
+    QVERIFY(!run.window->accessCheckWindow()->isVisible());
 
     // The hidden browsers now carry the cookie the window's page received.
     const qsizetype before = run.site.requests().size();
@@ -303,8 +303,8 @@ void TestAccessCheck::terminationWhileOpenEndsTheProgram()
 {
     RunFixture run(SmallSite(11));
     // SIGTERM reaches the main window as a confirmed close while the access check is open.
-    QObject::connect(run.window->frmLogin(), &TFrmLogin::navigationCompleted, run.window.get(),
-                     [&] { QTimer::singleShot(0, run.window.get(), &TFrmMain::closeConfirmed); });
+    QObject::connect(run.window->accessCheckWindow(), &AccessCheckWindow::navigationCompleted, run.window.get(),
+                     [&] { QTimer::singleShot(0, run.window.get(), &MainWindow::closeConfirmed); });
     Opening seen;
     QTimer::singleShot(0, run.window.get(), [&] { seen = openAccessCheck(*run.window, {}, 0); });
     QTimer stuck;

@@ -8,7 +8,7 @@
 #include "sitecsv.h"
 
 #include "run/acquisitionrun.h"
-#include "shell/frmmain.h"
+#include "shell/mainwindow.h"
 #include "webengine/hiddenbrowsers.h"
 #include "webengine/browserprofile.h"
 
@@ -141,8 +141,8 @@ int continueUntilKilled(const QString &folder)
     BrowserProfile profile(QDir(folder).filePath("child-profile"));
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(true);
-    TFrmMain window(folder, dialogs, &profile, HiddenBrowsers(profile));
-    QObject::connect(&window, &TFrmMain::conditionsApplied, &window, [&] {
+    MainWindow window(folder, dialogs, &profile, HiddenBrowsers(profile));
+    QObject::connect(&window, &MainWindow::conditionsApplied, &window, [&] {
         window.acquisitionRun().setPauseMs(pauseMs);
         FindControl<QPushButton>(&window, "btnAction")->click();
     });

@@ -8,7 +8,7 @@
 #include "sitecsv.h"
 
 #include "run/acquisitionrun.h"
-#include "shell/frmmain.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "mainwindowcontrols.h"
 
 #include "run/acquisitionrun.h"
-#include "shell/frmmain.h"
+#include "shell/mainwindow.h"
 #include "shell/program.h"
 
 #include <cstdio>
@@ -25,7 +25,7 @@ void announce(QWidget *dialog)
     std::fflush(stdout);
 }
 
-void drive(TFrmMain &window, const QString &scenario, const QString &path, DialogUser &user)
+void drive(MainWindow &window, const QString &scenario, const QString &path, DialogUser &user)
 {
     const MainWindowControls ui(&window);
     user.cancelsUnexpected = false;
@@ -65,10 +65,10 @@ int main(int argc, char **argv)
 {
     const QString scenario = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    return RunProgram(argc, argv, [&](TFrmMain &window) {
+    return RunProgram(argc, argv, [&](MainWindow &window) {
         auto *user = new DialogUser(&window);
         // Once the stored conditions are in place, so that they do not undo the ticks.
-        QObject::connect(&window, &TFrmMain::conditionsApplied, &window,
+        QObject::connect(&window, &MainWindow::conditionsApplied, &window,
                          [&window, scenario, path, user] { drive(window, scenario, path, *user); });
     });
 }

@@ -282,7 +282,7 @@ private slots:
         const std::optional<ProgressRecord> record = ReadProgressRecord(recordPath());
         QVERIFY(record);
         QCOMPARE(record->csvPath, pathOf("out.csv"));
-        QCOMPARE(record->ctgrList, QList<int>{0});
+        QCOMPARE(record->classList, QList<int>{0});
         QCOMPARE(record->areaList, QStringList{QStringLiteral("東京都")});
         QCOMPARE(record->position, (RunPosition{0, 0, 1, detail(1), {2, 0, 1}}));
         QCOMPARE(record->fileLength, QFileInfo(pathOf("out.csv")).size());

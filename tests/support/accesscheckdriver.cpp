@@ -1,19 +1,19 @@
 #include "accesscheckdriver.h"
 
 #include "mainwindowcontrols.h"
-#include "shell/frmlogin.h"
-#include "shell/frmmain.h"
+#include "shell/accesscheckwindow.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeAt, int timeoutMs,
+Opening openAccessCheck(MainWindow &window, const QStringList &scripts, int closeAt, int timeoutMs,
                         const std::function<void()> &opener)
 {
     Opening seen;
-    TFrmLogin *login = window.frmLogin();
+    AccessCheckWindow *login = window.accessCheckWindow();
     auto *webBrowser = FindControl<QWebEngineView>(login, "webBrowser");
     QObject scope; // whatever is still pending when the command returns is dropped with it
     auto closeWindow = [login](bool &flag) {
@@ -22,7 +22,7 @@ Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeA
             login->close();
         }
     };
-    QObject::connect(login, &TFrmLogin::navigationCompleted, &scope, [&, webBrowser](int navCount) {
+    QObject::connect(login, &AccessCheckWindow::navigationCompleted, &scope, [&, webBrowser](int navCount) {
         if (seen.counts.isEmpty()) {
             seen.modalWidget = QApplication::activeModalWidget();
             seen.frame = login->frameGeometry();
@@ -43,6 +43,6 @@ Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeA
     if (opener)
         opener();
     else
-        window.WMSysCommand(TFrmMain::IDM_ACCESS_CHECK);
+        window.openAccessCheck();
     return seen;
 }

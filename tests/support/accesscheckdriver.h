@@ -9,7 +9,7 @@
 #include <Qt>
 
 class QWidget;
-class TFrmMain;
+class MainWindow;
 
 // What the access-check window showed while it was open.
 struct Opening
@@ -33,7 +33,7 @@ struct Opening
 // and once closeAt navigations have completed it closes the window as the close
 // box does. closeAt 0: the test never closes it. opener, when given, is what
 // opens the window instead of the command (the message at a run's end, say).
-Opening openAccessCheck(TFrmMain &window, const QStringList &scripts, int closeAt, int timeoutMs = 60000,
+Opening openAccessCheck(MainWindow &window, const QStringList &scripts, int closeAt, int timeoutMs = 60000,
                         const std::function<void()> &opener = {});
 
 // The script that passes the imitation site's access check.

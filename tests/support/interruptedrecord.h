@@ -11,7 +11,7 @@ inline bool RecordInterruptedRun(const ProgressRecords &records, const QString &
 {
     ProgressRecord record;
     record.csvPath = csvPath;
-    record.ctgrList = {0};
+    record.classList = {0};
     record.areaList = {area};
     record.fileLength = QFileInfo(csvPath).size();
     record.digest = QByteArray(32, 'x');

@@ -3,7 +3,7 @@
 #include "webengine/browserprofile.h"
 #include "run/acquisitionrun.h"
 #include "shell/checklistbox.h"
-#include "shell/frmmain.h"
+#include "shell/mainwindow.h"
 #include "webengine/hiddenbrowsers.h"
 #include "sitecsv.h"
 
@@ -50,9 +50,9 @@ RunFixture::RunFixture(const SiteOptions &options)
 
 void RunFixture::openWindow()
 {
-    window = std::make_unique<TFrmMain>(folder.path(), dialogs, profile.get(), HiddenBrowsers(*profile));
+    window = std::make_unique<MainWindow>(folder.path(), dialogs, profile.get(), HiddenBrowsers(*profile));
     ui = std::make_unique<MainWindowControls>(window.get());
-    QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
+    QSignalSpy applied(window.get(), &MainWindow::conditionsApplied);
     window->show();
     applied.wait(10000);
     QObject::connect(&window->acquisitionRun(), &AcquisitionRun::finished,

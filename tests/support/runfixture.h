@@ -13,7 +13,7 @@
 #include <optional>
 
 class BrowserProfile;
-class TFrmMain;
+class MainWindow;
 
 // A directory of a few hundred entries, five to a result page, so that runs
 // cross several result pages in seconds.
@@ -31,7 +31,7 @@ public:
     ScriptedDialogs dialogs;
     QTemporaryDir folder;
     std::unique_ptr<BrowserProfile> profile;
-    std::unique_ptr<TFrmMain> window;
+    std::unique_ptr<MainWindow> window;
     std::unique_ptr<MainWindowControls> ui;
 
     // The user's conditions file, where the window saves them.

@@ -1,10 +1,9 @@
-#include "frmmain.h"
+#include "mainwindow.h"
 
 #include "checklistbox.h"
-#include "deferredshow.h"
 #include "windowlook.h"
-#include "frmcompare.h"
-#include "frmlogin.h"
+#include "accesscheckwindow.h"
+#include "comparedialog.h"
 #include "webengine/browserprofile.h"
 #include "extraction/texthelpers.h"
 #include "run/acquisitionrun.h"
@@ -14,6 +13,7 @@
 #include "shell/windowconversation.h"
 #include "shell/windowsettings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,6 +30,7 @@
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -49,7 +50,7 @@ constexpr QSize minimumWindowSize(388, 391);
 
 } // namespace
 
-TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, BrowserFactory browsers,
+MainWindow::MainWindow(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, BrowserFactory browsers,
                    QWidget *parent)
     : QWidget(parent)
     , programFolder(programFolder)
@@ -68,6 +69,10 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
     drawThroughOpenGLFromTheStart(this);
     createControls();
     layOutControls();
+    accessCheckAction = new QAction("アクセス制限確認(&D)", this);
+    compareAction = new QAction("前回の取得結果と比較(&C)...", this);
+    connect(accessCheckAction, &QAction::triggered, this, &MainWindow::openAccessCheck);
+    connect(compareAction, &QAction::triggered, this, &MainWindow::compareCollections);
     setMinimumSize(minimumWindowSize);
     resize(minimumWindowSize);
     restorePlace();
@@ -82,14 +87,14 @@ TFrmMain::TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserPr
 
 // The run goes before its browsers, which are children of this window, as
 // the access-check window is; the profile (owned by the caller) outlives them all.
-TFrmMain::~TFrmMain()
+MainWindow::~MainWindow()
 {
     conversation.reset();
     run.reset();
     restoreCursor();
 }
 
-AcquisitionRun &TFrmMain::acquisitionRun()
+AcquisitionRun &MainWindow::acquisitionRun()
 {
     if (!run) {
         BrowserMaker make = browsers(this, origin);
@@ -108,12 +113,12 @@ AcquisitionRun &TFrmMain::acquisitionRun()
     return *run;
 }
 
-const ConditionsFiles &TFrmMain::conditionsFiles() const
+const ConditionsFiles &MainWindow::conditionsFiles() const
 {
     return files;
 }
 
-void TFrmMain::createControls()
+void MainWindow::createControls()
 {
     lblStatus = named(new QLabel(QString(2, QChar(0x3000)), this), "lblStatus");
     lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -200,21 +205,21 @@ void TFrmMain::createControls()
     setTabOrder(btnAction, btnClear);
     setTabOrder(btnClear, btnCancel);
 
-    connect(cmbCtgr, &QComboBox::activated, this, &TFrmMain::cmbCtgrClick);
-    connect(cmbArea, &QComboBox::activated, this, &TFrmMain::cmbAreaClick);
-    connect(chkCtgr, &QCheckBox::toggled, this, &TFrmMain::chkCtgrClick);
-    connect(chkArea, &QCheckBox::toggled, this, &TFrmMain::chkAreaClick);
-    connect(clstCtgr, &CheckListBox::clickCheck, this, &TFrmMain::clstCtgrClickCheck);
-    connect(clstArea, &CheckListBox::clickCheck, this, &TFrmMain::clstAreaClickCheck);
-    connect(chkCount, &QCheckBox::toggled, this, &TFrmMain::chkCountClick);
-    connect(btnClear, &QPushButton::clicked, this, &TFrmMain::btnClearClick);
-    connect(btnAction, &QPushButton::clicked, this, &TFrmMain::btnActionClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TFrmMain::btnCancelClick);
+    connect(cmbCtgr, &QComboBox::activated, this, &MainWindow::cmbCtgrClick);
+    connect(cmbArea, &QComboBox::activated, this, &MainWindow::cmbAreaClick);
+    connect(chkCtgr, &QCheckBox::toggled, this, &MainWindow::chkCtgrClick);
+    connect(chkArea, &QCheckBox::toggled, this, &MainWindow::chkAreaClick);
+    connect(clstCtgr, &CheckListBox::clickCheck, this, &MainWindow::clstCtgrClickCheck);
+    connect(clstArea, &CheckListBox::clickCheck, this, &MainWindow::clstAreaClickCheck);
+    connect(chkCount, &QCheckBox::toggled, this, &MainWindow::chkCountClick);
+    connect(btnClear, &QPushButton::clicked, this, &MainWindow::btnClearClick);
+    connect(btnAction, &QPushButton::clicked, this, &MainWindow::btnActionClick);
+    connect(btnCancel, &QPushButton::clicked, this, &MainWindow::btnCancelClick);
 }
 
 // At the smallest size every control sits where it always did; what the
 // window grows by goes to the lists, and to the area box's width.
-void TFrmMain::layOutControls()
+void MainWindow::layOutControls()
 {
     struct Item
     {
@@ -281,7 +286,7 @@ void TFrmMain::layOutControls()
     window->addWidget(prgBar);
 }
 
-void TFrmMain::restorePlace()
+void MainWindow::restorePlace()
 {
     const QSettings settings(WindowSettingsFile(), QSettings::IniFormat);
     // Qt puts a window back on a screen that shows it, should the screens have changed.
@@ -289,45 +294,41 @@ void TFrmMain::restorePlace()
 }
 
 // Nothing is said when this cannot be written: the window only opens at its first size and place.
-void TFrmMain::savePlace()
+void MainWindow::savePlace()
 {
     QSettings settings(WindowSettingsFile(), QSettings::IniFormat);
     settings.setValue("Window/Geometry", saveGeometry());
 }
 
-TFrmLogin *TFrmMain::frmLogin()
+AccessCheckWindow *MainWindow::accessCheckWindow()
 {
-    if (!login) {
+    if (!accessCheck) {
         Q_ASSERT(profile);
-        login = new TFrmLogin(profile->accessCheck(), origin, this);
-        login->setObjectName("FrmLogin");
+        accessCheck = new AccessCheckWindow(profile->accessCheck(), origin, this);
+        accessCheck->setObjectName("accessCheckWindow");
     }
-    return login;
+    return accessCheck;
 }
 
-void TFrmMain::contextMenuEvent(QContextMenuEvent *event)
+void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 {
     showContextMenu(event->globalPos());
 }
 
-void TFrmMain::showContextMenu(const QPoint &at)
+void MainWindow::showContextMenu(const QPoint &at)
 {
     QMenu menu(this);
     menu.setSeparatorsCollapsible(false);
     menu.addSeparator();
-    QAction *accessCheck = menu.addAction("アクセス制限確認(&D)");
-    QAction *compare = menu.addAction("前回の取得結果と比較(&C)...");
-    const QAction *chosen = menu.exec(at);
-    if (chosen == accessCheck)
-        WMSysCommand(IDM_ACCESS_CHECK);
-    else if (chosen == compare)
-        WMSysCommand(IDM_COMPARE);
+    menu.addAction(accessCheckAction);
+    menu.addAction(compareAction);
+    menu.exec(at);
 }
 
 // The hidden pages are views inside this window that its user never sees: a
 // page that takes the focus (a script's focus(), a new page) would keep every
 // key, Tab and the Menu key included, and show the engine's own English menu.
-void TFrmMain::keepHiddenPagesOutOfReach()
+void MainWindow::keepHiddenPagesOutOfReach()
 {
     for (QWebEngineView *view : findChildren<QWebEngineView *>(Qt::FindDirectChildrenOnly)) {
         if (view->contextMenuPolicy() == Qt::CustomContextMenu)
@@ -342,7 +343,7 @@ void TFrmMain::keepHiddenPagesOutOfReach()
     }
 }
 
-bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
         if (auto *inner = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
@@ -351,7 +352,7 @@ bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool TFrmMain::inHiddenPage(const QWidget *widget) const
+bool MainWindow::inHiddenPage(const QWidget *widget) const
 {
     for (const QWidget *w = widget; w && w != this; w = w->parentWidget()) {
         if (w->parentWidget() == this && qobject_cast<const QWebEngineView *>(w))
@@ -360,7 +361,7 @@ bool TFrmMain::inHiddenPage(const QWidget *widget) const
     return false;
 }
 
-void TFrmMain::takeFocusBack(QWidget *from)
+void MainWindow::takeFocusBack(QWidget *from)
 {
     QWidget *to = btnCancel->isEnabled() ? btnCancel : btnAction;
     if (from && from->window() == this && !inHiddenPage(from) && from->isEnabled() && from->isVisible()
@@ -369,57 +370,42 @@ void TFrmMain::takeFocusBack(QWidget *from)
     to->setFocus(Qt::OtherFocusReason);
 }
 
-void TFrmMain::WMSysCommand(int command)
+void MainWindow::openAccessCheck()
 {
-    if (command == IDM_COMPARE) {
-        CompareCollections();
-        return;
-    }
-    if (command != IDM_ACCESS_CHECK)
-        return;
     if (btnCancel->isEnabled()) {
         dialogs.tell("データ取得中はアクセス制限の確認はできません。", "しばらくお待ちください。");
         return;
     }
     if (!OriginUsable())
         return;
-    TFrmLogin *window = frmLogin();
+    AccessCheckWindow *window = accessCheckWindow();
     window->exec();
     if (window->checkResult == AccessCheckResult::PageLoadFailed)
         dialogs.tell("ページの読み込みに失敗しました。", "ページ確認エラー");
 }
 
 // The run's file is not whole until the run ends; the site is not needed.
-void TFrmMain::CompareCollections()
+void MainWindow::compareCollections()
 {
     if (btnCancel->isEnabled()) {
         dialogs.tell("データ取得中は取得結果の比較はできません。", "しばらくお待ちください。");
         return;
     }
-    TFrmCompare dialog(dialogs, files.progressRecords(), [this](const QString &path) { openFile(path); }, this);
-    dialog.setObjectName("FrmCompare");
+    CompareDialog dialog(dialogs, files.progressRecords(), [this](const QString &path) { openFile(path); }, this);
+    dialog.setObjectName("compareDialog");
     dialog.exec();
 }
 
-void TFrmMain::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!deferredShowPosted) {
-        deferredShowPosted = true;
-        PostDeferredShow(this);
+    if (!startUpQueued) {
+        startUpQueued = true;
+        QTimer::singleShot(0, this, &MainWindow::startUp);
     }
 }
 
-bool TFrmMain::event(QEvent *event)
-{
-    if (event->type() == WM_DEFERRED_SHOW) {
-        DeferredShow();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-void TFrmMain::DeferredShow()
+void MainWindow::startUp()
 {
     if (!areaDb.exists() || !areaDb.areaNames(0)) {
         EndForDatabase();
@@ -433,15 +419,15 @@ void TFrmMain::DeferredShow()
     OriginUsable();
 }
 
-void TFrmMain::EndForDatabase()
+void MainWindow::EndForDatabase()
 {
     dialogs.tell(AreaDatabase::unreadableText(), "設定エラー");
-    // The program ends here without the close query, so nothing is saved.
+    // The program ends here without the question or the saves of a close.
     endingWithoutSave = true;
     close();
 }
 
-bool TFrmMain::OriginUsable()
+bool MainWindow::OriginUsable()
 {
     if (!unusableOrigin)
         return true;
@@ -450,7 +436,7 @@ bool TFrmMain::OriginUsable()
     return false;
 }
 
-void TFrmMain::FillCtgrList()
+void MainWindow::FillCtgrList()
 {
     chkCtgr->setChecked(false);
     clstCtgr->setItems(MemberClassNames(cmbCtgr->currentIndex() == 1 ? CsvMode::Corporation : CsvMode::Lawyer));
@@ -458,7 +444,7 @@ void TFrmMain::FillCtgrList()
     ctgrIndex = cmbCtgr->currentIndex();
 }
 
-void TFrmMain::FillAreaList()
+void MainWindow::FillAreaList()
 {
     // Emptied first: a database that cannot be read leaves the list empty.
     clstArea->clear();
@@ -470,13 +456,13 @@ void TFrmMain::FillAreaList()
     clstArea->setItems(*names);
 }
 
-void TFrmMain::cmbCtgrClick()
+void MainWindow::cmbCtgrClick()
 {
     if (cmbCtgr->currentIndex() != ctgrIndex)
         FillCtgrList();
 }
 
-void TFrmMain::cmbAreaClick()
+void MainWindow::cmbAreaClick()
 {
     FillAreaList();
     chkArea->setChecked(false);
@@ -486,14 +472,14 @@ void TFrmMain::cmbAreaClick()
     }
 }
 
-void TFrmMain::chkCtgrClick()
+void MainWindow::chkCtgrClick()
 {
     clstCtgr->setAllChecked(chkCtgr->isChecked());
     if (clstCtgr->count() > 0)
         clstCtgr->setFocus();
 }
 
-void TFrmMain::chkAreaClick()
+void MainWindow::chkAreaClick()
 {
     clstArea->setAllChecked(chkArea->isChecked());
     if (clstArea->count() > 0)
@@ -510,24 +496,24 @@ static void followItems(QCheckBox *box, const CheckListBox *list)
     }
 }
 
-void TFrmMain::clstCtgrClickCheck()
+void MainWindow::clstCtgrClickCheck()
 {
     followItems(chkCtgr, clstCtgr);
 }
 
-void TFrmMain::clstAreaClickCheck()
+void MainWindow::clstAreaClickCheck()
 {
     followItems(chkArea, clstArea);
 }
 
-void TFrmMain::chkCountClick()
+void MainWindow::chkCountClick()
 {
     const bool on = chkCount->isChecked();
     edtCount->setEnabled(on);
     lblCount->setEnabled(on);
 }
 
-void TFrmMain::btnClearClick()
+void MainWindow::btnClearClick()
 {
     if (!dialogs.ask("設定した条件を初期化します。\nよろしいですか？", "変更確認"))
         return;
@@ -556,27 +542,27 @@ void TFrmMain::btnClearClick()
 
 // The run itself decides: while its last message is open the window still
 // shows the running state, but there is nothing left to stop.
-bool TFrmMain::isRunning() const
+bool MainWindow::isRunning() const
 {
     return run && run->isRunning();
 }
 
-void TFrmMain::closeConfirmed()
+void MainWindow::closeConfirmed()
 {
     closeAllowed = true;
     close();
 }
 
-void TFrmMain::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (endingWithoutSave || FormCloseQuery()) {
+    if (endingWithoutSave || mayClose()) {
         event->accept();
         return;
     }
     event->ignore();
 }
 
-bool TFrmMain::FormCloseQuery()
+bool MainWindow::mayClose()
 {
     if (isRunning()) {
         // A termination while the question is open confirms the close as well.
@@ -592,7 +578,7 @@ bool TFrmMain::FormCloseQuery()
     return true;
 }
 
-void TFrmMain::btnActionClick()
+void MainWindow::btnActionClick()
 {
     if (!OriginUsable())
         return;
@@ -617,13 +603,13 @@ void TFrmMain::btnActionClick()
     conversation->start(request);
 }
 
-void TFrmMain::btnCancelClick()
+void MainWindow::btnCancelClick()
 {
     if (conversation)
         conversation->cancel();
 }
 
-void TFrmMain::setConditionControlsEnabled(bool enabled)
+void MainWindow::setConditionControlsEnabled(bool enabled)
 {
     // The focus goes to the button that stays enabled before its holder is
     // disabled, or Qt would hand it to whatever comes next, a hidden page included.
@@ -648,13 +634,13 @@ void TFrmMain::setConditionControlsEnabled(bool enabled)
 
 // Qt draws the focus only once the keyboard has moved it; here the window
 // gives it, so that the user sees where keys go without pressing Tab first.
-void TFrmMain::showFocusOn(QWidget *control)
+void MainWindow::showFocusOn(QWidget *control)
 {
     control->setFocus();
     setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
-void TFrmMain::showRunning(const QString &status)
+void MainWindow::showRunning(const QString &status)
 {
     if (!cursorSet) {
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
@@ -668,7 +654,7 @@ void TFrmMain::showRunning(const QString &status)
     repaint();
 }
 
-void TFrmMain::restoreCursor()
+void MainWindow::restoreCursor()
 {
     if (cursorSet) {
         QGuiApplication::restoreOverrideCursor();
@@ -676,7 +662,7 @@ void TFrmMain::restoreCursor()
     }
 }
 
-void TFrmMain::showIdle()
+void MainWindow::showIdle()
 {
     restoreCursor();
     showProgress(0, prgBar->maximum());
@@ -684,13 +670,13 @@ void TFrmMain::showIdle()
     setConditionControlsEnabled(true);
 }
 
-void TFrmMain::showStatus(const QString &text)
+void MainWindow::showStatus(const QString &text)
 {
     lblStatus->setText(text);
     lblStatus->repaint();
 }
 
-void TFrmMain::showProgress(int value, int maximum)
+void MainWindow::showProgress(int value, int maximum)
 {
     prgBar->setRange(0, qMax(maximum, 1));
     prgBar->setValue(value);
@@ -699,39 +685,34 @@ void TFrmMain::showProgress(int value, int maximum)
         taskbar.setProgress(value, maximum);
 }
 
-void TFrmMain::showTimeLeft(const QString &text)
+void MainWindow::showTimeLeft(const QString &text)
 {
     prgBar->setFormat(text);
     prgBar->setTextVisible(!text.isEmpty());
 }
 
-void TFrmMain::beep()
+void MainWindow::beep()
 {
     QApplication::beep();
 }
 
-void TFrmMain::flash()
+void MainWindow::flash()
 {
     // Until the user activates the window, however long the run's end goes unseen.
     QApplication::alert(this, 0);
 }
 
-void TFrmMain::notify(const QString &summary, const QString &body)
+void MainWindow::notify(const QString &summary, const QString &body)
 {
     notification.show(summary, body);
 }
 
-void TFrmMain::openFile(const QString &path)
+void MainWindow::openFile(const QString &path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void TFrmMain::openAccessCheck()
-{
-    WMSysCommand(IDM_ACCESS_CHECK);
-}
-
-int TFrmMain::checkedSort() const
+int MainWindow::checkedSort() const
 {
     for (int n = 0; n < 6; ++n) {
         if (rdSort[n]->isChecked())
@@ -754,7 +735,7 @@ static void applyFlags(const QString &flags, CheckListBox *list, QCheckBox *all)
     list->selectRow(first < list->count() ? first : 0);
 }
 
-void TFrmMain::LoadConditions()
+void MainWindow::LoadConditions()
 {
     const std::optional<Conditions> stored = ReadConditions(files);
     if (!stored) {
@@ -778,7 +759,7 @@ void TFrmMain::LoadConditions()
     fileType = stored->encoding;
 }
 
-void TFrmMain::SaveConditions()
+void MainWindow::SaveConditions()
 {
     Conditions c;
     c.ctgrSel = cmbCtgr->currentIndex();

@@ -18,13 +18,13 @@ class UserDialogs;
 // An existing file is replaced only when the user says so, the file of an
 // interrupted run never.
 // Its controls carry their names as object names, for whoever looks them up.
-class TFrmCompare : public QDialog
+class CompareDialog : public QDialog
 {
     Q_OBJECT
 public:
     // interruptedRuns: the records of interrupted runs, whose files are refused.
     // openFile: how the change list is opened when the user asks for it.
-    TFrmCompare(UserDialogs &dialogs, const ProgressRecords &interruptedRuns,
+    CompareDialog(UserDialogs &dialogs, const ProgressRecords &interruptedRuns,
                 std::function<void(const QString &)> openFile, QWidget *owner);
 
     // The change list's name offered beside a later file: 弁護士リスト.csv gives 弁護士リスト_変更.csv.
@@ -32,27 +32,19 @@ public:
 
 private:
     void createControls();
-    void btnEarlierClick();
-    void btnLaterClick();
-    void btnOutputClick();
-    void btnCompareClick();
-    void edtLaterChange();
+    void browseEarlier();
+    void browseLater();
+    void browseOutput();
+    void compareChosen();
+    void laterChanged();
     // An existing file in the dialog's field or, failing that, the other input's folder.
     QString chooseInput(QLineEdit *field, const QString &caption);
     // The comparison under the busy cursor.
     CompareResult compare(const CompareRequest &request);
 
-    QLabel *lblEarlier;
-    QLineEdit *edtEarlier;
-    QPushButton *btnEarlier;
-    QLabel *lblLater;
-    QLineEdit *edtLater;
-    QPushButton *btnLater;
-    QLabel *lblOutput;
-    QLineEdit *edtOutput;
-    QPushButton *btnOutput;
-    QPushButton *btnCompare;
-    QPushButton *btnCancel;
+    QLineEdit *earlierField;
+    QLineEdit *laterField;
+    QLineEdit *outputField;
 
     UserDialogs &dialogs;
     ProgressRecords interruptedRuns;

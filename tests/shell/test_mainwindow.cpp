@@ -1,11 +1,11 @@
 #include "shell/checklistbox.h"
-#include "shell/frmlogin.h"
+#include "shell/accesscheckwindow.h"
 #include "fakebrowser.h"
 #include "filesizelimit.h"
 #include "mainwindowcontrols.h"
 #include "run/acquisitionrun.h"
 #include "scripteddialogs.h"
-#include "shell/frmmain.h"
+#include "shell/mainwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +22,7 @@
 #include <memory>
 
 // The main window in a program folder of its own, with the real area database.
-class TestFrmMain : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
@@ -71,11 +71,11 @@ private:
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<TFrmMain> window;
+    std::unique_ptr<MainWindow> window;
     std::unique_ptr<MainWindowControls> ui;
 };
 
-void TestFrmMain::init()
+void TestMainWindow::init()
 {
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir(folder->path()).mkdir("db"));
@@ -85,7 +85,7 @@ void TestFrmMain::init()
     dialogs = std::make_unique<ScriptedDialogs>();
 }
 
-void TestFrmMain::cleanup()
+void TestMainWindow::cleanup()
 {
     ui.reset();
     window.reset();
@@ -93,22 +93,22 @@ void TestFrmMain::cleanup()
     folder.reset();
 }
 
-void TestFrmMain::makeWindow()
+void TestMainWindow::makeWindow()
 {
-    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, BrowserFactory());
+    window = std::make_unique<MainWindow>(folder->path(), *dialogs, nullptr, BrowserFactory());
     ui = std::make_unique<MainWindowControls>(window.get());
-    QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
+    QSignalSpy applied(window.get(), &MainWindow::conditionsApplied);
     window->show();
     QVERIFY(applied.wait(5000));
 }
 
-QString TestFrmMain::userIni() const
+QString TestMainWindow::userIni() const
 {
     return folder->filePath("config/lodorin/bnx.ini");
 }
 
 // The user's conditions file, as the user or an earlier start left it.
-void TestFrmMain::writeIni(const QByteArray &content)
+void TestMainWindow::writeIni(const QByteArray &content)
 {
     QVERIFY(QDir().mkpath(QFileInfo(userIni()).path()));
     QFile file(userIni());
@@ -116,25 +116,25 @@ void TestFrmMain::writeIni(const QByteArray &content)
     file.write(content);
 }
 
-QByteArray TestFrmMain::readIni() const
+QByteArray TestMainWindow::readIni() const
 {
     QFile file(userIni());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void TestFrmMain::userToggles(CheckListBox *list, int row)
+void TestMainWindow::userToggles(CheckListBox *list, int row)
 {
     QListWidgetItem *item = list->item(row);
     item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
-void TestFrmMain::userChooses(QComboBox *box, int index)
+void TestMainWindow::userChooses(QComboBox *box, int index)
 {
     box->setCurrentIndex(index);
     emit box->activated(index);
 }
 
-void TestFrmMain::itemsAndAllBoxFollowEachOther()
+void TestMainWindow::itemsAndAllBoxFollowEachOther()
 {
     makeWindow();
     auto *list = ui->clstCtgr;
@@ -157,7 +157,7 @@ void TestFrmMain::itemsAndAllBoxFollowEachOther()
     QCOMPARE(ui->clstArea->flags(), QString(47, u'0'));
 }
 
-void TestFrmMain::categoryRefillsOnlyWhenChanged()
+void TestMainWindow::categoryRefillsOnlyWhenChanged()
 {
     makeWindow();
     userChooses(ui->cmbCtgr, 1);
@@ -178,7 +178,7 @@ void TestFrmMain::categoryRefillsOnlyWhenChanged()
     QVERIFY(!ui->chkCtgr->isChecked());
 }
 
-void TestFrmMain::areaScopeReloadsFromDatabase()
+void TestMainWindow::areaScopeReloadsFromDatabase()
 {
     makeWindow();
     userChooses(ui->cmbArea, 13);
@@ -197,7 +197,7 @@ void TestFrmMain::areaScopeReloadsFromDatabase()
     QCOMPARE(ui->clstArea->flags(), QString(47, u'0'));
 }
 
-void TestFrmMain::clearAnsweredNoChangesNothing()
+void TestMainWindow::clearAnsweredNoChangesNothing()
 {
     makeWindow();
     userChooses(ui->cmbCtgr, 1);
@@ -212,7 +212,7 @@ void TestFrmMain::clearAnsweredNoChangesNothing()
     QVERIFY(ui->rdSort[3]->isChecked());
 }
 
-void TestFrmMain::clearAnsweredYesResets()
+void TestMainWindow::clearAnsweredYesResets()
 {
     makeWindow();
     userChooses(ui->cmbCtgr, 1);
@@ -238,7 +238,7 @@ void TestFrmMain::clearAnsweredYesResets()
     QVERIFY(!ui->edtCount->isEnabled());
 }
 
-void TestFrmMain::closingSavesTheConditions()
+void TestMainWindow::closingSavesTheConditions()
 {
     makeWindow();
     QVERIFY(window->close());
@@ -251,7 +251,7 @@ void TestFrmMain::closingSavesTheConditions()
              QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 }
 
-void TestFrmMain::conditionsRoundTrip()
+void TestMainWindow::conditionsRoundTrip()
 {
     makeWindow();
     userChooses(ui->cmbCtgr, 1);
@@ -281,7 +281,7 @@ void TestFrmMain::conditionsRoundTrip()
     QVERIFY(ui->edtCount->isEnabled());
 }
 
-void TestFrmMain::handWrittenFileWithCrLfAndMissingKeys()
+void TestMainWindow::handWrittenFileWithCrLfAndMissingKeys()
 {
     writeIni("; written by hand\r\n[Other]\r\nX=1\r\n\r\n[config]\r\nsort = 2\r\nArea=0011\r\nCategory=111\r\nCtgrSel=abc\r\n");
     makeWindow();
@@ -299,7 +299,7 @@ void TestFrmMain::handWrittenFileWithCrLfAndMissingKeys()
     QVERIFY(saved.contains("CtgrSel=0\r\n"));
 }
 
-void TestFrmMain::valuesBeyondTheListsAreIgnored()
+void TestMainWindow::valuesBeyondTheListsAreIgnored()
 {
     writeIni("[Config]\nCtgrSel=7\nAreaSel=48\nSort=9\n");
     makeWindow();
@@ -309,7 +309,7 @@ void TestFrmMain::valuesBeyondTheListsAreIgnored()
     QVERIFY(ui->rdSort[0]->isChecked());
 }
 
-void TestFrmMain::missingDatabaseEndsWithoutSaving_data()
+void TestMainWindow::missingDatabaseEndsWithoutSaving_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no file at all
     QTest::newRow("missing") << QByteArray();
@@ -317,7 +317,7 @@ void TestFrmMain::missingDatabaseEndsWithoutSaving_data()
     QTest::newRow("not a database") << QByteArray("not a database ").repeated(100);
 }
 
-void TestFrmMain::missingDatabaseEndsWithoutSaving()
+void TestMainWindow::missingDatabaseEndsWithoutSaving()
 {
     QFETCH(QByteArray, content);
     const QString path = folder->filePath("db/bnx_data.db");
@@ -327,7 +327,7 @@ void TestFrmMain::missingDatabaseEndsWithoutSaving()
         QVERIFY(db.open(QIODevice::WriteOnly));
         db.write(content);
     }
-    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, BrowserFactory());
+    window = std::make_unique<MainWindow>(folder->path(), *dialogs, nullptr, BrowserFactory());
     window->show();
     QTRY_COMPARE(dialogs->shown.size(), 1);
     QCOMPARE(dialogs->lastText(), "DBファイルの設定が正しくありません。\n管理者に確認してください。");
@@ -336,7 +336,7 @@ void TestFrmMain::missingDatabaseEndsWithoutSaving()
     QVERIFY(!QFile::exists(userIni()));
 }
 
-void TestFrmMain::refusedSaveIsReportedAndCloses()
+void TestMainWindow::refusedSaveIsReportedAndCloses()
 {
     // A folder in place of the file: the system refuses the write even to root.
     QVERIFY(QDir().mkpath(userIni()));
@@ -349,7 +349,7 @@ void TestFrmMain::refusedSaveIsReportedAndCloses()
 }
 
 // A save that fails half-way, as on a full disk, leaves the old file as it was.
-void TestFrmMain::failedSaveKeepsTheOldFile()
+void TestMainWindow::failedSaveKeepsTheOldFile()
 {
     const QByteArray old = "[Config]\r\nCtgrSel=1\r\nCategory=010\r\n[Site]\r\nOrigin=http://127.0.0.1:9/\r\n";
     writeIni(old);
@@ -364,7 +364,7 @@ void TestFrmMain::failedSaveKeepsTheOldFile()
     QCOMPARE(QDir(QFileInfo(userIni()).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bnx.ini"});
 }
 
-void TestFrmMain::makeWindowWithBrowsers(FakeBrowser &list, FakeBrowser &detail, QList<QWidget *> &hosts)
+void TestMainWindow::makeWindowWithBrowsers(FakeBrowser &list, FakeBrowser &detail, QList<QWidget *> &hosts)
 {
     BrowserFactory browsers = [&](QWidget *host, const QUrl &) -> BrowserMaker {
         return [&, host](RequestGate &) {
@@ -372,14 +372,14 @@ void TestFrmMain::makeWindowWithBrowsers(FakeBrowser &list, FakeBrowser &detail,
             return std::pair<Browser *, Browser *>{&list, &detail};
         };
     };
-    window = std::make_unique<TFrmMain>(folder->path(), *dialogs, nullptr, browsers);
+    window = std::make_unique<MainWindow>(folder->path(), *dialogs, nullptr, browsers);
     ui = std::make_unique<MainWindowControls>(window.get());
-    QSignalSpy applied(window.get(), &TFrmMain::conditionsApplied);
+    QSignalSpy applied(window.get(), &MainWindow::conditionsApplied);
     window->show();
     QVERIFY(applied.wait(5000));
 }
 
-void TestFrmMain::startRun()
+void TestMainWindow::startRun()
 {
     ui->clstCtgr->setChecked(0, true);
     ui->clstArea->setChecked(12, true);
@@ -389,7 +389,7 @@ void TestFrmMain::startRun()
 
 // db/bnx.ini beside the program gives every user the starting conditions and
 // is never written; the user's own file wins key by key and takes the saves.
-void TestFrmMain::sharedConditionsUnderTheUsers()
+void TestMainWindow::sharedConditionsUnderTheUsers()
 {
     const QByteArray shared = "[Config]\r\nCtgrSel=1\r\nSort=3\r\nCategory=011\r\n[Site]\r\nOrigin=http://127.0.0.1:9/\r\n";
     QFile file(folder->filePath("db/bnx.ini"));
@@ -420,7 +420,7 @@ void TestFrmMain::sharedConditionsUnderTheUsers()
 }
 
 // The run's browsers come only when a run passes its checks, and live inside the window.
-void TestFrmMain::browsersWaitForTheChecks()
+void TestMainWindow::browsersWaitForTheChecks()
 {
     FakeBrowser list, detail;
     QList<QWidget *> hosts;
@@ -442,7 +442,7 @@ void TestFrmMain::browsersWaitForTheChecks()
     window->closeConfirmed();
 }
 
-void TestFrmMain::unusableOriginStopsRunsAndAccessCheck_data()
+void TestMainWindow::unusableOriginStopsRunsAndAccessCheck_data()
 {
     QTest::addColumn<QString>("value");
     QTest::newRow("script address") << "javascript:alert(1)";
@@ -455,7 +455,7 @@ void TestFrmMain::unusableOriginStopsRunsAndAccessCheck_data()
 
 // The value is said at start and at every start of a run or of the access
 // check, and nothing goes to the built-in address instead.
-void TestFrmMain::unusableOriginStopsRunsAndAccessCheck()
+void TestMainWindow::unusableOriginStopsRunsAndAccessCheck()
 {
     QFETCH(QString, value);
     writeIni("[Site]\r\nOrigin=" + value.toUtf8() + "\r\n");
@@ -475,16 +475,16 @@ void TestFrmMain::unusableOriginStopsRunsAndAccessCheck()
     QVERIFY(hosts.isEmpty());
     QVERIFY(ui->btnAction->isEnabled());
 
-    window->WMSysCommand(TFrmMain::IDM_ACCESS_CHECK);
+    window->openAccessCheck();
     QCOMPARE(dialogs->shown.size(), 3);
     QCOMPARE(dialogs->lastText(), message);
-    QVERIFY(!window->findChild<TFrmLogin *>());
+    QVERIFY(!window->findChild<AccessCheckWindow *>());
 
     QVERIFY(window->close());
     QVERIFY(readIni().contains("Origin=" + value.toUtf8() + "\r\n"));
 }
 
-void TestFrmMain::usableOriginIsTheRunsAddress_data()
+void TestMainWindow::usableOriginIsTheRunsAddress_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QString>("searchPage"); // the run's first navigation
@@ -497,7 +497,7 @@ void TestFrmMain::usableOriginIsTheRunsAddress_data()
                                   << "https://example.jp/general_search";
 }
 
-void TestFrmMain::usableOriginIsTheRunsAddress()
+void TestMainWindow::usableOriginIsTheRunsAddress()
 {
     QFETCH(QByteArray, ini);
     QFETCH(QString, searchPage);
@@ -511,7 +511,7 @@ void TestFrmMain::usableOriginIsTheRunsAddress()
     window->closeConfirmed();
 }
 
-void TestFrmMain::smallestSizeKeepsEveryPlace_data()
+void TestMainWindow::smallestSizeKeepsEveryPlace_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("place");
@@ -527,7 +527,7 @@ void TestFrmMain::smallestSizeKeepsEveryPlace_data()
 }
 
 // The window opens at its smallest size, where every control sits where it always did.
-void TestFrmMain::smallestSizeKeepsEveryPlace()
+void TestMainWindow::smallestSizeKeepsEveryPlace()
 {
     QFETCH(QString, name);
     QFETCH(QRect, place);
@@ -537,7 +537,7 @@ void TestFrmMain::smallestSizeKeepsEveryPlace()
     QCOMPARE(FindControl<QWidget>(window.get(), name)->geometry(), place);
 }
 
-void TestFrmMain::listsTakeWhatTheWindowGrowsBy_data()
+void TestMainWindow::listsTakeWhatTheWindowGrowsBy_data()
 {
     QTest::addColumn<QSize>("asked");
     QTest::addColumn<QSize>("growth"); // of the window, beyond its smallest size
@@ -548,7 +548,7 @@ void TestFrmMain::listsTakeWhatTheWindowGrowsBy_data()
 
 // The area list takes all the window grows by, the class list its height;
 // the buttons stay below them, the status line and the bar at the bottom.
-void TestFrmMain::listsTakeWhatTheWindowGrowsBy()
+void TestMainWindow::listsTakeWhatTheWindowGrowsBy()
 {
     QFETCH(QSize, asked);
     QFETCH(QSize, growth);
@@ -564,7 +564,7 @@ void TestFrmMain::listsTakeWhatTheWindowGrowsBy()
 }
 
 // The next start opens where and as large as the last one closed.
-void TestFrmMain::sizeAndPlaceAreKept()
+void TestMainWindow::sizeAndPlaceAreKept()
 {
     makeWindow();
     const QRect first = window->geometry();
@@ -582,7 +582,7 @@ void TestFrmMain::sizeAndPlaceAreKept()
 
 // The focus is on 取得 from the start, on キャンセル during a run and on 取得
 // again after it, never handed on to whatever comes next.
-void TestFrmMain::focusStaysWithTheButtons()
+void TestMainWindow::focusStaysWithTheButtons()
 {
     FakeBrowser list, detail;
     QList<QWidget *> hosts;
@@ -600,7 +600,7 @@ void TestFrmMain::focusStaysWithTheButtons()
 }
 
 // One Enter on the question stops nothing.
-void TestFrmMain::closingDuringRunAsksWithNoAsDefault()
+void TestMainWindow::closingDuringRunAsksWithNoAsDefault()
 {
     FakeBrowser list, detail;
     QList<QWidget *> hosts;
@@ -616,7 +616,7 @@ void TestFrmMain::closingDuringRunAsksWithNoAsDefault()
 
 // The save dialog offers the file type chosen last, across starts through the
 // conditions file; the file is written in the type chosen.
-void TestFrmMain::fileTypeChosenLastIsOfferedFirst()
+void TestMainWindow::fileTypeChosenLastIsOfferedFirst()
 {
     const auto fileStart = [this] {
         QFile file(folder->filePath("out.csv"));
@@ -648,7 +648,7 @@ void TestFrmMain::fileTypeChosenLastIsOfferedFirst()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    TestFrmMain test;
+    TestMainWindow test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "test_frmmain.moc"
+#include "test_mainwindow.moc"

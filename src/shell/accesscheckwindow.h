@@ -17,11 +17,11 @@ enum class AccessCheckResult {
 // on the access-check profile, whose cookies reach the hidden browsers'
 // profile, so what the user passes here lets the next run in. It opens at its
 // first size, or smaller where the screen is, and grows as the user makes it.
-class TFrmLogin : public QDialog
+class AccessCheckWindow : public QDialog
 {
     Q_OBJECT
 public:
-    TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *owner);
+    AccessCheckWindow(QWebEngineProfile *profile, const QUrl &origin, QWidget *owner);
 
     AccessCheckResult checkResult = AccessCheckResult::Closed;
 
@@ -34,14 +34,15 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
-    void webBrowserNavigationCompleted();
+    // Once the window is on screen: the search page, counted from none.
+    void loadSearchPage();
+    void pageLoaded();
     void fitScreen();
 
-    QLabel *lblGuide;
-    QWebEngineView *webBrowser;
+    QLabel *guide;
+    QWebEngineView *view;
     QUrl origin;
     int navCount = 0;
 };

@@ -16,7 +16,7 @@
 #include <optional>
 
 class AcquisitionRun;
-class TFrmLogin;
+class AccessCheckWindow;
 class WindowConversation;
 class BrowserProfile;
 
@@ -36,39 +36,42 @@ class UserDialogs;
 // controls carry their names as object names, for whoever looks them up.
 // Its first size is the smallest; the lists take what it grows by, and its
 // size and place are kept for the next start.
-class TFrmMain : public QWidget, public RunWindow
+class MainWindow : public QWidget, public RunWindow
 {
     Q_OBJECT
 public:
     // profile: the browser profile of the access-check window; it must outlive the window.
-    TFrmMain(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, BrowserFactory browsers,
+    MainWindow(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, BrowserFactory browsers,
              QWidget *parent = nullptr);
-    ~TFrmMain() override;
+    ~MainWindow() override;
 
     // Closes like a close the user confirmed: no question, the conditions are saved.
     void closeConfirmed();
 
-    // The window's own commands, offered in its context menu because window
-    // managers own the title-bar menu on Linux.
-    static constexpr int IDM_ACCESS_CHECK = 301;
-    static constexpr int IDM_COMPARE = 302;
-    void WMSysCommand(int command);
-    TFrmLogin *frmLogin();
+    // Made when first needed, and kept: it is opened again as it was left.
+    AccessCheckWindow *accessCheckWindow();
 
     // Where the window reads and saves the conditions.
     const ConditionsFiles &conditionsFiles() const;
     // The run, made when first needed; its browsers only when a run first passes its checks.
     AcquisitionRun &acquisitionRun();
 
+public slots:
+    // The window's own commands, offered in its context menu because window
+    // managers own the title-bar menu on Linux.
+    // アクセス制限確認: the access-check window, refused during a run.
+    void openAccessCheck() override;
+    // 前回の取得結果と比較: the compare dialog, refused during a run.
+    void compareCollections();
+
 signals:
-    // The deferred start-up has applied the stored conditions.
+    // The start-up, once the window is shown, has applied the stored conditions.
     void conditionsApplied();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -82,13 +85,14 @@ private:
     void showFocusOn(QWidget *control);
     void restorePlace();
     void savePlace();
-    void DeferredShow();
+    // Once the window is on screen: the stored conditions, or the end for a database that cannot be read.
+    void startUp();
     // The area database cannot be read: the user is told, and the program ends.
     void EndForDatabase();
-    // The dialog that compares two collections into a change list.
-    void CompareCollections();
     // False, after telling the user, while db/bnx.ini names an unusable directory address.
     bool OriginUsable();
+    // Whether the window may close now: the user is asked during a run; the conditions and the place are saved.
+    bool mayClose();
     void FillCtgrList();
     void FillAreaList();
     void cmbCtgrClick();
@@ -101,7 +105,6 @@ private:
     void btnClearClick();
     void btnActionClick();
     void btnCancelClick();
-    bool FormCloseQuery();
     void LoadConditions();
     void SaveConditions();
     int checkedSort() const;
@@ -118,7 +121,6 @@ private:
     void flash() override;
     void notify(const QString &summary, const QString &body) override;
     void openFile(const QString &path) override;
-    void openAccessCheck() override;
 
     QLabel *lblStatus;
     QPushButton *btnAction;
@@ -142,7 +144,7 @@ private:
     UserDialogs &dialogs;
     AreaDatabase areaDb;
     int ctgrIndex = 0;
-    bool deferredShowPosted = false;
+    bool startUpQueued = false;
     bool closeAllowed = false;   // a close that needs no question
     bool endingWithoutSave = false;
     bool useTaskbar = false;
@@ -157,5 +159,7 @@ private:
     DesktopNotification notification;
     std::unique_ptr<AcquisitionRun> run;
     std::unique_ptr<WindowConversation> conversation;
-    TFrmLogin *login = nullptr; // owned as a child window
+    AccessCheckWindow *accessCheck = nullptr; // owned as a child window
+    QAction *accessCheckAction;
+    QAction *compareAction;
 };

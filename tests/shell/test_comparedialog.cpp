@@ -8,8 +8,8 @@
 #include "mainwindowcontrols.h"
 #include "run/progressrecord.h"
 #include "scripteddialogs.h"
-#include "shell/frmcompare.h"
-#include "shell/frmmain.h"
+#include "shell/comparedialog.h"
+#include "shell/mainwindow.h"
 #include "shell/lodorinapplication.h"
 
 #include "filebytes.h"
@@ -62,7 +62,7 @@ const QString openQuestion = QStringLiteral("変更一覧を開きますか？")
 
 } // namespace
 
-class TestFrmCompare : public QObject
+class TestCompareDialog : public QObject
 {
     Q_OBJECT
 private slots:
@@ -94,12 +94,12 @@ private:
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<TFrmCompare> dialog;
+    std::unique_ptr<CompareDialog> dialog;
     std::unique_ptr<CompareControls> ui;
     QStringList opened; // what the dialog asked to open
 };
 
-void TestFrmCompare::init()
+void TestCompareDialog::init()
 {
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
@@ -109,7 +109,7 @@ void TestFrmCompare::init()
     opened.clear();
 }
 
-void TestFrmCompare::cleanup()
+void TestCompareDialog::cleanup()
 {
     ui.reset();
     dialog.reset();
@@ -117,7 +117,7 @@ void TestFrmCompare::cleanup()
     folder.reset();
 }
 
-QString TestFrmCompare::copy(const QString &fixture, const QString &name)
+QString TestCompareDialog::copy(const QString &fixture, const QString &name)
 {
     const QString path = folder->filePath(name);
     QDir().mkpath(QFileInfo(path).path());
@@ -126,9 +126,9 @@ QString TestFrmCompare::copy(const QString &fixture, const QString &name)
     return path;
 }
 
-void TestFrmCompare::makeDialog(const ProgressRecords &interruptedRuns)
+void TestCompareDialog::makeDialog(const ProgressRecords &interruptedRuns)
 {
-    dialog = std::make_unique<TFrmCompare>(*dialogs, interruptedRuns, [this](const QString &path) { opened << path; },
+    dialog = std::make_unique<CompareDialog>(*dialogs, interruptedRuns, [this](const QString &path) { opened << path; },
                                            nullptr);
     ui = std::make_unique<CompareControls>(dialog.get());
     // Not modal: the dialog user would take it for a dialog nobody expected.
@@ -137,7 +137,7 @@ void TestFrmCompare::makeDialog(const ProgressRecords &interruptedRuns)
 }
 
 // The files below the folder, but the settings'.
-QStringList TestFrmCompare::files() const
+QStringList TestCompareDialog::files() const
 {
     QStringList found;
     QDirIterator it(folder->path(), QDir::Files, QDirIterator::Subdirectories);
@@ -150,7 +150,7 @@ QStringList TestFrmCompare::files() const
     return found;
 }
 
-void TestFrmCompare::offeredOutput_data()
+void TestCompareDialog::offeredOutput_data()
 {
     QTest::addColumn<QString>("later");
     QTest::addColumn<QString>("offered");
@@ -163,14 +163,14 @@ void TestFrmCompare::offeredOutput_data()
     QTest::newRow("nothing") << "" << "";
 }
 
-void TestFrmCompare::offeredOutput()
+void TestCompareDialog::offeredOutput()
 {
     QFETCH(QString, later);
     QFETCH(QString, offered);
-    QCOMPARE(TFrmCompare::offeredOutput(later), offered);
+    QCOMPARE(CompareDialog::offeredOutput(later), offered);
 }
 
-void TestFrmCompare::offerFollowsTheLaterFileUntilReplaced()
+void TestCompareDialog::offerFollowsTheLaterFileUntilReplaced()
 {
     makeDialog();
     QVERIFY(ui->edtOutput->text().isEmpty());
@@ -190,7 +190,7 @@ void TestFrmCompare::offerFollowsTheLaterFileUntilReplaced()
     QCOMPARE(ui->edtOutput->text(), "/data/差分.csv");
 }
 
-void TestFrmCompare::missingChoice_data()
+void TestCompareDialog::missingChoice_data()
 {
     QTest::addColumn<int>("empty"); // 0 earlier, 1 later, 2 output
     QTest::addColumn<QString>("told");
@@ -200,7 +200,7 @@ void TestFrmCompare::missingChoice_data()
 }
 
 // Said, with the cursor put where the choice is missing; nothing compared.
-void TestFrmCompare::missingChoice()
+void TestCompareDialog::missingChoice()
 {
     QFETCH(int, empty);
     QFETCH(QString, told);
@@ -221,7 +221,7 @@ void TestFrmCompare::missingChoice()
     QCOMPARE(files(), before);
 }
 
-void TestFrmCompare::compared_data()
+void TestCompareDialog::compared_data()
 {
     QTest::addColumn<QString>("earlier");
     QTest::addColumn<QString>("later");
@@ -244,7 +244,7 @@ void TestFrmCompare::compared_data()
 
 // The counts, the notes and the offer to open the change list, with No the
 // default; the dialog closes first. The offered name is the one written.
-void TestFrmCompare::compared()
+void TestCompareDialog::compared()
 {
     QFETCH(QString, earlier);
     QFETCH(QString, later);
@@ -284,7 +284,7 @@ void TestFrmCompare::compared()
         QCOMPARE(FileBytes(output), FileBytes(Fixture(expected)));
 }
 
-void TestFrmCompare::refused_data()
+void TestCompareDialog::refused_data()
 {
     QTest::addColumn<QString>("later");     // a fixture; empty: no file there
     QTest::addColumn<QString>("output");    // below the folder; empty: the offered name
@@ -300,7 +300,7 @@ void TestFrmCompare::refused_data()
 
 // The library's message whole, as an error; no question, nothing written,
 // and the dialog stays with the choices for the user to correct.
-void TestFrmCompare::refused()
+void TestCompareDialog::refused()
 {
     QFETCH(QString, later);
     QFETCH(QString, output);
@@ -338,7 +338,7 @@ void TestFrmCompare::refused()
     QVERIFY(opened.isEmpty());
 }
 
-void TestFrmCompare::existingOutput_data()
+void TestCompareDialog::existingOutput_data()
 {
     QTest::addColumn<bool>("throughSaveDialog"); // chosen with 参照..., where Qt asks
     QTest::addColumn<bool>("replace");           // the answer to whichever question
@@ -353,7 +353,7 @@ void TestFrmCompare::existingOutput_data()
 // A change list already there is replaced only when the user says so, and
 // asked about once; the file of an interrupted run never, with no question
 // and the reason told.
-void TestFrmCompare::existingOutput()
+void TestCompareDialog::existingOutput()
 {
     QFETCH(bool, throughSaveDialog);
     QFETCH(bool, replace);
@@ -423,7 +423,7 @@ void TestFrmCompare::existingOutput()
     QCOMPARE(FileBytes(output), FileBytes(Fixture("changes_lawyers.csv")));
 }
 
-void TestFrmCompare::browseButtons_data()
+void TestCompareDialog::browseButtons_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("caption");
@@ -445,7 +445,7 @@ void TestFrmCompare::browseButtons_data()
 
 // Qt's own file dialogs, CSV files only, each starting in the folder of the
 // files already chosen; the name chosen goes into its field.
-void TestFrmCompare::browseButtons()
+void TestCompareDialog::browseButtons()
 {
     QFETCH(QString, button);
     QFETCH(QString, caption);
@@ -496,12 +496,12 @@ void TestFrmCompare::browseButtons()
 
 // Right click, the entry by its letter: the dialog over the window, which
 // refuses the file of the window's interrupted run.
-void TestFrmCompare::fromTheContextMenu()
+void TestCompareDialog::fromTheContextMenu()
 {
     QVERIFY(QDir(folder->path()).mkdir("db"));
     QVERIFY(QFile::copy(LODORIN_AREA_DB, folder->filePath("db/bnx_data.db")));
-    TFrmMain window(folder->path(), *dialogs, nullptr, BrowserFactory());
-    QSignalSpy applied(&window, &TFrmMain::conditionsApplied);
+    MainWindow window(folder->path(), *dialogs, nullptr, BrowserFactory());
+    QSignalSpy applied(&window, &MainWindow::conditionsApplied);
     window.show();
     QVERIFY(applied.wait(5000));
     const QString earlierPath = copy("lawyers_earlier.csv", "前回.csv");
@@ -523,7 +523,7 @@ void TestFrmCompare::fromTheContextMenu()
     DialogUser user;
     QString caption;
     QWidget *owner = nullptr;
-    user.then<TFrmCompare>([&](TFrmCompare *compare) {
+    user.then<CompareDialog>([&](CompareDialog *compare) {
         caption = compare->windowTitle();
         owner = compare->parentWidget();
         const CompareControls controls(compare);
@@ -547,7 +547,7 @@ void TestFrmCompare::fromTheContextMenu()
     window.closeConfirmed();
 }
 
-void TestFrmCompare::onlyWhenNoRunIsGoing_data()
+void TestCompareDialog::onlyWhenNoRunIsGoing_data()
 {
     QTest::addColumn<bool>("running");
     QTest::newRow("idle") << false;
@@ -555,7 +555,7 @@ void TestFrmCompare::onlyWhenNoRunIsGoing_data()
 }
 
 // As the access check: refused while a run is going, with the same kind of notice.
-void TestFrmCompare::onlyWhenNoRunIsGoing()
+void TestCompareDialog::onlyWhenNoRunIsGoing()
 {
     QFETCH(bool, running);
     QVERIFY(QDir(folder->path()).mkdir("db"));
@@ -564,9 +564,9 @@ void TestFrmCompare::onlyWhenNoRunIsGoing()
     BrowserFactory browsers = [&](QWidget *, const QUrl &) -> BrowserMaker {
         return [&](RequestGate &) { return std::pair<Browser *, Browser *>{&list, &detail}; };
     };
-    TFrmMain window(folder->path(), *dialogs, nullptr, browsers);
+    MainWindow window(folder->path(), *dialogs, nullptr, browsers);
     const MainWindowControls controls(&window);
-    QSignalSpy applied(&window, &TFrmMain::conditionsApplied);
+    QSignalSpy applied(&window, &MainWindow::conditionsApplied);
     window.show();
     QVERIFY(applied.wait(5000));
     if (running) {
@@ -580,11 +580,11 @@ void TestFrmCompare::onlyWhenNoRunIsGoing()
     DialogUser user;
     QString caption;
     if (!running)
-        user.then<TFrmCompare>([&](TFrmCompare *compare) {
+        user.then<CompareDialog>([&](CompareDialog *compare) {
             caption = compare->windowTitle();
             compare->reject();
         });
-    window.WMSysCommand(TFrmMain::IDM_COMPARE);
+    window.compareCollections();
     QCOMPARE(user.stepsLeft(), 0);
     QCOMPARE(user.unexpected, QStringList());
     if (running) {
@@ -601,7 +601,7 @@ void TestFrmCompare::onlyWhenNoRunIsGoing()
 int main(int argc, char **argv)
 {
     LodorinApplication app(argc, argv);
-    TestFrmCompare test;
+    TestCompareDialog test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "test_frmcompare.moc"
+#include "test_comparedialog.moc"

@@ -1,6 +1,5 @@
-#include "frmlogin.h"
+#include "accesscheckwindow.h"
 
-#include "deferredshow.h"
 #include "windowlook.h"
 #include "driving/directorypages.h"
 #include "webengine/pageconsole.h"
@@ -8,14 +7,15 @@
 #include <QLabel>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
-TFrmLogin::TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *owner)
+AccessCheckWindow::AccessCheckWindow(QWebEngineProfile *profile, const QUrl &origin, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                          | Qt::WindowCloseButtonHint)
-    , lblGuide(new QLabel("確認が終わったらこのウィンドウを閉じてください。", this))
-    , webBrowser(new QWebEngineView(this))
+    , guide(new QLabel("確認が終わったらこのウィンドウを閉じてください。", this))
+    , view(new QWebEngineView(this))
     , origin(origin)
 {
     setWindowTitle("アクセス認証の設定");
@@ -23,22 +23,22 @@ TFrmLogin::TFrmLogin(QWebEngineProfile *profile, const QUrl &origin, QWidget *ow
     setModal(true);
     setMinimumSize(240, 200);
     resize(FirstSize);
-    lblGuide->setObjectName("lblGuide");
-    lblGuide->setWordWrap(true);
-    webBrowser->setObjectName("webBrowser");
-    webBrowser->setPage(new QuietConsolePage(profile, webBrowser));
+    guide->setObjectName("lblGuide");
+    guide->setWordWrap(true);
+    view->setObjectName("webBrowser");
+    view->setPage(new QuietConsolePage(profile, view));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 8);
     layout->setSpacing(6);
-    layout->addWidget(lblGuide);
-    layout->addWidget(webBrowser, 1);
+    layout->addWidget(guide);
+    layout->addWidget(view, 1);
     // The page keeps the keys it is given; Escape closes the window all the same.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QDialog::reject);
-    connect(webBrowser, &QWebEngineView::loadFinished, this, &TFrmLogin::webBrowserNavigationCompleted);
+    connect(view, &QWebEngineView::loadFinished, this, &AccessCheckWindow::pageLoaded);
 }
 
-void TFrmLogin::setVisible(bool visible)
+void AccessCheckWindow::setVisible(bool visible)
 {
     // Sized before Qt centres it over the main window and keeps it on the screen.
     if (visible && !isVisible())
@@ -48,7 +48,7 @@ void TFrmLogin::setVisible(bool visible)
 
 // At a large scale the first size may be taller than the screen: the window
 // is made no larger than the screen leaves room for, its frame included.
-void TFrmLogin::fitScreen()
+void AccessCheckWindow::fitScreen()
 {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
@@ -63,27 +63,23 @@ void TFrmLogin::fitScreen()
         resize(fitted);
 }
 
-void TFrmLogin::showEvent(QShowEvent *event)
+void AccessCheckWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    PostDeferredShow(this);
+    QTimer::singleShot(0, this, &AccessCheckWindow::loadSearchPage);
 }
 
-bool TFrmLogin::event(QEvent *event)
+void AccessCheckWindow::loadSearchPage()
 {
-    if (event->type() == WM_DEFERRED_SHOW) {
-        // Opened at once from a message that has just closed, it could lose the
-        // keyboard to the main window the message gave it back to.
-        activateWindow();
-        navCount = 0;
-        checkResult = AccessCheckResult::Closed;
-        webBrowser->load(SearchFormUrl(origin, CsvMode::Lawyer));
-        return true;
-    }
-    return QDialog::event(event);
+    // Opened at once from a message that has just closed, it could lose the
+    // keyboard to the main window the message gave it back to.
+    activateWindow();
+    navCount = 0;
+    checkResult = AccessCheckResult::Closed;
+    view->load(SearchFormUrl(origin, CsvMode::Lawyer));
 }
 
-void TFrmLogin::webBrowserNavigationCompleted()
+void AccessCheckWindow::pageLoaded()
 {
     if (!isVisible())
         return;

@@ -1,4 +1,4 @@
-#include "frmcompare.h"
+#include "comparedialog.h"
 
 #include "changes/messagetext.h"
 #include "extraction/csvoutput.h"
@@ -35,7 +35,7 @@ QString chosenFile(QFileDialog &dialog)
 
 } // namespace
 
-TFrmCompare::TFrmCompare(UserDialogs &dialogs, const ProgressRecords &interruptedRuns,
+CompareDialog::CompareDialog(UserDialogs &dialogs, const ProgressRecords &interruptedRuns,
                          std::function<void(const QString &)> openFile, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , dialogs(dialogs)
@@ -49,33 +49,33 @@ TFrmCompare::TFrmCompare(UserDialogs &dialogs, const ProgressRecords &interrupte
     createControls();
 }
 
-void TFrmCompare::createControls()
+void CompareDialog::createControls()
 {
-    lblEarlier = place(new QLabel("前回の取得結果(&A)", this), "lblEarlier", 8, 10, 332, 14);
-    edtEarlier = place(new QLineEdit(this), "edtEarlier", 8, 26, 332, 21);
-    btnEarlier = place(new QPushButton("参照...", this), "btnEarlier", 344, 25, 88, 23);
-    lblLater = place(new QLabel("今回の取得結果(&B)", this), "lblLater", 8, 56, 332, 14);
-    edtLater = place(new QLineEdit(this), "edtLater", 8, 72, 332, 21);
-    btnLater = place(new QPushButton("参照...", this), "btnLater", 344, 71, 88, 23);
-    lblOutput = place(new QLabel("変更一覧の保存先(&S)", this), "lblOutput", 8, 102, 332, 14);
-    edtOutput = place(new QLineEdit(this), "edtOutput", 8, 118, 332, 21);
-    btnOutput = place(new QPushButton("参照...", this), "btnOutput", 344, 117, 88, 23);
-    btnCompare = place(new QPushButton("比較 (&R)", this), "btnCompare", 236, 152, 96, 31);
-    btnCancel = place(new QPushButton("キャンセル (&C)", this), "btnCancel", 336, 152, 96, 31);
-    btnCompare->setDefault(true);
-    lblEarlier->setBuddy(edtEarlier);
-    lblLater->setBuddy(edtLater);
-    lblOutput->setBuddy(edtOutput);
+    auto *earlierLabel = place(new QLabel("前回の取得結果(&A)", this), "lblEarlier", 8, 10, 332, 14);
+    earlierField = place(new QLineEdit(this), "edtEarlier", 8, 26, 332, 21);
+    auto *earlierButton = place(new QPushButton("参照...", this), "btnEarlier", 344, 25, 88, 23);
+    auto *laterLabel = place(new QLabel("今回の取得結果(&B)", this), "lblLater", 8, 56, 332, 14);
+    laterField = place(new QLineEdit(this), "edtLater", 8, 72, 332, 21);
+    auto *laterButton = place(new QPushButton("参照...", this), "btnLater", 344, 71, 88, 23);
+    auto *outputLabel = place(new QLabel("変更一覧の保存先(&S)", this), "lblOutput", 8, 102, 332, 14);
+    outputField = place(new QLineEdit(this), "edtOutput", 8, 118, 332, 21);
+    auto *outputButton = place(new QPushButton("参照...", this), "btnOutput", 344, 117, 88, 23);
+    auto *compareButton = place(new QPushButton("比較 (&R)", this), "btnCompare", 236, 152, 96, 31);
+    auto *cancelButton = place(new QPushButton("キャンセル (&C)", this), "btnCancel", 336, 152, 96, 31);
+    compareButton->setDefault(true);
+    earlierLabel->setBuddy(earlierField);
+    laterLabel->setBuddy(laterField);
+    outputLabel->setBuddy(outputField);
 
-    connect(btnEarlier, &QPushButton::clicked, this, &TFrmCompare::btnEarlierClick);
-    connect(btnLater, &QPushButton::clicked, this, &TFrmCompare::btnLaterClick);
-    connect(btnOutput, &QPushButton::clicked, this, &TFrmCompare::btnOutputClick);
-    connect(btnCompare, &QPushButton::clicked, this, &TFrmCompare::btnCompareClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(edtLater, &QLineEdit::textChanged, this, &TFrmCompare::edtLaterChange);
+    connect(earlierButton, &QPushButton::clicked, this, &CompareDialog::browseEarlier);
+    connect(laterButton, &QPushButton::clicked, this, &CompareDialog::browseLater);
+    connect(outputButton, &QPushButton::clicked, this, &CompareDialog::browseOutput);
+    connect(compareButton, &QPushButton::clicked, this, &CompareDialog::compareChosen);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(laterField, &QLineEdit::textChanged, this, &CompareDialog::laterChanged);
 }
 
-QString TFrmCompare::offeredOutput(const QString &later)
+QString CompareDialog::offeredOutput(const QString &later)
 {
     const QString name = later.mid(later.lastIndexOf(u'/') + 1);
     if (name.isEmpty())
@@ -86,20 +86,20 @@ QString TFrmCompare::offeredOutput(const QString &later)
 }
 
 // The offer follows the later file for as long as the user has not chosen another name.
-void TFrmCompare::edtLaterChange()
+void CompareDialog::laterChanged()
 {
-    if (!edtOutput->text().isEmpty() && edtOutput->text() != offered)
+    if (!outputField->text().isEmpty() && outputField->text() != offered)
         return;
-    offered = offeredOutput(edtLater->text().trimmed());
-    edtOutput->setText(offered);
+    offered = offeredOutput(laterField->text().trimmed());
+    outputField->setText(offered);
 }
 
-QString TFrmCompare::chooseInput(QLineEdit *field, const QString &caption)
+QString CompareDialog::chooseInput(QLineEdit *field, const QString &caption)
 {
     QFileDialog dialog(this, caption);
     setUpCsvDialog(dialog, QFileDialog::AcceptOpen);
     const QString current = field->text().trimmed();
-    const QString other = (field == edtEarlier ? edtLater : edtEarlier)->text().trimmed();
+    const QString other = (field == earlierField ? laterField : earlierField)->text().trimmed();
     // Both collections usually lie in one folder.
     if (!current.isEmpty())
         dialog.selectFile(current);
@@ -108,23 +108,23 @@ QString TFrmCompare::chooseInput(QLineEdit *field, const QString &caption)
     return chosenFile(dialog);
 }
 
-void TFrmCompare::btnEarlierClick()
+void CompareDialog::browseEarlier()
 {
-    if (const QString path = chooseInput(edtEarlier, "前回の取得結果のファイルを指定してください"); !path.isEmpty())
-        edtEarlier->setText(path);
+    if (const QString path = chooseInput(earlierField, "前回の取得結果のファイルを指定してください"); !path.isEmpty())
+        earlierField->setText(path);
 }
 
-void TFrmCompare::btnLaterClick()
+void CompareDialog::browseLater()
 {
-    if (const QString path = chooseInput(edtLater, "今回の取得結果のファイルを指定してください"); !path.isEmpty())
-        edtLater->setText(path);
+    if (const QString path = chooseInput(laterField, "今回の取得結果のファイルを指定してください"); !path.isEmpty())
+        laterField->setText(path);
 }
 
-void TFrmCompare::btnOutputClick()
+void CompareDialog::browseOutput()
 {
     CsvSaveDialog dialog(this, "変更一覧の保存先を指定してください");
     setUpCsvDialog(dialog, QFileDialog::AcceptSave);
-    if (const QString current = edtOutput->text().trimmed(); !current.isEmpty())
+    if (const QString current = outputField->text().trimmed(); !current.isEmpty())
         dialog.selectFile(current);
     const QString path = chosenFile(dialog);
     if (path.isEmpty())
@@ -132,10 +132,10 @@ void TFrmCompare::btnOutputClick()
     // The user's own choice, already asked about replacing: no offer replaces it, no second question.
     offered.clear();
     confirmed = path;
-    edtOutput->setText(path);
+    outputField->setText(path);
 }
 
-CompareResult TFrmCompare::compare(const CompareRequest &request)
+CompareResult CompareDialog::compare(const CompareRequest &request)
 {
     // Restored however the comparison ends: an exception is reported and the program goes on.
     struct BusyCursor
@@ -146,16 +146,16 @@ CompareResult TFrmCompare::compare(const CompareRequest &request)
     return CompareFiles(request);
 }
 
-void TFrmCompare::btnCompareClick()
+void CompareDialog::compareChosen()
 {
     const struct
     {
         QLineEdit *field;
         const char *missing;
     } fields[] = {
-        {edtEarlier, "前回の取得結果のファイルを指定してください。"},
-        {edtLater, "今回の取得結果のファイルを指定してください。"},
-        {edtOutput, "変更一覧の保存先を指定してください。"},
+        {earlierField, "前回の取得結果のファイルを指定してください。"},
+        {laterField, "今回の取得結果のファイルを指定してください。"},
+        {outputField, "変更一覧の保存先を指定してください。"},
     };
     for (const auto &[field, missing] : fields) {
         if (field->text().trimmed().isEmpty()) {
@@ -164,13 +164,13 @@ void TFrmCompare::btnCompareClick()
             return;
         }
     }
-    const QString earlier = edtEarlier->text().trimmed();
-    const QString later = edtLater->text().trimmed();
+    const QString earlier = earlierField->text().trimmed();
+    const QString later = laterField->text().trimmed();
     // The rule of the save dialog holds for a typed name too.
-    const QString output = CompleteCsvExtension(edtOutput->text().trimmed());
-    if (output != edtOutput->text()) {
-        const bool wasOffered = edtOutput->text() == offered;
-        edtOutput->setText(output);
+    const QString output = CompleteCsvExtension(outputField->text().trimmed());
+    if (output != outputField->text()) {
+        const bool wasOffered = outputField->text() == offered;
+        outputField->setText(output);
         if (wasOffered)
             offered = output;
     }
