@@ -26,7 +26,7 @@ BrowserProfile::~BrowserProfile()
 QString BrowserProfile::defaultStoragePath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("bds.exe.WebView2"));
+        .filePath(QStringLiteral("lodorin/browser"));
 }
 
 QWebEngineProfile *BrowserProfile::hiddenPages(const QUrl &origin) const

@@ -35,7 +35,7 @@ public:
     BrowserProfile(const BrowserProfile &) = delete;
     BrowserProfile &operator=(const BrowserProfile &) = delete;
 
-    // "bds.exe.WebView2" in the user's data folder ($XDG_DATA_HOME, by default ~/.local/share).
+    // "lodorin/browser" in the user's data folder ($XDG_DATA_HOME, by default ~/.local/share).
     static QString defaultStoragePath();
 
     // The hidden pages' profile, from now on confined to origin (scheme, host
