@@ -1,61 +1,41 @@
 #include "mainwindow.h"
 
-#include "checklistbox.h"
-#include "windowlook.h"
 #include "accesscheckwindow.h"
 #include "comparedialog.h"
-#include "webengine/browserprofile.h"
-#include "extraction/texthelpers.h"
+#include "conditionspanel.h"
+#include "runcontrols.h"
+#include "windowlook.h"
 #include "run/acquisitionrun.h"
-#include "run/conditionsfile.h"
-#include "run/choices.h"
 #include "shell/userdialogs.h"
 #include "shell/windowconversation.h"
 #include "shell/windowsettings.h"
+#include "webengine/browserprofile.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDesktopServices>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSettings>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
 namespace {
 
-template<typename T>
-T *named(T *widget, const QString &name, QSize fixed = QSize())
-{
-    widget->setObjectName(name);
-    if (fixed.isValid())
-        widget->setFixedSize(fixed);
-    return widget;
-}
-
 // The smallest size, the window's first.
 constexpr QSize minimumWindowSize(388, 391);
 
 } // namespace
 
-MainWindow::MainWindow(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, BrowserFactory browsers,
-                   QWidget *parent)
+MainWindow::MainWindow(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile,
+                       BrowserFactory browsers, QWidget *parent)
     : QWidget(parent)
-    , programFolder(programFolder)
     , dialogs(dialogs)
-    , areaDb(AreaDatabase::besideProgram(programFolder))
     , files(ConditionsFiles::of(programFolder))
     , origin(ReadDirectoryOrigin(files))
     , unusableOrigin(UnusableDirectoryOrigin(files))
@@ -67,12 +47,25 @@ MainWindow::MainWindow(const QString &programFolder, UserDialogs &dialogs, Brows
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(windowFont(12));
     drawThroughOpenGLFromTheStart(this);
-    createControls();
+    // The conditions first: the keyboard's first stop in the window is theirs.
+    conditions = new ConditionsPanel(programFolder, this);
+    controls = new RunControls(this);
+    // The run's buttons come after the conditions, クリア between them.
+    setTabOrder(conditions->lastInTabOrder(), controls->startButton());
+    setTabOrder(controls->startButton(), conditions->clearButton());
+    setTabOrder(conditions->clearButton(), controls->cancelButton());
     layOutControls();
+
+    connect(conditions, &ConditionsPanel::areasUnreadable, this, &MainWindow::endForDatabase);
+    connect(conditions->clearButton(), &QPushButton::clicked, this, &MainWindow::clearConditions);
+    connect(controls->startButton(), &QPushButton::clicked, this, &MainWindow::startRun);
+    connect(controls->cancelButton(), &QPushButton::clicked, this, &MainWindow::cancelRun);
+
     accessCheckAction = new QAction("アクセス制限確認(&D)", this);
     compareAction = new QAction("前回の取得結果と比較(&C)...", this);
     connect(accessCheckAction, &QAction::triggered, this, &MainWindow::openAccessCheck);
     connect(compareAction, &QAction::triggered, this, &MainWindow::compareCollections);
+
     setMinimumSize(minimumWindowSize);
     resize(minimumWindowSize);
     restorePlace();
@@ -81,8 +74,6 @@ MainWindow::MainWindow(const QString &programFolder, UserDialogs &dialogs, Brows
         if (now && inHiddenPage(now))
             takeFocusBack(old);
     });
-    useTaskbar = true;
-    showProgress(0, 0);
 }
 
 // The run goes before its browsers, which are children of this window, as
@@ -107,8 +98,7 @@ AcquisitionRun &MainWindow::acquisitionRun()
             origin);
         run->setProgressRecords(files.progressRecords());
         conversation = std::make_unique<WindowConversation>(*run, *this, dialogs);
-        connect(conversation.get(), &WindowConversation::fileTypeChosen, this,
-                [this](CsvEncoding encoding) { fileType = encoding; });
+        connect(conversation.get(), &WindowConversation::fileTypeChosen, conditions, &ConditionsPanel::setFileType);
     }
     return *run;
 }
@@ -118,163 +108,27 @@ const ConditionsFiles &MainWindow::conditionsFiles() const
     return files;
 }
 
-void MainWindow::createControls()
-{
-    lblStatus = named(new QLabel(QString(2, QChar(0x3000)), this), "lblStatus");
-    lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // A long status is cut at the left rather than widening the window.
-    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    lblStatus->setFixedHeight(12);
-
-    btnAction = named(new QPushButton("取得 (&R)", this), "btnAction", QSize(82, 31));
-    btnClear = named(new QPushButton("クリア (&C)", this), "btnClear", QSize(82, 31));
-
-    chkCtgr = named(new QCheckBox(this), "chkCtgr", QSize(17, 17));
-    cmbCtgr = named(new QComboBox(this), "cmbCtgr", QSize(138, 20));
-    cmbCtgr->addItems({"弁護士情報の取得", "法人情報の取得"});
-
-    clstCtgr = named(new CheckListBox(this), "clstCtgr");
-    clstCtgr->setFixedWidth(165);
-    clstCtgr->setMinimumHeight(52);
-    clstCtgr->setFont(windowFont(13));
-    clstCtgr->setItems(MemberClassNames(CsvMode::Lawyer));
-
-    grp01 = named(new QGroupBox(" 出力順序 ", this), "grp01", QSize(165, 139));
-    for (int n = 0; n < 6; ++n) {
-        rdSort[n] = named(new QRadioButton(SortOrderNames().at(n), grp01), QStringLiteral("rdSort%1").arg(n + 1));
-        rdSort[n]->setGeometry(12, 18 + 19 * n, 135, 17);
-    }
-    rdSort[0]->setChecked(true);
-
-    btnCancel = named(new QPushButton("キャンセル (&C)", this), "btnCancel", QSize(165, 31));
-    btnCancel->setEnabled(false);
-
-    chkArea = named(new QCheckBox("地域選択 : ", this), "chkArea", QSize(77, 17));
-    cmbArea = named(new QComboBox(this), "cmbArea");
-    cmbArea->setMinimumWidth(113);
-    cmbArea->setFixedHeight(20);
-    cmbArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The area database is the one source of the prefectures; one that cannot
-    // be read is told of once the window is shown.
-    const QStringList prefectures = areaDb.areaNames(0).value_or(QStringList());
-    cmbArea->addItem("（全都道府県）");
-    cmbArea->addItems(prefectures);
-    cmbArea->setMaxVisibleItems(30);
-
-    clstArea = named(new CheckListBox(this), "clstArea");
-    clstArea->setMinimumSize(200, 324);
-    clstArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    clstArea->setFont(windowFont(13));
-    clstArea->setItems(prefectures);
-
-    prgBar = named(new QProgressBar(this), "prgBar");
-    prgBar->setFixedHeight(16);
-    prgBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    prgBar->setTextVisible(false);
-    prgBar->setAlignment(Qt::AlignCenter);
-    prgBar->setRange(0, 100);
-    prgBar->setValue(0);
-
-    grp02 = named(new QGroupBox(" 開始位置の指定 ", this), "grp02", QSize(165, 47));
-    lblCount = named(new QLabel("件目付近から", grp02), "lblCount");
-    lblCount->setGeometry(87, 22, 70, 12);
-    chkCount = named(new QCheckBox(grp02), "chkCount");
-    chkCount->setGeometry(12, 20, 17, 17);
-    edtCount = named(new QLineEdit(grp02), "edtCount");
-    edtCount->setGeometry(31, 18, 50, 20);
-    edtCount->setAlignment(Qt::AlignRight);
-    edtCount->setMaxLength(6);
-    edtCount->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), edtCount));
-    edtCount->setInputMethodHints(Qt::ImhDigitsOnly);
-    edtCount->setEnabled(false);
-    // The window's menu here too, where the Menu key is pressed as anywhere else.
-    edtCount->setContextMenuPolicy(Qt::NoContextMenu);
-    lblCount->setEnabled(false);
-
-    setTabOrder(chkCtgr, cmbCtgr);
-    setTabOrder(cmbCtgr, clstCtgr);
-    setTabOrder(clstCtgr, rdSort[0]);
-    for (int n = 1; n < 6; ++n)
-        setTabOrder(rdSort[n - 1], rdSort[n]);
-    setTabOrder(rdSort[5], chkCount);
-    setTabOrder(chkCount, edtCount);
-    setTabOrder(edtCount, chkArea);
-    setTabOrder(chkArea, cmbArea);
-    setTabOrder(cmbArea, clstArea);
-    setTabOrder(clstArea, btnAction);
-    setTabOrder(btnAction, btnClear);
-    setTabOrder(btnClear, btnCancel);
-
-    connect(cmbCtgr, &QComboBox::activated, this, &MainWindow::cmbCtgrClick);
-    connect(cmbArea, &QComboBox::activated, this, &MainWindow::cmbAreaClick);
-    connect(chkCtgr, &QCheckBox::toggled, this, &MainWindow::chkCtgrClick);
-    connect(chkArea, &QCheckBox::toggled, this, &MainWindow::chkAreaClick);
-    connect(clstCtgr, &CheckListBox::clickCheck, this, &MainWindow::clstCtgrClickCheck);
-    connect(clstArea, &CheckListBox::clickCheck, this, &MainWindow::clstAreaClickCheck);
-    connect(chkCount, &QCheckBox::toggled, this, &MainWindow::chkCountClick);
-    connect(btnClear, &QPushButton::clicked, this, &MainWindow::btnClearClick);
-    connect(btnAction, &QPushButton::clicked, this, &MainWindow::btnActionClick);
-    connect(btnCancel, &QPushButton::clicked, this, &MainWindow::btnCancelClick);
-}
-
 // At the smallest size every control sits where it always did; what the
 // window grows by goes to the lists, and to the area box's width.
 void MainWindow::layOutControls()
 {
-    struct Item
-    {
-        QWidget *widget;
-        int before; // the space to its left
-        int top = 0; // how far below the row's top it sits
-    };
-    auto row = [](std::initializer_list<Item> items) {
-        auto *layout = new QHBoxLayout;
-        layout->setSpacing(0);
-        for (const Item &item : items) {
-            layout->addSpacing(item.before);
-            if (item.top > 0) {
-                auto *column = new QVBoxLayout;
-                column->setSpacing(0);
-                column->addSpacing(item.top);
-                column->addWidget(item.widget);
-                column->addStretch();
-                layout->addLayout(column);
-            } else {
-                layout->addWidget(item.widget);
-            }
-        }
-        return layout;
-    };
-
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
-    left->addLayout(row({{chkCtgr, 6, 2}, {cmbCtgr, 4}}));
-    left->addSpacing(4);
-    left->addWidget(clstCtgr, 1);
+    left->addLayout(conditions->makeClassColumn(), 1);
     left->addSpacing(8);
-    left->addWidget(grp01);
-    left->addSpacing(7);
-    left->addWidget(grp02);
-    left->addSpacing(8);
-    left->addLayout(row({{btnAction, 0}, {btnClear, 1}}));
+    left->addLayout(controlRow({{controls->startButton(), 0}, {conditions->clearButton(), 1}}));
     left->addSpacing(1);
-    left->addWidget(btnCancel);
-
-    auto *right = new QVBoxLayout;
-    right->setSpacing(0);
-    right->addLayout(row({{chkArea, 6, 2}, {cmbArea, 4}}));
-    right->addSpacing(4);
-    right->addWidget(clstArea, 1);
+    left->addWidget(controls->cancelButton());
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(8, 10, 7, 0);
     body->setSpacing(8);
     body->addLayout(left);
-    body->addLayout(right, 1);
+    body->addLayout(conditions->makeAreaColumn(), 1);
 
     auto *status = new QHBoxLayout;
     status->setContentsMargins(8, 0, 7, 0);
-    status->addWidget(lblStatus);
+    status->addWidget(controls->statusLine());
 
     auto *window = new QVBoxLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
@@ -283,7 +137,7 @@ void MainWindow::layOutControls()
     window->addSpacing(3);
     window->addLayout(status);
     window->addSpacing(2);
-    window->addWidget(prgBar);
+    window->addWidget(controls->progressBar());
 }
 
 void MainWindow::restorePlace()
@@ -363,7 +217,7 @@ bool MainWindow::inHiddenPage(const QWidget *widget) const
 
 void MainWindow::takeFocusBack(QWidget *from)
 {
-    QWidget *to = btnCancel->isEnabled() ? btnCancel : btnAction;
+    QWidget *to = controls->keyboardHome();
     if (from && from->window() == this && !inHiddenPage(from) && from->isEnabled() && from->isVisible()
         && from->focusPolicy() != Qt::NoFocus)
         to = from;
@@ -372,11 +226,11 @@ void MainWindow::takeFocusBack(QWidget *from)
 
 void MainWindow::openAccessCheck()
 {
-    if (btnCancel->isEnabled()) {
+    if (controls->cancelButton()->isEnabled()) {
         dialogs.tell("データ取得中はアクセス制限の確認はできません。", "しばらくお待ちください。");
         return;
     }
-    if (!OriginUsable())
+    if (!originUsable())
         return;
     AccessCheckWindow *window = accessCheckWindow();
     window->exec();
@@ -387,7 +241,7 @@ void MainWindow::openAccessCheck()
 // The run's file is not whole until the run ends; the site is not needed.
 void MainWindow::compareCollections()
 {
-    if (btnCancel->isEnabled()) {
+    if (controls->cancelButton()->isEnabled()) {
         dialogs.tell("データ取得中は取得結果の比較はできません。", "しばらくお待ちください。");
         return;
     }
@@ -407,19 +261,19 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::startUp()
 {
-    if (!areaDb.exists() || !areaDb.areaNames(0)) {
-        EndForDatabase();
+    if (!conditions->areasReadable()) {
+        endForDatabase();
         return;
     }
-    LoadConditions();
+    conditions->apply(ReadConditions(files));
     // A control that shows its focus, so the keyboard is seen to be at work
     // from the start; only once shown, since Qt forgets what was given before.
-    showFocusOn(btnAction);
+    controls->showFocusOnStart();
     emit conditionsApplied();
-    OriginUsable();
+    originUsable();
 }
 
-void MainWindow::EndForDatabase()
+void MainWindow::endForDatabase()
 {
     dialogs.tell(AreaDatabase::unreadableText(), "設定エラー");
     // The program ends here without the question or the saves of a close.
@@ -427,7 +281,7 @@ void MainWindow::EndForDatabase()
     close();
 }
 
-bool MainWindow::OriginUsable()
+bool MainWindow::originUsable()
 {
     if (!unusableOrigin)
         return true;
@@ -436,108 +290,12 @@ bool MainWindow::OriginUsable()
     return false;
 }
 
-void MainWindow::FillCtgrList()
-{
-    chkCtgr->setChecked(false);
-    clstCtgr->setItems(MemberClassNames(cmbCtgr->currentIndex() == 1 ? CsvMode::Corporation : CsvMode::Lawyer));
-    clstCtgr->selectRow(0);
-    ctgrIndex = cmbCtgr->currentIndex();
-}
-
-void MainWindow::FillAreaList()
-{
-    // Emptied first: a database that cannot be read leaves the list empty.
-    clstArea->clear();
-    const std::optional<QStringList> names = areaDb.areaNames(cmbArea->currentIndex());
-    if (!names) {
-        EndForDatabase();
-        return;
-    }
-    clstArea->setItems(*names);
-}
-
-void MainWindow::cmbCtgrClick()
-{
-    if (cmbCtgr->currentIndex() != ctgrIndex)
-        FillCtgrList();
-}
-
-void MainWindow::cmbAreaClick()
-{
-    FillAreaList();
-    chkArea->setChecked(false);
-    if (clstArea->count() > 0) {
-        clstArea->selectRow(0);
-        clstArea->setFocus();
-    }
-}
-
-void MainWindow::chkCtgrClick()
-{
-    clstCtgr->setAllChecked(chkCtgr->isChecked());
-    if (clstCtgr->count() > 0)
-        clstCtgr->setFocus();
-}
-
-void MainWindow::chkAreaClick()
-{
-    clstArea->setAllChecked(chkArea->isChecked());
-    if (clstArea->count() > 0)
-        clstArea->setFocus();
-}
-
-// The "all" box follows the items without its own change spreading back to them.
-static void followItems(QCheckBox *box, const CheckListBox *list)
-{
-    const bool all = list->allChecked();
-    if (box->isChecked() != all) {
-        const QSignalBlocker blocker(box);
-        box->setChecked(all);
-    }
-}
-
-void MainWindow::clstCtgrClickCheck()
-{
-    followItems(chkCtgr, clstCtgr);
-}
-
-void MainWindow::clstAreaClickCheck()
-{
-    followItems(chkArea, clstArea);
-}
-
-void MainWindow::chkCountClick()
-{
-    const bool on = chkCount->isChecked();
-    edtCount->setEnabled(on);
-    lblCount->setEnabled(on);
-}
-
-void MainWindow::btnClearClick()
+void MainWindow::clearConditions()
 {
     if (!dialogs.ask("設定した条件を初期化します。\nよろしいですか？", "変更確認"))
         return;
-    lblStatus->setText(QString());
-    lblStatus->setPalette(palette());
-    chkCtgr->setChecked(false);
-    chkArea->setChecked(false);
-    rdSort[0]->setChecked(true);
-    if (chkCount->isEnabled()) {
-        chkCount->setChecked(false);
-        edtCount->clear();
-    }
-    if (cmbCtgr->currentIndex() != 0) {
-        cmbCtgr->setCurrentIndex(0);
-        FillCtgrList();
-    }
-    if (cmbArea->currentIndex() != 0) {
-        cmbArea->setCurrentIndex(0);
-        FillAreaList();
-    }
-    clstArea->setAllChecked(false);
-    clstCtgr->setAllChecked(false);
-    clstArea->selectRow(0);
-    clstCtgr->selectRow(0);
+    controls->clearStatus();
+    conditions->reset();
 }
 
 // The run itself decides: while its last message is open the window still
@@ -570,74 +328,33 @@ bool MainWindow::mayClose()
         if (!closeAllowed && !dialogs.ask("取得処理の実行中ですが終了しますか？", "終了確認", true) && !closeAllowed)
             return false;
         run->stopForClose();
-        btnCancel->setEnabled(false);
+        controls->cancelButton()->setEnabled(false);
     }
     closeAllowed = false;
-    SaveConditions();
+    saveConditions();
     savePlace();
     return true;
 }
 
-void MainWindow::btnActionClick()
+void MainWindow::saveConditions()
 {
-    if (!OriginUsable())
+    if (const Saved saved = WriteConditions(files, conditions->conditions()); !saved)
+        dialogs.tell("検索条件を保存できませんでした。\n" + files.user + ": " + saved.error, "Error");
+}
+
+void MainWindow::startRun()
+{
+    if (!originUsable())
         return;
-    RunRequest request;
-    request.mode = cmbCtgr->currentIndex() == 0 ? CsvMode::Lawyer : CsvMode::Corporation;
-    for (int i = 0; i < clstCtgr->count(); ++i) {
-        request.classNames.append(clstCtgr->item(i)->text());
-        if (clstCtgr->isChecked(i))
-            request.checkedClasses.append(i);
-    }
-    if (cmbArea->currentIndex() > 0)
-        request.areaPrefix = cmbArea->currentText();
-    for (int i = 0; i < clstArea->count(); ++i) {
-        if (clstArea->isChecked(i))
-            request.checkedAreas.append(clstArea->item(i)->text());
-    }
-    request.sortIndex = checkedSort();
-    if (chkCount->isChecked())
-        request.startEntry = edtCount->text().toInt();
-    request.encoding = fileType;
+    const RunRequest request = conditions->request();
     acquisitionRun();
     conversation->start(request);
 }
 
-void MainWindow::btnCancelClick()
+void MainWindow::cancelRun()
 {
     if (conversation)
         conversation->cancel();
-}
-
-void MainWindow::setConditionControlsEnabled(bool enabled)
-{
-    // The focus goes to the button that stays enabled before its holder is
-    // disabled, or Qt would hand it to whatever comes next, a hidden page included.
-    if (!enabled) {
-        btnCancel->setEnabled(true);
-        btnCancel->setFocus();
-    }
-    for (QWidget *control : std::initializer_list<QWidget *>{cmbArea, cmbCtgr, chkArea, chkCtgr, clstArea, clstCtgr})
-        control->setEnabled(enabled);
-    for (QRadioButton *button : rdSort)
-        button->setEnabled(enabled);
-    chkCount->setEnabled(enabled);
-    edtCount->setEnabled(enabled && chkCount->isChecked());
-    lblCount->setEnabled(enabled && chkCount->isChecked());
-    btnAction->setEnabled(enabled);
-    btnClear->setEnabled(enabled);
-    if (enabled) {
-        showFocusOn(btnAction);
-        btnCancel->setEnabled(false);
-    }
-}
-
-// Qt draws the focus only once the keyboard has moved it; here the window
-// gives it, so that the user sees where keys go without pressing Tab first.
-void MainWindow::showFocusOn(QWidget *control)
-{
-    control->setFocus();
-    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void MainWindow::showRunning(const QString &status)
@@ -646,11 +363,9 @@ void MainWindow::showRunning(const QString &status)
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         cursorSet = true;
     }
-    setConditionControlsEnabled(false);
-    lblStatus->setPalette(palette());
-    lblStatus->setText(status);
-    prgBar->setValue(0);
-    btnCancel->setFocus();
+    controls->takeKeyboard();
+    conditions->setEnabled(false);
+    controls->showRunning(status);
     repaint();
 }
 
@@ -665,30 +380,23 @@ void MainWindow::restoreCursor()
 void MainWindow::showIdle()
 {
     restoreCursor();
-    showProgress(0, prgBar->maximum());
-    lblStatus->setText(QString());
-    setConditionControlsEnabled(true);
+    conditions->setEnabled(true);
+    controls->showIdle();
 }
 
 void MainWindow::showStatus(const QString &text)
 {
-    lblStatus->setText(text);
-    lblStatus->repaint();
+    controls->showStatus(text);
 }
 
 void MainWindow::showProgress(int value, int maximum)
 {
-    prgBar->setRange(0, qMax(maximum, 1));
-    prgBar->setValue(value);
-    prgBar->repaint();
-    if (useTaskbar)
-        taskbar.setProgress(value, maximum);
+    controls->showProgress(value, maximum);
 }
 
 void MainWindow::showTimeLeft(const QString &text)
 {
-    prgBar->setFormat(text);
-    prgBar->setTextVisible(!text.isEmpty());
+    controls->showTimeLeft(text);
 }
 
 void MainWindow::beep()
@@ -710,66 +418,4 @@ void MainWindow::notify(const QString &summary, const QString &body)
 void MainWindow::openFile(const QString &path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-int MainWindow::checkedSort() const
-{
-    for (int n = 0; n < 6; ++n) {
-        if (rdSort[n]->isChecked())
-            return n;
-    }
-    return -1;
-}
-
-// Applies a flag text to a list; the "all" box is checked when every item was.
-static void applyFlags(const QString &flags, CheckListBox *list, QCheckBox *all)
-{
-    const QList<int> checked = CheckedItems(flags, list->count());
-    for (int k : checked)
-        list->setChecked(k, true);
-    if (checked.size() == list->count())
-        all->setChecked(true);
-    int first = 0;
-    while (first < list->count() && !list->isChecked(first))
-        ++first;
-    list->selectRow(first < list->count() ? first : 0);
-}
-
-void MainWindow::LoadConditions()
-{
-    const std::optional<Conditions> stored = ReadConditions(files);
-    if (!stored) {
-        clstCtgr->selectRow(0);
-        clstArea->selectRow(0);
-        return;
-    }
-    if (stored->ctgrSel > 0) {
-        cmbCtgr->setCurrentIndex(stored->ctgrSel);
-        FillCtgrList();
-    }
-    rdSort[stored->sort]->setChecked(true);
-    if (stored->areaSel > 0 && stored->areaSel < cmbArea->count()) {
-        cmbArea->setCurrentIndex(stored->areaSel);
-        FillAreaList();
-    }
-    applyFlags(stored->area, clstArea, chkArea);
-    applyFlags(stored->category, clstCtgr, chkCtgr);
-    chkCount->setChecked(stored->chkCount);
-    edtCount->setText(stored->count);
-    fileType = stored->encoding;
-}
-
-void MainWindow::SaveConditions()
-{
-    Conditions c;
-    c.ctgrSel = cmbCtgr->currentIndex();
-    c.areaSel = cmbArea->currentIndex();
-    c.chkCount = chkCount->isChecked();
-    c.count = Trim(edtCount->text());
-    c.sort = qMax(0, checkedSort());
-    c.category = clstCtgr->flags();
-    c.area = clstArea->flags();
-    c.encoding = fileType;
-    if (const Saved saved = WriteConditions(files, c); !saved)
-        dialogs.tell("検索条件を保存できませんでした。\n" + files.user + ": " + saved.error, "Error");
 }

@@ -1,48 +1,37 @@
 #pragma once
 
 #include "desktopnotification.h"
-#include "areas/areadatabase.h"
 #include "run/conditionsfile.h"
 #include "shell/runwindow.h"
-#include "taskbarprogress.h"
 #include "webengine/hiddenbrowsers.h"
 
 #include <QUrl>
 #include <QWidget>
 
-#include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 
-class AcquisitionRun;
 class AccessCheckWindow;
-class WindowConversation;
+class AcquisitionRun;
 class BrowserProfile;
-
-class CheckListBox;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
+class ConditionsPanel;
+class QAction;
+class RunControls;
 class UserDialogs;
+class WindowConversation;
 
-// The main window: the conditions of a run, the command buttons, the status
-// line and the progress bar. Its files lie in db/ below programFolder. Its
-// controls carry their names as object names, for whoever looks them up.
-// Its first size is the smallest; the lists take what it grows by, and its
-// size and place are kept for the next start.
+// The main window: the conditions of a run over the run's own controls, its
+// commands in a context menu of its own, the keyboard kept from the hidden
+// pages, and the question before it closes during a run. Its files lie in db/
+// below programFolder. Its first size is the smallest; the lists take what it
+// grows by, and its size and place are kept for the next start.
 class MainWindow : public QWidget, public RunWindow
 {
     Q_OBJECT
 public:
     // profile: the browser profile of the access-check window; it must outlive the window.
     MainWindow(const QString &programFolder, UserDialogs &dialogs, BrowserProfile *profile, BrowserFactory browsers,
-             QWidget *parent = nullptr);
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Closes like a close the user confirmed: no question, the conditions are saved.
@@ -75,41 +64,27 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void createControls();
     void layOutControls();
     void showContextMenu(const QPoint &at);
     // The run's hidden pages take neither the keyboard nor a context menu of their own.
     void keepHiddenPagesOutOfReach();
     bool inHiddenPage(const QWidget *widget) const;
     void takeFocusBack(QWidget *from);
-    void showFocusOn(QWidget *control);
     void restorePlace();
     void savePlace();
     // Once the window is on screen: the stored conditions, or the end for a database that cannot be read.
     void startUp();
     // The area database cannot be read: the user is told, and the program ends.
-    void EndForDatabase();
+    void endForDatabase();
     // False, after telling the user, while db/bnx.ini names an unusable directory address.
-    bool OriginUsable();
+    bool originUsable();
     // Whether the window may close now: the user is asked during a run; the conditions and the place are saved.
     bool mayClose();
-    void FillCtgrList();
-    void FillAreaList();
-    void cmbCtgrClick();
-    void cmbAreaClick();
-    void chkCtgrClick();
-    void chkAreaClick();
-    void clstCtgrClickCheck();
-    void clstAreaClickCheck();
-    void chkCountClick();
-    void btnClearClick();
-    void btnActionClick();
-    void btnCancelClick();
-    void LoadConditions();
-    void SaveConditions();
-    int checkedSort() const;
+    void saveConditions();
+    void clearConditions();
+    void startRun();
+    void cancelRun();
     bool isRunning() const;
-    void setConditionControlsEnabled(bool enabled);
 
     void showRunning(const QString &status) override;
     void restoreCursor() override;
@@ -122,44 +97,22 @@ private:
     void notify(const QString &summary, const QString &body) override;
     void openFile(const QString &path) override;
 
-    QLabel *lblStatus;
-    QPushButton *btnAction;
-    QPushButton *btnClear;
-    QCheckBox *chkCtgr;
-    QComboBox *cmbCtgr;
-    CheckListBox *clstCtgr;
-    QGroupBox *grp01;
-    std::array<QRadioButton *, 6> rdSort; // rdSort1 .. rdSort6
-    QPushButton *btnCancel;
-    QCheckBox *chkArea;
-    QComboBox *cmbArea;
-    CheckListBox *clstArea;
-    QProgressBar *prgBar;
-    QGroupBox *grp02;
-    QLabel *lblCount;
-    QCheckBox *chkCount;
-    QLineEdit *edtCount;
-
-    QString programFolder;
     UserDialogs &dialogs;
-    AreaDatabase areaDb;
-    int ctgrIndex = 0;
-    bool startUpQueued = false;
-    bool closeAllowed = false;   // a close that needs no question
-    bool endingWithoutSave = false;
-    bool useTaskbar = false;
-    bool cursorSet = false;
     ConditionsFiles files;
-    CsvEncoding fileType = CsvEncoding::CodePage932; // chosen last in the save dialog, kept in the conditions
     QUrl origin;
     std::optional<QString> unusableOrigin; // the [Site] Origin value that is no http(s) address
     BrowserProfile *profile;
     BrowserFactory browsers;
-    TaskbarProgress taskbar;
+    ConditionsPanel *conditions;
+    RunControls *controls;
+    QAction *accessCheckAction;
+    QAction *compareAction;
+    bool startUpQueued = false;
+    bool closeAllowed = false;   // a close that needs no question
+    bool endingWithoutSave = false;
+    bool cursorSet = false;
     DesktopNotification notification;
     std::unique_ptr<AcquisitionRun> run;
     std::unique_ptr<WindowConversation> conversation;
     AccessCheckWindow *accessCheck = nullptr; // owned as a child window
-    QAction *accessCheckAction;
-    QAction *compareAction;
 };

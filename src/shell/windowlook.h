@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBoxLayout>
 #include <QFont>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -16,6 +17,45 @@ inline QFont windowFont(int pixelSize)
     font.setFamilies({"ＭＳ Ｐゴシック", "IPAPGothic", "Noto Sans CJK JP"});
     font.setPixelSize(pixelSize);
     return font;
+}
+
+// A control under its name, of a fixed size when one is given, for a layout to place.
+template<typename T>
+T *named(T *widget, const QString &name, QSize fixed = QSize())
+{
+    widget->setObjectName(name);
+    if (fixed.isValid())
+        widget->setFixedSize(fixed);
+    return widget;
+}
+
+// One control of a row: the space to its left, and how far below the row's top it sits.
+struct RowItem
+{
+    QWidget *widget;
+    int before;
+    int top = 0;
+};
+
+// Controls side by side at the distances the main window always had between them.
+inline QHBoxLayout *controlRow(std::initializer_list<RowItem> items)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setSpacing(0);
+    for (const RowItem &item : items) {
+        layout->addSpacing(item.before);
+        if (item.top > 0) {
+            auto *column = new QVBoxLayout;
+            column->setSpacing(0);
+            column->addSpacing(item.top);
+            column->addWidget(item.widget);
+            column->addStretch();
+            layout->addLayout(column);
+        } else {
+            layout->addWidget(item.widget);
+        }
+    }
+    return layout;
 }
 
 template<typename T>
