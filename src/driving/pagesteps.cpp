@@ -90,7 +90,7 @@ PageSteps::PageSteps(Browser &listPage, Browser &detailPage, RunSink &sink, RunC
         if (awaits(Event::ListPageLoaded)) {
             run.loadStatus = errorStatus;
             if (!success)
-                run.lastFailure = {this->listPage.locationUrl().toString(), errorStatus, false};
+                run.lastFailure = {run.asked.toString(), errorStatus, false};
         }
         arrive(errorStatus == Browser::RefusedAddressStatus ? Event::ListPageRefused : Event::ListPageLoaded, success);
     });
@@ -100,7 +100,7 @@ PageSteps::PageSteps(Browser &listPage, Browser &detailPage, RunSink &sink, RunC
         if (awaits(Event::DetailPageLoaded)) {
             run.loadStatus = errorStatus;
             if (!success)
-                run.lastFailure = {this->detailPage.locationUrl().toString(), errorStatus, false};
+                run.lastFailure = {run.asked.toString(), errorStatus, false};
         }
         arrive(Event::DetailPageLoaded, success);
     });
@@ -338,13 +338,16 @@ void PageSteps::beginStep(Walk::Step step, bool nextCombination)
             sink.combinationStarted();
             run.progress.append(position());
         }
-        listPage.navigate(SearchFormUrl(conditions.origin, conditions.mode));
+        run.asked = SearchFormUrl(conditions.origin, conditions.mode);
+        listPage.navigate(run.asked);
         break;
     case Walk::Step::SearchSent:
+        run.asked = listPage.locationUrl();
         listPage.submit(SearchFormScripts(conditions.ctgrList.value(run.ctgrPos), conditions.areaList.value(run.areaPos)));
         break;
     case Walk::Step::SortSent:
     case Walk::Step::ResultPage:
+        run.asked = run.resultPageUrl;
         listPage.navigate(run.resultPageUrl);
         break;
     case Walk::Step::SearchFormText:
@@ -352,7 +355,8 @@ void PageSteps::beginStep(Walk::Step step, bool nextCombination)
         listPage.runScript(pageTextScript);
         break;
     case Walk::Step::DetailPage:
-        detailPage.navigate(QUrl(run.detailList.at(run.detailPos)));
+        run.asked = QUrl(run.detailList.at(run.detailPos));
+        detailPage.navigate(run.asked);
         break;
     case Walk::Step::DetailText:
         detailPage.runScript(pageTextScript);
@@ -748,11 +752,11 @@ PageSteps::Move PageSteps::stepTimedOut()
 {
     const std::optional<Event> expected = awaited();
     if (expected == Event::DetailPageLoaded || expected == Event::DetailText) {
-        run.lastFailure = {run.detailList.value(run.detailPos), 0, true};
+        run.lastFailure = {run.asked.toString(), 0, true};
         detailPage.stop();
         return detailPageFailed();
     }
-    run.lastFailure = {listPage.locationUrl().toString(), 0, true};
+    run.lastFailure = {run.asked.toString(), 0, true};
     listPage.stop();
     return listPageFailed();
 }

@@ -180,6 +180,7 @@ private:
         int unreadPages = 0;
         int failedAttempts = 0;  // of the page the walk is at: failed loads and time-outs
         int loadStatus = 0;      // of the last page load: 0, or its error status
+        QUrl asked;              // the page the step asked for
         PageFailure lastFailure;
         qint64 waitAskedMs = 0;  // too long a wait, which ended the run
     };

@@ -863,7 +863,10 @@ private slots:
         const QString done = QStringLiteral("ask 処理確認 (No): ") + lawyers + saved.arg(2) + opens;
         const QString nothingFound = QStringLiteral("該当する弁護士情報は見つかりませんでした。");
         const QString challenge = QStringLiteral("サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。");
-        const QString noResponse = QStringLiteral("サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。");
+        // The search form timed out each time: the message names it.
+        const QString noResponse = QStringLiteral("サイトから応答がないため処理を中断しました。\n最後に読めなかったページ: ")
+                                   + SearchFormUrl(QUrl(origin), CsvMode::Lawyer).toString()
+                                   + QStringLiteral("（時間内に応答がありませんでした）\n取得済みの情報はファイルに保存されています。");
         const QString writeFailed = QStringLiteral("ファイルへの書き込みに失敗したため処理を中断しました。\n%path%: %reason%");
         const QString accessCheckWay =
             QStringLiteral("\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
