@@ -39,8 +39,6 @@ QWebEngineProfile *BrowserProfile::hidden() const
 {
     if (!hiddenProfile) {
         const QDir dir(folder);
-        // Earlier versions let the directory's pages store service workers here.
-        RemoveStoredServiceWorkers(dir.filePath(QStringLiteral("Storage")));
         AddEngineSwitches();
         hiddenProfile = std::make_unique<QWebEngineProfile>(QStringLiteral("Lodorin"));
         // Session cookies too, so a passed access check outlives the program.

@@ -11,9 +11,8 @@ class QWebEngineProfile;
 
 // The program's two browser profiles:
 // - the hidden pages': confined to the directory's origin (see
-//   PageConfinement), with cookies and site data in the folder, where the
-//   browser data of every earlier version lies, so a passed access check
-//   outlives the program;
+//   PageConfinement), with cookies and site data in the folder, so a passed
+//   access check outlives the program;
 // - the access-check window's: unrestricted and off the record, so it starts
 //   empty at each program start. Every cookie it receives is carried to the
 //   hidden pages' profile as it comes; since Qt WebEngine 6.4 cannot list a

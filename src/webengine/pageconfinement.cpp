@@ -116,8 +116,3 @@ void AddEngineSwitches()
         flags += " --log-level=3";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
-
-void RemoveStoredServiceWorkers(const QString &storagePath)
-{
-    QDir(QDir(storagePath).filePath(QStringLiteral("Service Worker"))).removeRecursively();
-}

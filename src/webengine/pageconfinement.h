@@ -61,6 +61,3 @@ private:
 // logging quiet unless QTWEBENGINE_CHROMIUM_FLAGS already ask for it.
 void AddEngineSwitches();
 
-// Removes the service workers an earlier version let pages store in a
-// profile's storage folder; call before the profile exists.
-void RemoveStoredServiceWorkers(const QString &storagePath);

@@ -42,8 +42,6 @@ constexpr int QuietTime = 1500;      // ms to watch for reports that must not co
 constexpr int NoReport = INT_MIN;
 // Makes the test program visit an address and quit: visitAndQuit().
 const QString VisitArgument = QStringLiteral("--visit");
-// Makes it visit one as an earlier version did, until a service worker is ready: visitAsBefore().
-const QString VisitAsBeforeArgument = QStringLiteral("--visit-as-before");
 
 using Completion = std::pair<bool, int>; // success, errorStatus
 
@@ -280,28 +278,6 @@ int visitAndQuit(const QString &folder, const QUrl &address)
     return load(browser, address) == Completion(true, 0) ? 0 : 1;
 }
 
-// A visit by an earlier version: one profile in the folder, no confinement.
-// 0 once a service worker of the page is ready.
-int visitAsBefore(const QString &folder, const QUrl &address)
-{
-    QWebEngineProfile profile(QStringLiteral("Lodorin"));
-    profile.setPersistentStoragePath(QDir(folder).filePath(QStringLiteral("Storage")));
-    profile.setCachePath(QDir(folder).filePath(QStringLiteral("Cache")));
-    int result = 1;
-    {
-        QWebEnginePage page(&profile);
-        QSignalSpy titles(&page, &QWebEnginePage::titleChanged);
-        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
-        page.load(address);
-        if (loaded.wait(ReportTimeout)) {
-            page.runJavaScript("navigator.serviceWorker.ready.then(function () { document.title = 'ready'; })");
-            if (QTest::qWaitFor([&] { return page.title() == "ready"; }, ReportTimeout))
-                result = 0;
-        }
-    }
-    return result;
-}
-
 } // namespace
 
 class TestWebEngineBrowser : public QObject
@@ -332,7 +308,6 @@ private slots:
     void stopDropsEverythingIssuedBefore();
     void scriptResultsArriveInOrder();
     void hostilePageReachesNothingElse();
-    void serviceWorkerOfAnEarlierVersionIsGone();
     void cookiesAreShared();
     void accessCheckCookiesReachTheHiddenPages_data();
     void accessCheckCookiesReachTheHiddenPages();
@@ -738,38 +713,6 @@ void TestWebEngineBrowser::hostilePageReachesNothingElse()
     QCOMPARE(other.datagrams, 0);
 }
 
-// An earlier version let a detail page store a service worker that reaches
-// another host; the next program's pages of the origin wake no such worker.
-void TestWebEngineBrowser::serviceWorkerOfAnEarlierVersionIsGone()
-{
-    OtherHost other(QHostAddress(QStringLiteral("127.0.0.2")));
-    QVERIFY(other.listening());
-    DirectorySite directory(HostileDirectory(other.origin()));
-    QVERIFY(directory.listen());
-    const QString folder = newProfileFolder();
-    QProcess earlier;
-    QSignalSpy finished(&earlier, &QProcess::finished);
-    earlier.start(QCoreApplication::applicationFilePath(),
-                  {VisitAsBeforeArgument, folder,
-                   directory.origin().resolved(QUrl(directory.detailPath(0, directory.data().lawyers().first().id))).toString()});
-    QVERIFY(finished.wait(ReportTimeout * 2));
-    QCOMPARE(earlier.exitCode(), 0);
-    QVERIFY(other.reached()); // the worker did reach it then
-    other.connections = other.datagrams = 0;
-    other.requestLines.clear();
-
-    BrowserProfile profile(folder);
-    QWidget window;
-    window.show();
-    UnpacedGate gate;
-    WebEngineBrowser browser(profile.hiddenPages(directory.origin()), directory.origin(), gate, &window, QPoint(-10, -10));
-    QCOMPARE(load(browser, SearchFormUrl(directory.origin(), CsvMode::Lawyer)), Completion(true, 0));
-    QCOMPARE(load(browser, SearchFormUrl(directory.origin(), CsvMode::Corporation)), Completion(true, 0));
-    QTest::qWait(QuietTime);
-    QCOMPARE(other.requestLines, QByteArrayList());
-    QCOMPARE(other.connections, 0);
-}
-
 void TestWebEngineBrowser::accessCheckCookiesReachTheHiddenPages_data()
 {
     QTest::addColumn<QStringList>("checkPaths"); // what the access-check window loads, in turn
@@ -901,10 +844,6 @@ int main(int argc, char *argv[])
 {
     // Qt WebEngine wants shared OpenGL contexts before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (argc == 4 && argv[1] == VisitAsBeforeArgument) {
-        QApplication app(argc, argv);
-        return visitAsBefore(QString::fromLocal8Bit(argv[2]), QUrl(QString::fromLocal8Bit(argv[3])));
-    }
     if (argc == 4 && argv[1] == VisitArgument) {
         QApplication app(argc, argv);
         return visitAndQuit(QString::fromLocal8Bit(argv[2]), QUrl(QString::fromLocal8Bit(argv[3])));
