@@ -4,7 +4,7 @@
 #include "runoutcomeprinting.h"
 
 #include "run/acquisitionrun.h"
-#include "shell/frmmain.h"
+#include "shell/mainwindow.h"
 #include "messages/runtexts.h"
 #include "shell/windowconversation.h"
 #include "webengine/webenginebrowser.h"
@@ -68,7 +68,12 @@ QString completed(const RunFixture &run, int category = 0)
 }
 
 const QString continueWay = "\n同じ条件のまま「取得」を押すと、続きから取得できます。";
-const QString noResponse = "サイトから応答がないため処理を中断しました。\n取得済みの情報はファイルに保存されています。";
+// The end message of a run that had no response: its last page, and how it failed.
+bool SaysNoResponse(const QString &text, const QString &how, const QString &tail)
+{
+    return text.startsWith("サイトから応答がないため処理を中断しました。\n最後に読めなかったページ: http://127.0.0.1:")
+           && text.contains("（" + how + "）\n取得済みの情報はファイルに保存されています。") && text.endsWith(tail);
+}
 
 // The keyboard is with a control of the window, not with a hidden page.
 bool focusOnAControl(const RunFixture &run)
@@ -503,7 +508,8 @@ void TestRunEndToEnd::resultPageWithServerError()
     } else {
         QCOMPARE(run.waitForEnd(), RunOutcome::NoResponse);
         QCOMPARE(run.writtenRows(), expected.mid(0, 5));
-        QCOMPARE(run.dialogs.shown.last().text, noResponse + saved(run) + continueWay);
+        QVERIFY2(SaysNoResponse(run.dialogs.shown.last().text, "HTTP 500", saved(run) + continueWay),
+                 qPrintable(run.dialogs.shown.last().text));
     }
     for (const auto &request : run.site.requests())
         pageTwoRequests += request.path.startsWith("/general_search/result") && request.query.contains("page=2");
@@ -534,7 +540,9 @@ void TestRunEndToEnd::searchWhoseResultsNeverCome()
     // Time enough for the hops of a loop, each at the pause; a page that never finishes waits that long.
     run.start(pacedMs, fault == "hang" ? 1500 : 10000);
     QCOMPARE(run.waitForEnd(), RunOutcome::NoResponse);
-    QCOMPARE(run.dialogs.shown.last().text, noResponse + saved(run) + continueWay);
+    const QString how = fault == "error" ? "HTTP 500" : fault == "loop" ? "転送が多すぎます" : "時間内に応答がありませんでした";
+    QVERIFY2(SaysNoResponse(run.dialogs.shown.last().text, how, saved(run) + continueWay),
+             qPrintable(run.dialogs.shown.last().text));
     // At most three attempts, each through the form; on a loaded machine a
     // slow form may spend one of them itself.
     const int results = run.requestCount("/general_search/result");
