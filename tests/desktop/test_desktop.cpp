@@ -1,8 +1,9 @@
 // The real program on a real X display with a window manager, driven from
-// outside by mouse and keyboard: one run into a file, the keyboard after it,
-// questions that a stray Enter answers, the faults a user meets
-// (desktopfaults.cpp), the access-check window, the compare dialog
-// (desktopcompare.cpp), a maximised window, and the program again at larger scales.
+// outside by mouse and keyboard: one run into a file, questions that a stray
+// Enter answers, the faults a user meets (desktopfaults.cpp), the access-check
+// window (desktopaccesscheck.cpp), the compare dialog (desktopcompare.cpp), and
+// the keyboard after a run, a maximised window, the second file type and the
+// program again at larger scales (desktopwindow.cpp).
 //
 // With LODORIN_PICTURES=FOLDER the test also writes the pictures of the README
 // there; the pictures at larger scales go to the test's working folder.
@@ -32,24 +33,6 @@ const QStringList allCaptions = {mainCaption,      saveCaption,        endCaptio
 // The size the hidden browsers had as windows of their own.
 const QSize browserWindowSize(1280, 900);
 
-const QString continueWay = "\n同じ条件のまま「取得」を押すと、続きから取得できます。";
-
-Layouts::MessageBoxLook question(const QString &caption, const QString &text, QMessageBox::StandardButton byDefault)
-{
-    return {QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, byDefault,
-            {{QMessageBox::Yes, "はい(&Y)"}, {QMessageBox::No, "いいえ(&N)"}}};
-}
-
-Layouts::MessageBoxLook notice(const QString &caption, const QString &text)
-{
-    return {QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok, {{QMessageBox::Ok, "OK"}}};
-}
-
-QString lines(qsizetype count)
-{
-    return QLocale(QLocale::Japanese).toString(count);
-}
-
 // A picture of the main window's frame during a run, with the taskbar progress announced by then.
 struct RunPicture
 {
@@ -59,6 +42,11 @@ struct RunPicture
 
 } // namespace
 
+QString lines(qsizetype count)
+{
+    return QLocale(QLocale::Japanese).toString(count);
+}
+
 QString savedNote(const QString &path, qsizetype count)
 {
     return "\n保存先: " + path + "（" + lines(count) + "行）";
@@ -67,6 +55,12 @@ QString savedNote(const QString &path, qsizetype count)
 QString endText(const QString &path, qsizetype count, const QString &notes)
 {
     return "弁護士情報の取得処理が完了しました。" + notes + savedNote(path, count) + "\n保存したファイルを開きますか？";
+}
+
+Layouts::MessageBoxLook question(const QString &caption, const QString &text, QMessageBox::StandardButton byDefault)
+{
+    return {QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, byDefault,
+            {{QMessageBox::Yes, "はい(&Y)"}, {QMessageBox::No, "いいえ(&N)"}}};
 }
 
 Layouts::MessageBoxLook endQuestion(const QString &text, const QString &yes, const QString &no)
@@ -534,363 +528,6 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
     const QList<QStringList> expected = ExpectedCsvRows(*site, 0, {0}, {prefecture});
     QVERIFY(!expected.isEmpty());
     QCOMPARE(writtenRows(csvPath), expected);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
-}
-
-// After a run the keyboard is the window's: Tab goes round its controls and
-// back, and the Menu key opens its own menu, not one of a hidden page.
-void TestDesktop::keyboardStaysWithTheWindow()
-{
-    Windows seen;
-    XWindow main = named(look(), mainCaption);
-    QVERIFY(waitForFocus(main));
-    QVERIFY(XInput::moveMouse(QPoint(1, 1))); // nothing under the pointer lights up
-
-    // Tab by Tab the focus goes from 取得 round the controls and back to it; a
-    // hidden page that had the keyboard would keep every Tab for itself.
-    const QImage start = screenshot(main.client);
-    QImage before = start;
-    int tabs = 0, moved = 0;
-    bool roundAgain = false;
-    while (!roundAgain && tabs < 40) {
-        QVERIFY(XInput::key("Tab"));
-        ++tabs;
-        QImage now;
-        // A control without a text may show its focus hardly at all.
-        waitFor(
-            [&](const Windows &) {
-                now = screenshot(main.client);
-                return now != before;
-            },
-            &seen, 2000);
-        moved += now != before;
-        roundAgain = now == start;
-        before = now;
-    }
-    QVERIFY2(roundAgain, qPrintable(QString("%1 Tabs did not lead back to 取得").arg(tabs)));
-    QVERIFY2(tabs > 5 && moved >= tabs / 2, qPrintable(QString("%1 of %2 Tabs were seen").arg(moved).arg(tabs)));
-
-    QVERIFY(XInput::key("Menu"));
-    QVERIFY(waitFor([](const Windows &w) { return popups(w) == 1; }, &seen, 10000));
-    const auto menu = std::find_if(seen.begin(), seen.end(), [](const XWindow &w) { return w.popup; });
-    QCOMPARE(menu->client.size(), Layouts::contextMenu().size);
-    QVERIFY(XInput::key("Escape"));
-    QVERIFY(waitForCaptions({mainCaption}, &seen));
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
-}
-
-// Enter on either question that stops a run answers いいえ: the run goes on.
-// はい stops it, and the message says what it left and how to go on.
-void TestDesktop::strayEnterStopsNothing()
-{
-    QVERIFY(serve(smallDirectory));
-    // A run long enough for three questions, however slowly the machine answers.
-    const QString prefecture = choosePrefecture(30);
-    QVERIFY(!prefecture.isEmpty());
-    QVERIFY(tickOnly(prefecture));
-    XWindow save;
-    QVERIFY(openSaveDialog(&save));
-    const QString csvPath = QDir(outputFolder.path()).filePath("stopped.csv");
-    QVERIFY(saveAs(save, csvPath));
-    QVERIFY(runGoesOn());
-
-    const QString cancelText = "取得処理を終了します。\nよろしいですか？";
-    const QString closeText = "取得処理の実行中ですが終了しますか？";
-    const Layouts::MessageBox cancelTwin = Layouts::messageBox(question(stopCaption, cancelText, QMessageBox::No));
-    XWindow box;
-    Windows seen;
-    const XWindow main = named(look(), mainCaption);
-    const int titleHeight = main.client.top() - main.frame.top();
-    const QPoint closeBox(main.frame.right() - titleHeight / 2, main.frame.top() + titleHeight / 2);
-    for (const QString &text : {cancelText, closeText}) {
-        // キャンセル, or the close box that openbox draws.
-        QVERIFY(XInput::click(text == cancelText ? onMainWindow(ui->btnCancel->geometry().center()) : closeBox));
-        QVERIFY(waitForBox(stopCaption, &box));
-        // いいえ is drawn as the default; a twin with はい as the default differs.
-        QVERIFY(showsTwin(box, Layouts::messageBox(question(stopCaption, text, QMessageBox::No)),
-                          Layouts::messageBox(question(stopCaption, text, QMessageBox::Yes))));
-        QVERIFY(XInput::key("Return"));
-        QVERIFY(waitForCaptions({mainCaption}, &seen));
-        QVERIFY(runGoesOn());
-    }
-
-    QVERIFY(XInput::click(onMainWindow(ui->btnCancel->geometry().center())));
-    QVERIFY(waitForBox(stopCaption, &box));
-    QVERIFY(XInput::click(box.client.topLeft() + cancelTwin.buttons[QMessageBox::Yes].center()));
-    XWindow end;
-    QVERIFY(waitForEndBox(cancelledCaption, &end));
-    const qsizetype written = writtenRows(csvPath).size();
-    QVERIFY(written > 0);
-    QVERIFY(showsTwin(end,
-                      Layouts::messageBox(notice(cancelledCaption,
-                                                 "取得処理を中断しました。" + savedNote(csvPath, written) + continueWay)),
-                      Layouts::messageBox(notice(cancelledCaption,
-                                                 "取得処理を中断しました。" + savedNote(csvPath, written + 1) + continueWay))));
-    QVERIFY(statusShows(QString("中断: %1行, 読み込めなかったページ 0件").arg(lines(written)),
-                        "取得処理を中断しています。しばらくお待ちください。"));
-    QVERIFY(XInput::key("Return"));
-    QVERIFY(waitForCaptions({mainCaption}, &seen));
-    QCOMPARE(writtenRows(csvPath), ExpectedCsvRows(*site, 0, {0}, {prefecture}).mid(0, written));
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
-}
-
-// The directory puts up its check: the message names the way on and Enter
-// opens the check window, which grows with the window manager and closes
-// with Escape; then 取得 asks to continue in the same file, naming it.
-void TestDesktop::accessCheckFromItsMessage()
-{
-    SiteOptions options = smallDirectory;
-    options.challengeFirst = 1;
-    QVERIFY(serve(options));
-    const QString prefecture = choosePrefecture(2);
-    QVERIFY(!prefecture.isEmpty());
-    QVERIFY(tickOnly(prefecture));
-    XWindow save;
-    QVERIFY(openSaveDialog(&save));
-    const QString csvPath = QDir(outputFolder.path()).filePath("checked.csv");
-    const qsizetype noticesBefore = bus.notices.size();
-    QVERIFY(saveAs(save, csvPath));
-    XWindow box;
-    QVERIFY(waitForEndBox(errorCaption, &box));
-    const QString text = "サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。"
-                         + savedNote(csvPath, 0)
-                         + "\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
-                           "同じ条件のまま「取得」を押すと、続きから取得できます。\nアクセス制限確認を今すぐ開きますか？";
-    QVERIFY(showsTwin(box, Layouts::messageBox(question(errorCaption, text, QMessageBox::Yes)),
-                      Layouts::messageBox(question(errorCaption, text, QMessageBox::No))));
-    QVERIFY(statusShows("アクセス制限で中断: 0行, 読み込めなかったページ 0件", "ページ情報を取得中です。しばらくお待ちください。"));
-    QTRY_VERIFY_WITH_TIMEOUT(bus.notices.size() > noticesBefore, 10000);
-    QCOMPARE(bus.notices.last().summary, "サイトへのアクセスができませんでした。");
-
-    // One key to the check window.
-    QVERIFY(XInput::key("Return"));
-    Windows seen;
-    QVERIFY(waitForCaptions({mainCaption, accessCaption}, &seen));
-    XWindow access = named(seen, accessCaption);
-    QVERIFY(overMainWindow(access));
-    QVERIFY(onScreen(access));
-    QVERIFY(waitForFocus(access));
-
-    // Maximised by a double click on its title bar, and back.
-    const QRect first = access.frame;
-    const int titleHeight = access.client.top() - access.frame.top();
-    const QPoint title(access.frame.center().x(), access.frame.top() + titleHeight / 2);
-    QVERIFY(XInput::doubleClick(title));
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    QVERIFY(waitFor(
-        [&](const Windows &w) {
-            const QRect now = named(w, accessCaption).frame;
-            return now.width() > screen.width() * 9 / 10 && now.height() > screen.height() * 9 / 10;
-        },
-        &seen, 10000));
-    access = named(seen, accessCaption);
-    QVERIFY(XInput::doubleClick(QPoint(access.frame.center().x(), access.frame.top() + titleHeight / 2)));
-    QVERIFY(waitFor([&](const Windows &w) { return named(w, accessCaption).frame == first; }, &seen, 10000));
-
-    // Escape closes it, whatever the page holds.
-    QVERIFY(XInput::key("Escape"));
-    QVERIFY(waitForCaptions({mainCaption}, &seen));
-
-    QVERIFY(XInput::click(onMainWindow(ui->btnAction->geometry().center())));
-    QVERIFY(waitForBox(continueCaption, &box));
-    const QString ask = "前回の取得処理は途中で終了しています。\n（checked.csv、0行まで取得済み）\n続きから取得しますか？";
-    QVERIFY(showsTwin(box, Layouts::messageBox(question(continueCaption, ask, QMessageBox::Yes)),
-                      Layouts::messageBox(question(continueCaption,
-                                                   "前回の取得処理は途中で終了しています。\n続きから取得しますか？",
-                                                   QMessageBox::Yes))));
-    QVERIFY(XInput::key("Return"));
-    XWindow end;
-    QVERIFY(waitForEndBox(endCaption, &end));
-    const QList<QStringList> expected = ExpectedCsvRows(*site, 0, {0}, {prefecture});
-    const Layouts::MessageBox twin = Layouts::messageBox(endQuestion(endText(csvPath, expected.size())));
-    QVERIFY(XInput::click(end.client.topLeft() + twin.buttons[QMessageBox::No].center()));
-    QVERIFY(waitForCaptions({mainCaption}, &seen));
-    QCOMPARE(writtenRows(csvPath), expected);
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
-}
-
-void TestDesktop::accessCheckFromContextMenu()
-{
-    // A right click between the two lists, where no control is.
-    const QPoint gap((ui->clstCtgr->geometry().right() + ui->clstArea->geometry().left()) / 2,
-                     ui->clstArea->geometry().center().y());
-    QVERIFY(XInput::click(onMainWindow(gap), 3));
-    Windows seen;
-    QVERIFY(waitFor([](const Windows &w) { return popups(w) == 1; }, &seen, 10000));
-    const auto menu = std::find_if(seen.begin(), seen.end(), [](const XWindow &w) { return w.popup; });
-    const Layouts::Menu expected = Layouts::contextMenu();
-    QCOMPARE(menu->client.size(), expected.size);
-    QVERIFY(XInput::click(menu->client.topLeft() + expected.accessCheck));
-
-    QVERIFY(waitForCaptions({mainCaption, accessCaption}, &seen));
-    const XWindow access = named(seen, accessCaption);
-    QVERIFY(overMainWindow(access));
-    // Its page is drawn when two looks half a second apart agree.
-    QImage previous;
-    QVERIFY(waitFor(
-        [&](const Windows &) {
-            const QImage now = screenshot(access.frame);
-            const bool still = now == previous && !isPlain(screenshot(access.client.adjusted(8, 8, -8, -8)));
-            previous = now;
-            QTest::qWait(400);
-            return still;
-        },
-        &seen));
-    pictures["access-check.png"] = previous;
-
-    // The close box at the right end of the title bar that openbox draws.
-    const int titleHeight = access.client.top() - access.frame.top();
-    QVERIFY(XInput::click(QPoint(access.frame.right() - titleHeight / 2, access.frame.top() + titleHeight / 2)));
-    QVERIFY(waitForCaptions({mainCaption}, &seen));
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
-}
-
-// Maximised, the window gives the lists the room: the area list shows its
-// last prefecture, which it had to scroll to before. Restored, it is back in its place.
-void TestDesktop::mainWindowGrows()
-{
-    Windows seen;
-    XWindow main = named(look(), mainCaption);
-    const QRect before = main.frame;
-    const int titleHeight = main.client.top() - main.frame.top();
-    const int last = ui->clstArea->count() - 1;
-    QVERIFY(!Layouts::rowVisible(ui->clstArea, last));
-
-    mainWindow = XWindow(); // it leaves its place now, as asked
-    QVERIFY(XInput::doubleClick(QPoint(main.frame.center().x(), main.frame.top() + titleHeight / 2)));
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    QVERIFY(waitFor(
-        [&](const Windows &w) {
-            const QRect now = named(w, mainCaption).frame;
-            return now.width() > screen.width() * 9 / 10 && now.height() > screen.height() * 9 / 10;
-        },
-        &seen, 10000));
-    QVERIFY(XInput::moveMouse(QPoint(1, 1)));
-    main = named(seen, mainCaption);
-    layout->resize(main.client.size());
-    QVERIFY(Layouts::rowVisible(ui->clstArea, last));
-    auto row = [this](int index) {
-        const QRect rect = ui->clstArea->visualItemRect(ui->clstArea->item(index));
-        return QRect(ui->clstArea->viewport()->mapTo(layout.get(), rect.topLeft()), rect.size());
-    };
-    const QImage expected = layout->grab(row(last)).toImage().convertToFormat(QImage::Format_RGB32);
-    QVERIFY(differingPixels(expected, layout->grab(row(last - 1)).toImage().convertToFormat(QImage::Format_RGB32)) > 0);
-    QImage shown;
-    const bool showsLast = waitFor(
-        [&](const Windows &) {
-            shown = screenshot(row(last).translated(main.client.topLeft()));
-            return differingPixels(shown, expected) == 0;
-        },
-        &seen, 10000);
-    if (!showsLast) {
-        shown.save(QDir::current().filePath("last-row-shown.png"));
-        expected.save(QDir::current().filePath("last-row-expected.png"));
-    }
-    QVERIFY(showsLast);
-
-    QVERIFY(XInput::doubleClick(QPoint(main.frame.center().x(), main.frame.top() + titleHeight / 2)));
-    QVERIFY(waitFor([&](const Windows &w) { return named(w, mainCaption).frame == before; }, &seen, 10000));
-    mainWindow = named(seen, mainCaption);
-    layout->resize(mainWindow.client.size());
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
-}
-
-// The save dialog's second file type, chosen with the mouse, writes UTF-8 after
-// a byte-order mark, 𠮷 kept; the next save dialog offers it, so that saving
-// at once writes UTF-8 again.
-void TestDesktop::utf8FileTypeInTheSaveDialog()
-{
-    const QString prefecture = choosePrefecture(2);
-    QVERIFY(!prefecture.isEmpty());
-    QVERIFY(serve(WithVariantNames(smallDirectory, {prefecture})));
-    QVERIFY(tickOnly(prefecture));
-    const QList<QStringList> expected = ExpectedCsvRows(*site, 0, {0}, {prefecture});
-    QCOMPARE(std::count_if(expected.cbegin(), expected.cend(),
-                           [](const QStringList &row) { return row.at(4).startsWith(QStringLiteral("𠮷田")); }),
-             1);
-    for (const bool chosen : {true, false}) {
-        const QString csvPath = QDir(outputFolder.path()).filePath(chosen ? "utf8-chosen.csv" : "utf8-offered.csv");
-        XWindow save;
-        QVERIFY(openSaveDialog(&save));
-        Windows seen;
-        QVERIFY(XInput::key("ctrl+a") && XInput::type(csvPath));
-        QVERIFY(waitFor([](const Windows &w) { return captions(w) == sorted({mainCaption, saveCaption}) && popups(w) == 0; },
-                        &seen, 10000));
-        if (chosen) {
-            // The box's list opens over it; the second type is one row down.
-            QVERIFY(XInput::click(save.client.topLeft() + Layouts::fileTypeBox(save.client.size())));
-            QVERIFY(waitFor([](const Windows &w) { return popups(w) == 1; }, &seen, 10000));
-            QVERIFY(XInput::key("Down") && XInput::key("Return"));
-            QVERIFY(waitFor([](const Windows &w) { return popups(w) == 0; }, &seen, 10000));
-        }
-        QVERIFY(XInput::click(save.client.topLeft() + Layouts::saveButton(save.client.size())));
-        XWindow end;
-        QVERIFY(waitForEndBox(endCaption, &end));
-        QVERIFY(XInput::click(end.client.topLeft()
-                              + Layouts::messageBox(endQuestion(endText(csvPath, expected.size()))).buttons[QMessageBox::No].center()));
-        QVERIFY(waitForCaptions({mainCaption}, &seen));
-        QFile file(csvPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY2(file.read(3) == "\xEF\xBB\xBF", qPrintable(csvPath));
-        QCOMPARE(writtenRows(csvPath), expected);
-    }
-    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
-}
-
-void TestDesktop::largerScales_data()
-{
-    QTest::addColumn<QString>("scale");
-    QTest::newRow("1.5") << "1.5";
-    QTest::newRow("2") << "2";
-}
-
-// The program started again at a larger scale, driven by the keyboard alone:
-// the main window, the save dialog, the end message, the menu and the check
-// window each wholly on the screen. Their pictures go to the working folder.
-void TestDesktop::largerScales()
-{
-    QFETCH(QString, scale);
-    DesktopSession::stop(program);
-    mainWindow = XWindow();
-    QVERIFY(startProgram(scale));
-    Windows seen;
-    QList<QImage> pictures;
-    XWindow main;
-    QVERIFY(drawn(mainCaption, &main, &pictures.emplace_back()));
-    QVERIFY(onScreen(main));
-
-    // A run of the conditions the last start left, with 取得's mnemonic.
-    QVERIFY(XInput::key("alt+r"));
-    QVERIFY(waitForCaptions({mainCaption, saveCaption}, &seen, 10000));
-    XWindow save = named(seen, saveCaption);
-    QVERIFY(waitForFocus(save));
-    QVERIFY(drawn(saveCaption, &save, &pictures.emplace_back()));
-    QVERIFY(onScreen(save));
-    pictures.removeLast(); // the README has no picture of Qt's own dialog either
-    QVERIFY(XInput::key("ctrl+a"));
-    QVERIFY(XInput::type(QDir(outputFolder.path()).filePath("scale-" + scale + ".csv")));
-    QVERIFY(waitForCaptions({mainCaption, saveCaption}, &seen, 10000));
-    QVERIFY(XInput::key("Return"));
-    XWindow end;
-    QVERIFY(waitForEndBox(endCaption, &end));
-    QVERIFY(drawn(endCaption, &end, &pictures.emplace_back()));
-    QVERIFY(onScreen(end));
-    QVERIFY(XInput::key("Escape"));
-    QVERIFY(waitForCaptions({mainCaption}, &seen));
-
-    // The check window by the Menu key and the entry's mnemonic.
-    QVERIFY(XInput::key("Menu"));
-    QVERIFY(waitFor([](const Windows &w) { return popups(w) == 1; }, &seen, 10000));
-    const auto menu = std::find_if(seen.begin(), seen.end(), [](const XWindow &w) { return w.popup; });
-    QVERIFY(onScreen(*menu));
-    QVERIFY(XInput::key("d"));
-    QVERIFY(waitForCaptions({mainCaption, accessCaption}, &seen));
-    XWindow access;
-    QVERIFY(drawn(accessCaption, &access, &pictures.emplace_back()));
-    QVERIFY(onScreen(access));
-    QVERIFY(XInput::key("Escape"));
-    QVERIFY(waitForCaptions({mainCaption}, &seen));
-    QVERIFY(inRow(pictures).save(QDir::current().filePath("scale-" + scale + ".png")));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }
 

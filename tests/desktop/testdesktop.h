@@ -33,10 +33,14 @@ inline const QString continueCaption = "取得再開";
 // A directory small enough for runs of a few seconds.
 inline const SiteOptions smallDirectory{.lawyers = 300, .corporations = 50};
 
+// A count as the program writes it, with separators.
+QString lines(qsizetype count);
 // What every end message says of the file: where it is and how many lines it holds.
 QString savedNote(const QString &path, qsizetype lines);
 // The end message of a completed lawyer run into path with lines.
 QString endText(const QString &path, qsizetype lines, const QString &notes = QString());
+// A question of the program with its はい and いいえ, one of them the default.
+Layouts::MessageBoxLook question(const QString &caption, const QString &text, QMessageBox::StandardButton byDefault);
 // The program's question at the end of a completed run, with these button texts.
 Layouts::MessageBoxLook endQuestion(const QString &text, const QString &yes = "はい(&Y)",
                                     const QString &no = "いいえ(&N)");

@@ -2,6 +2,7 @@
 // offers, what it says through the dialogs seam, what it writes, and its file
 // dialogs driven as a user drives them; then how the main window opens it.
 #include "changes/comparefiles.h"
+#include "comparecontrols.h"
 #include "dialoguser.h"
 #include "interruptedrecord.h"
 #include "fakebrowser.h"
@@ -31,31 +32,6 @@ QString Fixture(const QString &name)
 {
     return QStringLiteral(LODORIN_FIXTURES "/") + name;
 }
-
-// The dialog's controls, found by their names as the dialog gives them.
-struct CompareControls
-{
-    explicit CompareControls(const QObject *dialog)
-        : edtEarlier(FindControl<QLineEdit>(dialog, "edtEarlier"))
-        , edtLater(FindControl<QLineEdit>(dialog, "edtLater"))
-        , edtOutput(FindControl<QLineEdit>(dialog, "edtOutput"))
-        , btnEarlier(FindControl<QPushButton>(dialog, "btnEarlier"))
-        , btnLater(FindControl<QPushButton>(dialog, "btnLater"))
-        , btnOutput(FindControl<QPushButton>(dialog, "btnOutput"))
-        , btnCompare(FindControl<QPushButton>(dialog, "btnCompare"))
-        , btnCancel(FindControl<QPushButton>(dialog, "btnCancel"))
-    {
-    }
-    QLineEdit *edtEarlier;
-    QLineEdit *edtLater;
-    QLineEdit *edtOutput;
-    QPushButton *btnEarlier;
-    QPushButton *btnLater;
-    QPushButton *btnOutput;
-    QPushButton *btnCompare;
-    QPushButton *btnCancel;
-};
-
 
 const QString successHead = QStringLiteral("取得結果の比較が完了しました。");
 const QString openQuestion = QStringLiteral("変更一覧を開きますか？");
