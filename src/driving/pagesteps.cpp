@@ -2,12 +2,10 @@
 
 #include "driving/browser.h"
 #include "driving/directorypages.h"
-#include "extraction/detailreaders.h"
-#include "extraction/resultlist.h"
 #include "extraction/texthelpers.h"
 
 #include <algorithm>
-#include <iterator>
+#include <utility>
 
 // The state machine on one screen. Each awaited event, in the state the run
 // is in, decides the next Move (take); perform enters the state it leads to,
@@ -52,23 +50,15 @@
 //  FinishResultPage: ResultPage(next) while the list goes on, else NextCombination.
 //  NextCombination:  the search's count told; SearchForm of the next area or member class, else
 //                    Finished(Completed), or Finished(ListNotFollowed) when a list was not followed.
+//
+// What each step makes of its page: resultliststeps.cpp (the search form and
+// result list), detailsteps.cpp (the detail pages).
 
 namespace {
 
 const QString pageTextScript = QStringLiteral("encodeURI(document.documentElement.outerHTML)");
 
-// Each page of the walk is tried this often in all, failed loads and time-outs
-// alike: a detail page then counts as unread, the search of a combination or
-// a result page ends the run for want of a response. The search form, the
-// search and the first result page are one page here: going back through the
-// form to reach the result page spends its attempts, it does not renew them.
-constexpr int pageAttempts = 3;
-
-// A run in which no page is read for this many step time-outs ends.
-constexpr int watchdogSteps = 10;
-
 } // namespace
-
 
 PageSteps::PageSteps(Browser &listPage, Browser &detailPage, RunSink &sink, RunClock &clock, QObject *parent)
     : QObject(parent)
@@ -367,6 +357,30 @@ void PageSteps::beginStep(Walk::Step step, bool nextCombination)
     stepTimer->start(stepTimeoutMs);
 }
 
+PageSteps::Move PageSteps::moveTo(Walk::Step step)
+{
+    return {Walk::At{step}};
+}
+
+PageSteps::Move PageSteps::finishWith(RunOutcome outcome)
+{
+    return {Walk::Finished{outcome}};
+}
+
+// A page that failed is asked for again, after a wait when the directory was
+// busy; once its attempts are spent the run does what givenUp says.
+PageSteps::Move PageSteps::pageFailed(const Browser &browser, const std::function<Move()> &givenUp, Walk::Step again)
+{
+    const Busy busy = heardBusy(browser);
+    if (busy.tooLong) {
+        run.waitAskedMs = busy.waitMs;
+        return finishWith(RunOutcome::AskedToWait);
+    }
+    if (busy.attempt && !attemptLeft())
+        return givenUp();
+    return busy.busy ? waitThen(busy.waitMs, again) : moveTo(again);
+}
+
 // What the directory asked with a busy answer: a wait it names is no failed
 // attempt, since the page is not at fault; a 429, or an answer whose wait the
 // browser could not see, backs off and counts; a 503 asking nothing is a plain failure.
@@ -403,180 +417,28 @@ void PageSteps::waitTick()
     enter(Walk::At{then});
 }
 
-PageSteps::Move PageSteps::moveTo(Walk::Step step)
+// A step whose event did not come counts as a failed attempt of its page.
+PageSteps::Move PageSteps::stepTimedOut()
 {
-    return {Walk::At{step}};
-}
-
-PageSteps::Move PageSteps::finishWith(RunOutcome outcome)
-{
-    return {Walk::Finished{outcome}};
-}
-
-PageSteps::Move PageSteps::listPageLoaded()
-{
-    switch (*step()) {
-    case Walk::Step::SearchForm:
-        return moveTo(Walk::Step::SearchFormText);
-    case Walk::Step::SearchSent:
-        if (conditions.sortIndex != 0) {
-            run.resultPageUrl = QUrl(listPage.locationUrl().toString() + SortSuffix(conditions.sortIndex));
-            return moveTo(Walk::Step::SortSent);
-        }
-        return resultsShown();
-    case Walk::Step::SortSent:
-        return resultsShown();
-    case Walk::Step::ResultPage:
-        return moveTo(Walk::Step::ResultText);
-    default:
-        break;
+    const std::optional<Event> expected = awaited();
+    if (expected == Event::DetailPageLoaded || expected == Event::DetailText) {
+        run.lastFailure = {run.asked.toString(), 0, true};
+        detailPage.stop();
+        return detailPageFailed();
     }
-    return {};
+    run.lastFailure = {run.asked.toString(), 0, true};
+    listPage.stop();
+    return listPageFailed();
 }
 
-// A search form or result page that fails is loaded again; the gate keeps
-// the pause before it.
-PageSteps::Move PageSteps::listPageFailed()
+void PageSteps::beginPage()
 {
-    return pageFailed(listPage, [] { return finishWith(RunOutcome::NoResponse); }, listPageAgain());
+    run.failedAttempts = 0;
 }
 
-// A page that failed is asked for again, after a wait when the directory was
-// busy; once its attempts are spent the run does what givenUp says.
-PageSteps::Move PageSteps::pageFailed(const Browser &browser, const std::function<Move()> &givenUp, Walk::Step again)
+bool PageSteps::attemptLeft()
 {
-    const Busy busy = heardBusy(browser);
-    if (busy.tooLong) {
-        run.waitAskedMs = busy.waitMs;
-        return finishWith(RunOutcome::AskedToWait);
-    }
-    if (busy.attempt && !attemptLeft())
-        return givenUp();
-    return busy.busy ? waitThen(busy.waitMs, again) : moveTo(again);
-}
-
-// A result page is loaded again; the search, sorted or not, is sent again from its form.
-Walk::Step PageSteps::listPageAgain() const
-{
-    const bool resultPage = step() == Walk::Step::ResultPage || step() == Walk::Step::ResultText;
-    return resultPage && !run.readResultPages.isEmpty() ? Walk::Step::ResultPage : Walk::Step::SearchForm;
-}
-
-// The first result page of a combination, in the chosen order.
-PageSteps::Move PageSteps::resultsShown()
-{
-    run.resultPageUrl = listPage.locationUrl();
-    return moveTo(Walk::Step::ResultText);
-}
-
-PageSteps::Move PageSteps::fillSearchForm(const QString &json)
-{
-    // An empty or unreadable result leaves the step waiting: its timer tries it again.
-    const std::optional<QString> text = json.isEmpty() ? std::nullopt : DecodeScriptResult(json);
-    if (!text)
-        return {};
-    if (IsChallengePage(SplitLines(*text)))
-        return finishWith(RunOutcome::Challenge);
-    return moveTo(Walk::Step::SearchSent);
-}
-
-PageSteps::Move PageSteps::readResultList(const QString &json)
-{
-    QStringList lines;
-    if (!json.isEmpty()) {
-        const std::optional<QString> text = DecodeScriptResult(json);
-        if (!text)
-            return {};
-        lines = SplitLines(*text);
-    }
-    watchdog->start(watchdogSteps * stepTimeoutMs);
-    beginPage();
-    if (!takeResultPage(lines)) {
-        ++run.listsNotFollowed;
-        return nextCombination();
-    }
-    if (skipToStartEntry())
-        return finishResultPage();
-    return beginDetailPages();
-}
-
-// False for a page that shows a list astray: after the first, nothing not
-// listed before, or more entries in all than the hit count.
-bool PageSteps::takeResultPage(const QStringList &lines)
-{
-    // Every page's own count is read: one that differs shows the list moving under the run.
-    const ResultPage page = ReadResultPage(lines, 0, listPage.locationUrl());
-    const bool firstPage = run.readResultPages.isEmpty();
-    if (page.hitCount > 0) {
-        if (run.count.hits == 0)
-            run.count.hits = page.hitCount;
-        else if (page.hitCount != run.count.hits)
-            run.count.hitsLater = page.hitCount;
-    }
-    if (!run.detailList.isEmpty())
-        run.lastAddressBeforePage = run.detailList.last();
-    run.detailList.clear();
-    for (const QString &address : page.detailAddresses) {
-        if (!run.listedDetails.contains(address)) {
-            run.listedDetails.insert(address);
-            run.detailList.append(address);
-        } else {
-            ++run.count.seenTwice;
-            if (run.continueAfter)
-                run.listChanged = true; // entries moved between pages while the run was away
-        }
-    }
-    run.nextResultPage = page.nextPage;
-    run.readResultPages.append(listPage.locationUrl());
-    run.entriesBeforePage = run.entriesListed;
-    run.entriesListed += int(run.detailList.size());
-    run.entriesShown += int(page.detailAddresses.size());
-    const bool nothingNew = !firstPage && run.detailList.isEmpty();
-    // A list that grew while it was read announces as much on its later pages.
-    const int announced = page.hitCount > 0 ? page.hitCount : run.count.hits;
-    const bool beyondHitCount = announced > 0 && run.entriesShown > announced;
-    return !nothingNew && !beyondHitCount;
-}
-
-// True for a page wholly before the start position: its entries are counted, their pages not opened.
-bool PageSteps::skipToStartEntry()
-{
-    if (run.skipUntilEntry <= 0)
-        return false;
-    if (run.detailCount + run.detailList.size() < run.skipUntilEntry) {
-        run.detailCount += run.detailList.size();
-        // A continuation passes again what its count holds already.
-        if (!run.continueAfter)
-            run.count.passedOver += int(run.detailList.size());
-        run.detailList.clear();
-        showRunStatus();
-        return true;
-    }
-    run.skipUntilEntry = 0;
-    return run.continueAfter && skipEntriesDone();
-}
-
-// On the page holding the last entry an interrupted run did: the entries up to
-// it are passed over. True when none is left on the page.
-bool PageSteps::skipEntriesDone()
-{
-    const RunPosition done = *std::exchange(run.continueAfter, std::nullopt);
-    int next = done.entriesDone - run.entriesBeforePage;
-    const int found = int(run.detailList.indexOf(done.lastAddress));
-    // The directory's list moved while the run was away (a position without
-    // an address, before the first entry read, has nothing to look for).
-    if (found + 1 != next && !done.lastAddress.isEmpty())
-        run.listChanged = true;
-    if (found >= 0)
-        next = found + 1;
-    next = std::clamp(next, 0, int(run.detailList.size()));
-    if (next > 0)
-        run.lastAddressBeforePage = run.detailList.at(next - 1);
-    run.detailList = run.detailList.mid(next);
-    run.entriesBeforePage += next;
-    run.detailCount = run.entriesBeforePage;
-    showRunStatus();
-    return run.detailList.isEmpty();
+    return ++run.failedAttempts < pageAttempts;
 }
 
 // Up to the detail page at hand, once it is read or given up; at a search form,
@@ -591,174 +453,9 @@ RunPosition PageSteps::position() const
     return at;
 }
 
-PageSteps::Move PageSteps::beginDetailPages()
-{
-    if (run.detailList.isEmpty()) {
-        if (run.count.hits == 0)
-            showRunStatus();
-        return finishResultPage();
-    }
-    run.detailPos = 0;
-    return moveTo(Walk::Step::DetailPage);
-}
-
-// The detail page shows the address it was sent to, not one that a redirect or
-// the page's own script moved it on to: another entry read in this one's turn
-// would stand in the file twice, and this one not at all.
-bool PageSteps::showsRequestedDetail() const
-{
-    return SameDetailAddress(detailPage.locationUrl(), QUrl(run.detailList.at(run.detailPos)));
-}
-
-PageSteps::Move PageSteps::detailPageLoaded(bool success)
-{
-    if (success && showsRequestedDetail())
-        return moveTo(Walk::Step::DetailText);
-    return detailPageFailed();
-}
-
-// A detail page that failed to load, did not come in time, or answered
-// without a detail table (a maintenance page, the site's own error page) is
-// loaded again; given up, it is counted unread and writes nothing, so no line
-// pretends to be an entry, and the walk goes on.
-PageSteps::Move PageSteps::detailPageFailed()
-{
-    return pageFailed(detailPage, [this] { return detailPageGivenUp(); }, Walk::Step::DetailPage);
-}
-
-// Counted unread, writes nothing, and the walk goes on.
-PageSteps::Move PageSteps::detailPageGivenUp()
-{
-    ++run.unreadPages;
-    RunPosition before{run.ctgrPos, run.areaPos, run.entriesBeforePage + run.detailPos,
-                       run.detailPos > 0 ? run.detailList.at(run.detailPos - 1) : run.lastAddressBeforePage, run.count};
-    sink.pageUnread(before, run.detailList.at(run.detailPos));
-    ++run.count.unread;
-    ++run.detailCount;
-    showRunStatus();
-    run.progress.append(position());
-    return nextDetailPage();
-}
-
-PageSteps::Move PageSteps::readDetailText(const QString &json)
-{
-    if (json.isEmpty())
-        return nextDetailPage();
-    const std::optional<QString> text = DecodeScriptResult(json);
-    if (!text)
-        return {};
-    const bool detailTable =
-        conditions.mode == CsvMode::Lawyer ? IsLawyerDetailPage(*text) : IsCorporationDetailPage(*text);
-    if (!detailTable || !showsRequestedDetail())
-        return detailPageFailed();
-    watchdog->start(watchdogSteps * stepTimeoutMs);
-    return readDetailPage(*text, detailPage.locationUrl().toString());
-}
-
-PageSteps::Move PageSteps::readDetailPage(const QString &text, const QString &address)
-{
-    ++run.detailCount;
-    showRunStatus();
-    const QList<QStringList> rows = conditions.mode == CsvMode::Lawyer
-                                        ? QList<QStringList>{ParseLawyerDetail(text, address)}
-                                        : ParseCorporationDetail(text, address);
-    // The directory's own number (登録番号, 届出番号) tells an entry met under another address.
-    const QString number = rows.value(0).value(0);
-    if (!number.isEmpty() && run.numbersWritten.contains(number)) {
-        ++run.count.seenTwice;
-    } else {
-        for (const QStringList &row : rows) {
-            if (!sink.writeRow(row))
-                return finishWith(RunOutcome::WriteFailed);
-        }
-        ++run.count.written;
-        if (!number.isEmpty())
-            run.numbersWritten.insert(number);
-    }
-    run.progress.append(position());
-    return nextDetailPage();
-}
-
-PageSteps::Move PageSteps::nextDetailPage()
-{
-    ++run.detailPos;
-    if (run.detailPos < run.detailList.size()) {
-        beginPage();
-        return moveTo(Walk::Step::DetailPage);
-    }
-    return finishResultPage();
-}
-
-PageSteps::Move PageSteps::finishResultPage()
-{
-    if (run.nextResultPage.isEmpty())
-        return nextCombination();
-    // A paginator that leads back to a page already read, or off the directory, would never end.
-    const QStringList nextKey = ResultPageKey(run.nextResultPage);
-    const bool readBefore = std::any_of(run.readResultPages.begin(), run.readResultPages.end(),
-                                        [&nextKey](const QUrl &page) { return ResultPageKey(page) == nextKey; });
-    if (readBefore || !SameOrigin(run.nextResultPage, conditions.origin)) {
-        ++run.listsNotFollowed;
-        return nextCombination();
-    }
-    run.resultPageUrl = run.nextResultPage;
-    beginPage();
-    return moveTo(Walk::Step::ResultPage);
-}
-
-PageSteps::Move PageSteps::nextCombination()
-{
-    endSearch();
-    if (run.areaPos + 1 < conditions.areaList.size()) {
-        ++run.areaPos;
-    } else if (run.ctgrPos + 1 < conditions.ctgrList.size()) {
-        ++run.ctgrPos;
-        run.areaPos = 0;
-    } else {
-        return finishWith(run.listsNotFollowed > 0 ? RunOutcome::ListNotFollowed : RunOutcome::Completed);
-    }
-    // A list that ended before the entry where an interrupted run stopped has changed.
-    if (std::exchange(run.continueAfter, std::nullopt))
-        run.listChanged = true;
-    run.detailCount = 0;
-    run.skipUntilEntry = 0;
-    run.entriesBeforePage = 0;
-    run.entriesListed = 0;
-    run.entriesShown = 0;
-    run.detailList.clear();
-    run.readResultPages.clear();
-    run.listedDetails.clear();
-    run.numbersWritten.clear();
-    run.count = SearchCount{};
-    run.lastAddressBeforePage.clear();
-    beginPage();
-    Move next = moveTo(Walk::Step::SearchForm);
-    next.nextCombination = true;
-    return next;
-}
-
-void PageSteps::endSearch()
-{
-    sink.searchEnded({className(), conditions.areaList.value(run.areaPos), run.count});
-}
-
 QString PageSteps::className() const
 {
     return Trim(conditions.classNames.value(conditions.ctgrList.value(run.ctgrPos)));
-}
-
-// A step whose event did not come counts as a failed attempt of its page.
-PageSteps::Move PageSteps::stepTimedOut()
-{
-    const std::optional<Event> expected = awaited();
-    if (expected == Event::DetailPageLoaded || expected == Event::DetailText) {
-        run.lastFailure = {run.asked.toString(), 0, true};
-        detailPage.stop();
-        return detailPageFailed();
-    }
-    run.lastFailure = {run.asked.toString(), 0, true};
-    listPage.stop();
-    return listPageFailed();
 }
 
 void PageSteps::showRunStatus()
@@ -780,14 +477,4 @@ void PageSteps::tellProgress()
         if (isRunning())
             sink.progressed(position);
     }
-}
-
-void PageSteps::beginPage()
-{
-    run.failedAttempts = 0;
-}
-
-bool PageSteps::attemptLeft()
-{
-    return ++run.failedAttempts < pageAttempts;
 }

@@ -154,6 +154,16 @@ private:
         bool tooLong = false; // longer than a run waits
     };
 
+    // Each page of the walk is tried this often in all, failed loads and time-outs
+    // alike: a detail page then counts as unread, the search of a combination or
+    // a result page ends the run for want of a response. The search form, the
+    // search and the first result page are one page here: going back through the
+    // form to reach the result page spends its attempts, it does not renew them.
+    static constexpr int pageAttempts = 3;
+
+    // A run in which no page is read for this many step time-outs ends.
+    static constexpr int watchdogSteps = 10;
+
     // What the walk has gathered and where it is in the directory's lists.
     struct Run
     {
