@@ -5,18 +5,52 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QList>
+#include <QMap>
+#include <QStringList>
 
-// The file types the save dialog offers for the output file: "CSVファイル (*.csv)"
-// (code page 932, the default) and "CSVファイル UTF-8 (*.csv)".
-inline QString CsvFileType(CsvEncoding encoding)
+#include <utility>
+
+// The file types the save dialog offers for the output file, in its order:
+// code page 932 (the default) and UTF-8.
+inline const QList<std::pair<CsvEncoding, QString>> &CsvFileTypes()
 {
-    return encoding == CsvEncoding::Utf8 ? QStringLiteral("CSVファイル UTF-8 (*.csv)")
-                                         : QStringLiteral("CSVファイル (*.csv)");
+    static const QList<std::pair<CsvEncoding, QString>> types{
+        {CsvEncoding::CodePage932, QStringLiteral("CSVファイル (*.csv)")},
+        {CsvEncoding::Utf8, QStringLiteral("CSVファイル UTF-8 (*.csv)")},
+    };
+    return types;
 }
 
+// The dialog's name filters, one for each file type.
+inline QStringList CsvFileTypeFilters()
+{
+    QStringList filters;
+    for (const auto &type : CsvFileTypes())
+        filters << type.second;
+    return filters;
+}
+
+inline QString CsvFileType(CsvEncoding encoding)
+{
+    for (const auto &type : CsvFileTypes()) {
+        if (type.first == encoding)
+            return type.second;
+    }
+    return CsvFileTypes().constFirst().second;
+}
+
+// The encoding of the filter the dialog reports chosen, looked up in the
+// table the filters came from, so a caption reworded there still maps.
 inline CsvEncoding CsvFileTypeEncoding(const QString &filter)
 {
-    return filter == CsvFileType(CsvEncoding::Utf8) ? CsvEncoding::Utf8 : CsvEncoding::CodePage932;
+    static const QMap<QString, CsvEncoding> encodings = [] {
+        QMap<QString, CsvEncoding> byFilter;
+        for (const auto &type : CsvFileTypes())
+            byFilter.insert(type.second, type.first);
+        return byFilter;
+    }();
+    return encodings.value(filter, CsvFileTypes().constFirst().first);
 }
 
 // A save dialog whose accepted name always ends in ".csv", completed by the

@@ -226,7 +226,7 @@ void MainWindow::takeFocusBack(QWidget *from)
 
 void MainWindow::openAccessCheck()
 {
-    if (controls->cancelButton()->isEnabled()) {
+    if (isRunning()) {
         dialogs.tell("データ取得中はアクセス制限の確認はできません。", "しばらくお待ちください。");
         return;
     }
@@ -241,7 +241,7 @@ void MainWindow::openAccessCheck()
 // The run's file is not whole until the run ends; the site is not needed.
 void MainWindow::compareCollections()
 {
-    if (controls->cancelButton()->isEnabled()) {
+    if (isRunning()) {
         dialogs.tell("データ取得中は取得結果の比較はできません。", "しばらくお待ちください。");
         return;
     }

@@ -65,7 +65,7 @@ SaveChoice MessageBoxDialogs::saveFileName(const QString &defaultName, CsvEncodi
     dialog.setIconProvider(&types);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({CsvFileType(CsvEncoding::CodePage932), CsvFileType(CsvEncoding::Utf8)});
+    dialog.setNameFilters(CsvFileTypeFilters());
     dialog.selectNameFilter(CsvFileType(fileType));
     // The folder chosen last, across starts; a name with a folder of its own goes there.
     QSettings settings(WindowSettingsFile(), QSettings::IniFormat);

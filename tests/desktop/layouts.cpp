@@ -41,7 +41,7 @@ QPoint inSaveDialog(const QSize &dialogSize, const std::function<const QWidget *
     QFileDialog dialog(nullptr, QStringLiteral("取得情報の保存先を指定してください"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({CsvFileType(CsvEncoding::CodePage932), CsvFileType(CsvEncoding::Utf8)});
+    dialog.setNameFilters(CsvFileTypeFilters());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAttribute(Qt::WA_DontShowOnScreen);
     dialog.show();
