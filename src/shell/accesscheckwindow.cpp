@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 AccessCheckWindow::AccessCheckWindow(QWebEngineProfile *profile, const QUrl &origin, QWidget *owner)
@@ -35,7 +36,8 @@ AccessCheckWindow::AccessCheckWindow(QWebEngineProfile *profile, const QUrl &ori
     // The page keeps the keys it is given; Escape closes the window all the same.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QDialog::reject);
-    connect(view, &QWebEngineView::loadFinished, this, &AccessCheckWindow::pageLoaded);
+    // Each load that ends, as loadFinished reports it, with what it came to.
+    connect(view->page(), &QWebEnginePage::loadingChanged, this, &AccessCheckWindow::loadingChanged);
 }
 
 void AccessCheckWindow::setVisible(bool visible)
@@ -75,18 +77,44 @@ void AccessCheckWindow::loadSearchPage()
     // keyboard to the main window the message gave it back to.
     activateWindow();
     navCount = 0;
-    checkResult = AccessCheckResult::Closed;
+    lastLoad.reset();
+    checkResult = AccessCheckResult::ClosedByUser;
     view->load(SearchFormUrl(origin, CsvMode::Lawyer));
 }
 
-void AccessCheckWindow::pageLoaded()
+void AccessCheckWindow::loadingChanged(const QWebEngineLoadingInfo &load)
 {
-    if (!isVisible())
+    if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus || !isVisible())
         return;
+    lastLoad = load;
     const int previous = navCount++;
     emit navigationCompleted(navCount);
     if (previous >= 2) {
-        checkResult = AccessCheckResult::PageLoadFailed;
+        checkResult = AccessCheckResult::ClosedAfterThirdPage;
         close();
     }
+}
+
+QString AccessCheckWindow::closingReason() const
+{
+    if (!lastLoad)
+        return {};
+    const QString address = lastLoad->url().toString();
+    switch (lastLoad->status()) {
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        return QStringLiteral("3回目のページ移動のため閉じました（%1 を表示しました）。").arg(address);
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        return QStringLiteral("3回目のページ移動のため閉じました（%1 の読み込みは止められました）。").arg(address);
+    default:
+        break;
+    }
+    // An error page of the server comes with its status, any other failure with the engine's error.
+    QString why;
+    if (lastLoad->errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        why = QStringLiteral("HTTP %1").arg(lastLoad->errorCode());
+    else if (!lastLoad->errorString().isEmpty())
+        why = lastLoad->errorString();
+    else
+        why = QStringLiteral("エラー %1").arg(lastLoad->errorCode());
+    return QStringLiteral("3回目のページ移動のため閉じました（%1 は読み込めませんでした: %2）。").arg(address, why);
 }

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
+
+#include <optional>
 
 class QLabel;
 class QWebEngineProfile;
@@ -9,8 +12,8 @@ class QWebEngineView;
 
 // How the access-check window closed.
 enum class AccessCheckResult {
-    Closed = 0,         // by the user
-    PageLoadFailed = 5, // by itself, after its third completed navigation
+    ClosedByUser,
+    ClosedAfterThirdPage, // by itself, after its third completed navigation
 };
 
 // The access-check window: the directory's search page in a visible browser
@@ -23,7 +26,10 @@ class AccessCheckWindow : public QDialog
 public:
     AccessCheckWindow(QWebEngineProfile *profile, const QUrl &origin, QWidget *owner);
 
-    AccessCheckResult checkResult = AccessCheckResult::Closed;
+    AccessCheckResult checkResult = AccessCheckResult::ClosedByUser;
+    // What the navigation it closed after came to, in a line for the user:
+    // the address, and that it was shown or why it was not.
+    QString closingReason() const;
 
     static constexpr QSize FirstSize{344, 510};
 
@@ -38,11 +44,12 @@ protected:
 private:
     // Once the window is on screen: the search page, counted from none.
     void loadSearchPage();
-    void pageLoaded();
+    void loadingChanged(const QWebEngineLoadingInfo &load);
     void fitScreen();
 
     QLabel *guide;
     QWebEngineView *view;
     QUrl origin;
     int navCount = 0;
+    std::optional<QWebEngineLoadingInfo> lastLoad; // of this opening
 };

@@ -234,8 +234,8 @@ void MainWindow::openAccessCheck()
         return;
     AccessCheckWindow *window = accessCheckWindow();
     window->exec();
-    if (window->checkResult == AccessCheckResult::PageLoadFailed)
-        dialogs.tell("ページの読み込みに失敗しました。", "ページ確認エラー");
+    if (window->checkResult == AccessCheckResult::ClosedAfterThirdPage)
+        dialogs.tell("ページの読み込みに失敗しました。\n" + window->closingReason(), "ページ確認エラー");
 }
 
 // The run's file is not whole until the run ends; the site is not needed.

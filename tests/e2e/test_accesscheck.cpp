@@ -89,8 +89,8 @@ void TestAccessCheck::refusedDuringRun()
     run.window->openAccessCheck();
     QCoreApplication::processEvents();
     QVERIFY2(!opened, opened ? opened->metaObject()->className() : "");
-    const AccessCheckWindow *login = run.window->findChild<AccessCheckWindow *>();
-    QVERIFY(!login || !login->isVisible());
+    const AccessCheckWindow *checkWindow = run.window->findChild<AccessCheckWindow *>();
+    QVERIFY(!checkWindow || !checkWindow->isVisible());
     QCOMPARE(run.dialogs.shown.size(), 1);
     QCOMPARE(run.dialogs.shown[0].kind, "tell");
     QCOMPARE(run.dialogs.shown[0].text, "データ取得中はアクセス制限の確認はできません。");
@@ -116,18 +116,18 @@ void TestAccessCheck::windowGeometry()
     RunFixture run(SmallSite(11));
     run.window->move(mainPosition);
     const Opening seen = openAccessCheck(*run.window, {}, 1);
-    AccessCheckWindow *login = run.window->accessCheckWindow();
+    AccessCheckWindow *checkWindow = run.window->accessCheckWindow();
     QVERIFY(seen.closedByUser);
-    QCOMPARE(seen.modalWidget, login);
-    QVERIFY(login->isModal());
+    QCOMPARE(seen.modalWidget, checkWindow);
+    QVERIFY(checkWindow->isModal());
     // Its first size, which the user may change, up to the whole screen.
     QCOMPARE(seen.clientSize, QSize(344, 510));
-    QCOMPARE(login->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QCOMPARE(checkWindow->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QVERIFY(seen.flags & Qt::WindowMaximizeButtonHint);
     QVERIFY(!(seen.flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(seen.flags & Qt::WindowCloseButtonHint);
     // One line of what to do above the page, which takes the rest within a margin of 8.
-    const auto *guide = FindControl<QLabel>(login, "lblGuide");
+    const auto *guide = FindControl<QLabel>(checkWindow, "lblGuide");
     QCOMPARE(guide->text(), "確認が終わったらこのウィンドウを閉じてください。");
     QCOMPARE(guide->height(), guide->fontMetrics().height());
     QVERIFY(guide->geometry().bottom() < seen.browser.top());
@@ -137,7 +137,7 @@ void TestAccessCheck::windowGeometry()
     QCOMPARE(seen.caption, "アクセス認証の設定");
     const QPoint offset = seen.frame.center() - run.window->frameGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QString("offset %1,%2").arg(offset.x()).arg(offset.y())));
-    QVERIFY(!login->isVisible());
+    QVERIFY(!checkWindow->isVisible());
     QVERIFY(run.dialogs.shown.isEmpty());
 }
 
@@ -145,13 +145,13 @@ void TestAccessCheck::windowGeometry()
 void TestAccessCheck::pageGrowsWithTheWindow()
 {
     RunFixture run(SmallSite(11));
-    AccessCheckWindow *login = run.window->accessCheckWindow();
-    auto *webBrowser = FindControl<QWebEngineView>(login, "webBrowser");
+    AccessCheckWindow *checkWindow = run.window->accessCheckWindow();
+    auto *view = FindControl<QWebEngineView>(checkWindow, "webBrowser");
     QSize grown;
-    QObject::connect(login, &AccessCheckWindow::navigationCompleted, login, [&] {
-        const QSize before = webBrowser->size();
-        login->resize(login->size() + QSize(256, 50));
-        grown = webBrowser->size() - before;
+    QObject::connect(checkWindow, &AccessCheckWindow::navigationCompleted, checkWindow, [&] {
+        const QSize before = view->size();
+        checkWindow->resize(checkWindow->size() + QSize(256, 50));
+        grown = view->size() - before;
     });
     openAccessCheck(*run.window, {}, 1);
     QCOMPARE(grown, QSize(256, 50));
@@ -174,21 +174,21 @@ void TestAccessCheck::sizeBeyondTheScreenIsCut()
 void TestAccessCheck::escapeCloses()
 {
     RunFixture run(SmallSite(11));
-    AccessCheckWindow *login = run.window->accessCheckWindow();
-    auto *webBrowser = FindControl<QWebEngineView>(login, "webBrowser");
+    AccessCheckWindow *checkWindow = run.window->accessCheckWindow();
+    auto *view = FindControl<QWebEngineView>(checkWindow, "webBrowser");
     QWidget *keyboardAt = nullptr;
-    QObject::connect(login, &AccessCheckWindow::navigationCompleted, login, [&] {
-        QTimer::singleShot(0, login, [&] {
-            webBrowser->setFocus();
-            keyboardAt = webBrowser->focusProxy() ? webBrowser->focusProxy() : webBrowser;
+    QObject::connect(checkWindow, &AccessCheckWindow::navigationCompleted, checkWindow, [&] {
+        QTimer::singleShot(0, checkWindow, [&] {
+            view->setFocus();
+            keyboardAt = view->focusProxy() ? view->focusProxy() : view;
             QTest::keyClick(keyboardAt, Qt::Key_Escape);
         });
     });
     const Opening seen = openAccessCheck(*run.window, {}, 0, 20000);
     QVERIFY(keyboardAt);
     QVERIFY(!seen.timedOut);
-    QVERIFY(!login->isVisible());
-    QCOMPARE(login->checkResult, AccessCheckResult::Closed);
+    QVERIFY(!checkWindow->isVisible());
+    QCOMPARE(checkWindow->checkResult, AccessCheckResult::ClosedByUser);
     QVERIFY(run.dialogs.shown.isEmpty());
 }
 
@@ -198,16 +198,25 @@ void TestAccessCheck::navigationsDecideTheEnd_data()
     QTest::addColumn<int>("closeAt");
     QTest::addColumn<QList<int>>("counts");
     QTest::addColumn<bool>("closesItself");
-    QTest::newRow("closed after the search page") << QStringList{} << 1 << QList<int>{1} << false;
-    QTest::newRow("closed after one link") << QStringList{toCorporationForm} << 2 << QList<int>{1, 2} << false;
+    // The line that says why, "ORIGIN" standing for the site's address; empty when it stays open.
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("closed after the search page") << QStringList{} << 1 << QList<int>{1} << false << QString();
+    QTest::newRow("closed after one link") << QStringList{toCorporationForm} << 2 << QList<int>{1, 2} << false
+                                           << QString();
     QTest::newRow("a jump within the page does not count")
         << QStringList{"location.hash = 'searchForm'; setTimeout(() => " + toCorporationForm + ", 300)"} << 2
-        << QList<int>{1, 2} << false;
+        << QList<int>{1, 2} << false << QString();
     QTest::newRow("third page closes the window")
-        << QStringList{toCorporationForm, toTopPage} << 0 << QList<int>{1, 2, 3} << true;
+        << QStringList{toCorporationForm, toTopPage} << 0 << QList<int>{1, 2, 3} << true
+        << "3回目のページ移動のため閉じました（ORIGIN/ を表示しました）。";
+    const QString unreachable = unreachableAddress();
     QTest::newRow("a failed load counts too")
-        << QStringList{toCorporationForm, QString("location.href = '%1'").arg(unreachableAddress())} << 0
-        << QList<int>{1, 2, 3} << true;
+        << QStringList{toCorporationForm, QString("location.href = '%1'").arg(unreachable)} << 0
+        << QList<int>{1, 2, 3} << true
+        << "3回目のページ移動のため閉じました（" + unreachable + " は読み込めませんでした: net::ERR_CONNECTION_REFUSED）。";
+    QTest::newRow("an error page counts too")
+        << QStringList{toCorporationForm, "location.href = '/nowhere'"} << 0 << QList<int>{1, 2, 3} << true
+        << "3回目のページ移動のため閉じました（ORIGIN/nowhere は読み込めませんでした: HTTP 404）。";
 }
 
 void TestAccessCheck::navigationsDecideTheEnd()
@@ -216,6 +225,7 @@ void TestAccessCheck::navigationsDecideTheEnd()
     QFETCH(int, closeAt);
     QFETCH(QList<int>, counts);
     QFETCH(bool, closesItself);
+    QFETCH(QString, reason);
     RunFixture run(SmallSite(11));
     const Opening seen = openAccessCheck(*run.window, scripts, closeAt);
     QVERIFY(!seen.timedOut);
@@ -226,11 +236,12 @@ void TestAccessCheck::navigationsDecideTheEnd()
     QCOMPARE(seen.closedByUser, !closesItself);
     QVERIFY(!run.window->accessCheckWindow()->isVisible());
     QCOMPARE(run.window->accessCheckWindow()->checkResult,
-             closesItself ? AccessCheckResult::PageLoadFailed : AccessCheckResult::Closed);
+             closesItself ? AccessCheckResult::ClosedAfterThirdPage : AccessCheckResult::ClosedByUser);
     if (closesItself) {
+        // The same message whatever happened, with a line that says what did.
         QCOMPARE(run.dialogs.shown.size(), 1);
         QCOMPARE(run.dialogs.shown[0].kind, "tell");
-        QCOMPARE(run.dialogs.shown[0].text, failed);
+        QCOMPARE(run.dialogs.shown[0].text, failed + "\n" + reason.replace("ORIGIN", run.site.origin().toString()));
         QCOMPARE(run.dialogs.shown[0].caption, "ページ確認エラー");
     } else {
         QVERIFY(run.dialogs.shown.isEmpty());
@@ -245,7 +256,7 @@ void TestAccessCheck::secondOpeningStartsAfresh()
     RunFixture run(SmallSite(11));
     const Opening first = openAccessCheck(*run.window, {toCorporationForm, toTopPage}, 0);
     QCOMPARE(first.counts, (QList<int>{1, 2, 3}));
-    QCOMPARE(run.window->accessCheckWindow()->checkResult, AccessCheckResult::PageLoadFailed);
+    QCOMPARE(run.window->accessCheckWindow()->checkResult, AccessCheckResult::ClosedAfterThirdPage);
     QCOMPARE(run.dialogs.shown.size(), 1);
 
     // The window shows the top page now; opening it again loads the search page and counts from 0.
@@ -253,7 +264,7 @@ void TestAccessCheck::secondOpeningStartsAfresh()
     QCOMPARE(second.counts, (QList<int>{1, 2}));
     QCOMPARE(second.paths.first(), "/general_search");
     QVERIFY(second.closedByUser);
-    QCOMPARE(run.window->accessCheckWindow()->checkResult, AccessCheckResult::Closed);
+    QCOMPARE(run.window->accessCheckWindow()->checkResult, AccessCheckResult::ClosedByUser);
     QCOMPARE(run.dialogs.shown.size(), 1);
     QCOMPARE(countRequests(run.site, "/general_search"), 2);
 }

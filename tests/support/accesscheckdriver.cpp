@@ -13,31 +13,31 @@ Opening openAccessCheck(MainWindow &window, const QStringList &scripts, int clos
                         const std::function<void()> &opener)
 {
     Opening seen;
-    AccessCheckWindow *login = window.accessCheckWindow();
-    auto *webBrowser = FindControl<QWebEngineView>(login, "webBrowser");
+    AccessCheckWindow *checkWindow = window.accessCheckWindow();
+    auto *view = FindControl<QWebEngineView>(checkWindow, "webBrowser");
     QObject scope; // whatever is still pending when the command returns is dropped with it
-    auto closeWindow = [login](bool &flag) {
-        if (login->isVisible()) {
+    auto closeWindow = [checkWindow](bool &flag) {
+        if (checkWindow->isVisible()) {
             flag = true;
-            login->close();
+            checkWindow->close();
         }
     };
-    QObject::connect(login, &AccessCheckWindow::navigationCompleted, &scope, [&, webBrowser](int navCount) {
+    QObject::connect(checkWindow, &AccessCheckWindow::navigationCompleted, &scope, [&, view](int navCount) {
         if (seen.counts.isEmpty()) {
             seen.modalWidget = QApplication::activeModalWidget();
-            seen.frame = login->frameGeometry();
-            seen.clientSize = login->size();
-            seen.browser = webBrowser->geometry();
-            seen.caption = login->windowTitle();
-            seen.flags = login->windowFlags();
+            seen.frame = checkWindow->frameGeometry();
+            seen.clientSize = checkWindow->size();
+            seen.browser = view->geometry();
+            seen.caption = checkWindow->windowTitle();
+            seen.flags = checkWindow->windowFlags();
         }
         seen.counts.append(navCount);
-        seen.paths.append(webBrowser->url().path());
-        seen.titles.append(webBrowser->title());
+        seen.paths.append(view->url().path());
+        seen.titles.append(view->title());
         if (navCount == closeAt)
             QTimer::singleShot(0, &scope, [&] { closeWindow(seen.closedByUser); });
         else if (navCount <= scripts.size())
-            webBrowser->page()->runJavaScript(scripts[navCount - 1]);
+            view->page()->runJavaScript(scripts[navCount - 1]);
     });
     QTimer::singleShot(timeoutMs, &scope, [&] { closeWindow(seen.timedOut); });
     if (opener)
