@@ -17,7 +17,7 @@ QStringList endLines(const RunReport &report)
     if (const QString notice = RunTexts::ending(report); !notice.isEmpty())
         lines << oneLine(notice);
     if (report.outcome == RunOutcome::Challenge)
-        lines << QStringLiteral("Lodorin のウィンドウを開き、右クリックメニューの「アクセス制限確認(&D)」で確認を通過してから、"
+        lines << QStringLiteral("Lodorin のウィンドウを開き、右クリックメニューの「アクセス制限確認(D)」で確認を通過してから、"
                                 "--continue を付けて続きから取得してください。");
     QString endLine = QStringLiteral("%1: %2行, 読み込めなかったページ %3件, %4")
                           .arg(RunTexts::endingName(report))

@@ -32,7 +32,7 @@ QString ContinueWay(const RunReport &report)
     return report.recordKept ? QStringLiteral("\n同じ条件のまま「取得」を押すと、続きから取得できます。") : QString();
 }
 const QString accessCheckWay =
-    QStringLiteral("\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
+    QStringLiteral("\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(D)」で確認を済ませてから、"
                    "同じ条件のまま「取得」を押すと、続きから取得できます。");
 
 } // namespace

@@ -99,7 +99,7 @@ private slots:
                                        << ExitCompleted;
         QTest::newRow("access check") << Report(RunOutcome::Challenge, 3)
                                       << QStringList{"サイトへのアクセスができませんでした。 しばらく時間を置いてから再度実行してください。",
-                                                     "Lodorin のウィンドウを開き、右クリックメニューの「アクセス制限確認(&D)」で確認を通過してから、"
+                                                     "Lodorin のウィンドウを開き、右クリックメニューの「アクセス制限確認(D)」で確認を通過してから、"
                                                      "--continue を付けて続きから取得してください。",
                                                      "アクセス制限で中断: 3行, 読み込めなかったページ 0件, " + path}
                                       << ExitChallenge;

@@ -33,7 +33,7 @@ void TestDesktop::accessCheckFromItsMessage()
     QVERIFY(waitForEndBox(errorCaption, &box));
     const QString text = "サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。"
                          + savedNote(csvPath, 0)
-                         + "\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
+                         + "\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(D)」で確認を済ませてから、"
                            "同じ条件のまま「取得」を押すと、続きから取得できます。\nアクセス制限確認を今すぐ開きますか？";
     QVERIFY(showsTwin(box, Layouts::messageBox(question(errorCaption, text, QMessageBox::Yes)),
                       Layouts::messageBox(question(errorCaption, text, QMessageBox::No))));

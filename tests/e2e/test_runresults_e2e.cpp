@@ -132,7 +132,7 @@ void TestRunResultsEndToEnd::challengePage()
     QCOMPARE(run.dialogs.shown.last().kind, "ask");
     QCOMPARE(run.dialogs.shown.last().text,
              "サイトへのアクセスができませんでした。\nしばらく時間を置いてから再度実行してください。" + saved(run)
-                 + "\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
+                 + "\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(D)」で確認を済ませてから、"
                    "同じ条件のまま「取得」を押すと、続きから取得できます。\nアクセス制限確認を今すぐ開きますか？");
     QVERIFY(!run.dialogs.shown.last().defaultNo);
     QVERIFY(run.writtenRows().isEmpty());

@@ -356,7 +356,7 @@ private slots:
                                    + QStringLiteral("（時間内に応答がありませんでした）\n取得済みの情報はファイルに保存されています。");
         const QString writeFailed = QStringLiteral("ファイルへの書き込みに失敗したため処理を中断しました。\n%path%: %reason%");
         const QString accessCheckWay =
-            QStringLiteral("\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(&D)」で確認を済ませてから、"
+            QStringLiteral("\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(D)」で確認を済ませてから、"
                            "同じ条件のまま「取得」を押すと、続きから取得できます。\nアクセス制限確認を今すぐ開きますか？");
         // What the window shows from the run's end up to the message; the bar is full only for a completed run.
         auto ending = [](const QString &status, bool full) {
