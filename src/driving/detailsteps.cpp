@@ -47,7 +47,7 @@ PageSteps::Move PageSteps::detailPageFailed()
 PageSteps::Move PageSteps::detailPageGivenUp()
 {
     ++run.unreadPages;
-    RunPosition before{run.ctgrPos, run.areaPos, run.entriesBeforePage + run.detailPos,
+    RunPosition before{run.classIndex, run.areaPos, run.entriesBeforePage + run.detailPos,
                        run.detailPos > 0 ? run.detailList.at(run.detailPos - 1) : run.lastAddressBeforePage, run.count};
     sink.pageUnread(before, run.detailList.at(run.detailPos));
     ++run.count.unread;

@@ -106,7 +106,7 @@ void PageSteps::start(const RunConditions &runConditions)
     run = Run{};
     run.skipUntilEntry = conditions.startEntry;
     if (const std::optional<RunPosition> &done = conditions.continueAfter) {
-        run.ctgrPos = done->ctgrPos;
+        run.classIndex = done->classIndex;
         run.areaPos = done->areaPos;
         run.count = done->count;
         run.numbersWritten = conditions.numbersWritten;
@@ -114,7 +114,7 @@ void PageSteps::start(const RunConditions &runConditions)
             // The page holding the last entry done, where that entry is looked for.
             run.skipUntilEntry = done->entriesDone;
             run.continueAfter = done;
-        } else if (done->ctgrPos > 0 || done->areaPos > 0) {
+        } else if (done->classIndex > 0 || done->areaPos > 0) {
             run.skipUntilEntry = 0; // the start position is the first combination's
         }
     }
@@ -333,7 +333,7 @@ void PageSteps::beginStep(Walk::Step step, bool nextCombination)
         break;
     case Walk::Step::SearchSent:
         run.asked = listPage.locationUrl();
-        listPage.submit(SearchFormScripts(conditions.ctgrList.value(run.ctgrPos), conditions.areaList.value(run.areaPos)));
+        listPage.submit(SearchFormScripts(conditions.classList.value(run.classIndex), conditions.areaList.value(run.areaPos)));
         break;
     case Walk::Step::SortSent:
     case Walk::Step::ResultPage:
@@ -445,7 +445,7 @@ bool PageSteps::attemptLeft()
 // the combination's start.
 RunPosition PageSteps::position() const
 {
-    RunPosition at{run.ctgrPos, run.areaPos, 0, QString(), run.count};
+    RunPosition at{run.classIndex, run.areaPos, 0, QString(), run.count};
     if (run.detailPos < run.detailList.size()) {
         at.entriesDone = run.entriesBeforePage + run.detailPos + 1;
         at.lastAddress = run.detailList.at(run.detailPos);
@@ -455,7 +455,7 @@ RunPosition PageSteps::position() const
 
 QString PageSteps::className() const
 {
-    return Trim(conditions.classNames.value(conditions.ctgrList.value(run.ctgrPos)));
+    return Trim(conditions.classNames.value(conditions.classList.value(run.classIndex)));
 }
 
 void PageSteps::showRunStatus()

@@ -167,7 +167,7 @@ private:
     // What the walk has gathered and where it is in the directory's lists.
     struct Run
     {
-        int ctgrPos = 0;
+        int classIndex = 0;
         int areaPos = 0;
         int detailCount = 0;
         QStringList detailList;

@@ -186,8 +186,8 @@ PageSteps::Move PageSteps::nextCombination()
     endSearch();
     if (run.areaPos + 1 < conditions.areaList.size()) {
         ++run.areaPos;
-    } else if (run.ctgrPos + 1 < conditions.ctgrList.size()) {
-        ++run.ctgrPos;
+    } else if (run.classIndex + 1 < conditions.classList.size()) {
+        ++run.classIndex;
         run.areaPos = 0;
     } else {
         return finishWith(run.listsNotFollowed > 0 ? RunOutcome::ListNotFollowed : RunOutcome::Completed);

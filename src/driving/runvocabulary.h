@@ -51,7 +51,7 @@ struct SearchTally
 // Where a run stands: a combination and how far its result list is done.
 struct RunPosition
 {
-    int ctgrPos = 0;
+    int classIndex = 0;
     int areaPos = 0;
     int entriesDone = 0;  // entries of the combination's result list done, in list order
     QString lastAddress;  // the detail address of the last of them
@@ -84,7 +84,7 @@ struct RunConditions
 {
     CsvMode mode = CsvMode::Lawyer;
     QUrl origin;              // scheme and host of the directory
-    QList<int> ctgrList;      // member classes, as indexes of the window's class items
+    QList<int> classList;      // member classes, as indexes of the window's class items
     QStringList classNames;   // the member-class items of the window, for the status
     QStringList areaList;     // area texts
     int sortIndex = 0;        // checked output order 0..5, -1 when none is checked

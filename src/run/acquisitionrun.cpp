@@ -90,7 +90,7 @@ RunConditions ConditionsOf(const RunRequest &request, const QUrl &origin)
     conditions.classNames = request.classNames;
     conditions.sortIndex = request.sortIndex;
     conditions.startEntry = request.startEntry;
-    conditions.ctgrList = request.checkedClasses;
+    conditions.classList = request.checkedClasses;
     for (const QString &area : request.checkedAreas)
         conditions.areaList.append(request.areaPrefix + Trim(area));
     return conditions;
@@ -166,8 +166,8 @@ void AcquisitionRun::begin(RunConditions conditions, const ProgressRecord::Point
 {
     const int areas = int(conditions.areaList.size());
     current = RunProgress{};
-    current.combinations = int(conditions.ctgrList.size()) * areas;
-    current.combination = from.position.ctgrPos * areas + from.position.areaPos + 1;
+    current.combinations = int(conditions.classList.size()) * areas;
+    current.combination = from.position.classIndex * areas + from.position.areaPos + 1;
     emit started(current);
     progressPath = records.pathFor(conditions);
     record = ProgressRecord::ofRun(path, conditions);

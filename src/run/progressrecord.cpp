@@ -104,7 +104,7 @@ std::optional<Point> PointOf(const QJsonObject &json, const QList<int> &classes,
 QJsonObject PointJson(const Point &point)
 {
     return {
-        {QStringLiteral("ctgrPos"), point.position.ctgrPos},
+        {QStringLiteral("ctgrPos"), point.position.classIndex},
         {QStringLiteral("areaPos"), point.position.areaPos},
         {QStringLiteral("entriesDone"), point.position.entriesDone},
         {QStringLiteral("lastAddress"), point.position.lastAddress},
@@ -119,7 +119,7 @@ QJsonObject PointJson(const Point &point)
 
 bool ProgressRecord::sameConditions(const RunConditions &conditions) const
 {
-    return mode == conditions.mode && classList == conditions.ctgrList && areaList == conditions.areaList
+    return mode == conditions.mode && classList == conditions.classList && areaList == conditions.areaList
            && sortIndex == conditions.sortIndex && startEntry == conditions.startEntry;
 }
 
@@ -127,7 +127,7 @@ RunConditions ProgressRecord::conditions() const
 {
     RunConditions conditions;
     conditions.mode = mode;
-    conditions.ctgrList = classList;
+    conditions.classList = classList;
     conditions.areaList = areaList;
     conditions.sortIndex = sortIndex;
     conditions.startEntry = startEntry;
@@ -139,7 +139,7 @@ ProgressRecord ProgressRecord::ofRun(const QString &csvPath, const RunConditions
     ProgressRecord record;
     record.csvPath = csvPath;
     record.mode = conditions.mode;
-    record.classList = conditions.ctgrList;
+    record.classList = conditions.classList;
     record.areaList = conditions.areaList;
     record.sortIndex = conditions.sortIndex;
     record.startEntry = conditions.startEntry;

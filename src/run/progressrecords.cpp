@@ -15,7 +15,7 @@ namespace {
 QByteArray ConditionsText(const RunConditions &conditions)
 {
     QJsonArray classes;
-    for (int index : conditions.ctgrList)
+    for (int index : conditions.classList)
         classes.append(index);
     return QJsonDocument(QJsonArray{conditions.mode == CsvMode::Lawyer ? 0 : 1, classes,
                                     QJsonArray::fromStringList(conditions.areaList), conditions.sortIndex,

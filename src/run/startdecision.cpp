@@ -19,7 +19,7 @@ StartDecision DecideStart(const ProgressRecords &records, const RunConditions &c
         decision.refusal = refusal;
         return decision;
     };
-    if (conditions.ctgrList.isEmpty())
+    if (conditions.classList.isEmpty())
         return refuse(StartRefusal::NoClass);
     if (conditions.areaList.isEmpty())
         return refuse(StartRefusal::NoArea);

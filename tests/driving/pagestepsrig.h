@@ -92,7 +92,7 @@ inline RunConditions Conditions(CsvMode mode = CsvMode::Lawyer)
     RunConditions conditions;
     conditions.mode = mode;
     conditions.origin = QUrl(QStringLiteral("https://directory.test"));
-    conditions.ctgrList = QList<int>{0};
+    conditions.classList = QList<int>{0};
     conditions.classNames = mode == CsvMode::Lawyer
                                 ? QStringList{QStringLiteral(" 弁護士 "), QStringLiteral("外国法事務弁護士"), QStringLiteral("沖縄特別会員")}
                                 : QStringList{QStringLiteral("弁護士法人"), QStringLiteral("外国法事務弁護士法人"), QStringLiteral("弁護士共同法人")};

@@ -131,7 +131,7 @@ private slots:
         QFETCH(QList<bool>, pagesWithText);
         QFETCH(QStringList, statuses);
         RunConditions conditions = Conditions();
-        conditions.ctgrList = QList<int>{entry};
+        conditions.classList = QList<int>{entry};
         rig->steps.start(conditions);
         QStringList addresses;
         for (int i = 0; i < pagesWithText.size(); ++i)

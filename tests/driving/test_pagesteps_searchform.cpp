@@ -71,7 +71,7 @@ private slots:
         QFETCH(int, entry);
         QFETCH(QStringList, scripts);
         RunConditions conditions = Conditions();
-        conditions.ctgrList = QList<int>{entry};
+        conditions.classList = QList<int>{entry};
         rig->steps.start(conditions);
         rig->list.completeNavigation();
         rig->list.answerPage(searchForm());
@@ -146,7 +146,7 @@ private slots:
     void combinationsInOrder()
     {
         RunConditions conditions = Conditions();
-        conditions.ctgrList = QList<int>{0, 1};
+        conditions.classList = QList<int>{0, 1};
         conditions.areaList = QStringList{QStringLiteral("東京都"), QStringLiteral("大阪府")};
         rig->steps.start(conditions);
         QStringList searched;

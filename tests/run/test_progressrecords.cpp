@@ -21,7 +21,7 @@ RunConditions Conditions()
 {
     RunConditions conditions;
     conditions.mode = CsvMode::Lawyer;
-    conditions.ctgrList = {0, 2};
+    conditions.classList = {0, 2};
     conditions.areaList = {QStringLiteral("大阪府大阪市"), QStringLiteral("大阪府堺市")};
     conditions.sortIndex = 3;
     conditions.startEntry = 40;
@@ -79,7 +79,7 @@ private slots:
         }() << false;
         QTest::newRow("member class") << [&] {
             RunConditions other = conditions;
-            other.ctgrList = {0};
+            other.classList = {0};
             return other;
         }() << false;
         QTest::newRow("an area more") << [&] {
