@@ -167,55 +167,49 @@ QString endNotes(const RunReport &report)
     return notes;
 }
 
+QString failureCause(int status, bool timedOut)
+{
+    if (timedOut)
+        return QStringLiteral("時間内に応答がありませんでした");
+    if (status > 0)
+        return QStringLiteral("HTTP %1").arg(status);
+    if (status == Browser::RefusedAddressStatus)
+        return QStringLiteral("サイトの外へ移ろうとしました");
+    if (status == Browser::TooManyHopsStatus)
+        return QStringLiteral("転送が多すぎます");
+    if (status <= -200 && status > -300)
+        return QStringLiteral("証明書に問題があります");
+    switch (status) {
+    case -102:
+        return QStringLiteral("接続を拒否されました");
+    case -105:
+    case -137:
+        return QStringLiteral("サーバーが見つかりません");
+    case -106:
+        return QStringLiteral("ネットワークにつながっていません");
+    case -109:
+        return QStringLiteral("サーバーに届きません");
+    case -7:
+    case -118:
+        return QStringLiteral("接続がタイムアウトしました");
+    case -100:
+    case -101:
+        return QStringLiteral("接続が切れました");
+    case -324:
+        return QStringLiteral("応答が空でした");
+    default:
+        return QStringLiteral("ネットワークのエラー（%1）").arg(status);
+    }
+}
+
 namespace {
 
 // What happened to the last page that failed: "（https://…: HTTP 503）".
-QString failure(const PageFailure &page)
+QString lastFailure(const PageFailure &page)
 {
     if (page.address.isEmpty() && !page.timedOut && page.status == 0)
         return {};
-    QString how;
-    if (page.timedOut)
-        how = QStringLiteral("時間内に応答がありませんでした");
-    else if (page.status > 0)
-        how = QStringLiteral("HTTP %1").arg(page.status);
-    else if (page.status == Browser::RefusedAddressStatus)
-        how = QStringLiteral("サイトの外へ移ろうとしました");
-    else if (page.status == Browser::TooManyHopsStatus)
-        how = QStringLiteral("転送が多すぎます");
-    else if (page.status <= -200 && page.status > -300)
-        how = QStringLiteral("証明書に問題があります");
-    else {
-        switch (page.status) {
-        case -102:
-            how = QStringLiteral("接続を拒否されました");
-            break;
-        case -105:
-        case -137:
-            how = QStringLiteral("サーバーが見つかりません");
-            break;
-        case -106:
-            how = QStringLiteral("ネットワークにつながっていません");
-            break;
-        case -109:
-            how = QStringLiteral("サーバーに届きません");
-            break;
-        case -7:
-        case -118:
-            how = QStringLiteral("接続がタイムアウトしました");
-            break;
-        case -100:
-        case -101:
-            how = QStringLiteral("接続が切れました");
-            break;
-        case -324:
-            how = QStringLiteral("応答が空でした");
-            break;
-        default:
-            how = QStringLiteral("ネットワークのエラー（%1）").arg(page.status);
-        }
-    }
-    return QStringLiteral("\n最後に読めなかったページ: %1（%2）").arg(page.address, how);
+    return QStringLiteral("\n最後に読めなかったページ: %1（%2）").arg(page.address, failureCause(page.status, page.timedOut));
 }
 
 struct Ending
@@ -238,7 +232,7 @@ Ending EndingOf(const RunReport &report)
     case RunOutcome::Challenge:
         return {QStringLiteral("サイトへのアクセスができませんでした。"), QStringLiteral("\nしばらく時間を置いてから再度実行してください。")};
     case RunOutcome::NoResponse:
-        return {QStringLiteral("サイトから応答がないため処理を中断しました。"), failure(report.lastFailure) + kept};
+        return {QStringLiteral("サイトから応答がないため処理を中断しました。"), lastFailure(report.lastFailure) + kept};
     case RunOutcome::AskedToWait:
         return {QStringLiteral("サイトから、しばらく時間を置くよう求められたため処理を中断しました。"),
                 QStringLiteral("\n%1 以降に、同じ条件で続きから取得してください。")

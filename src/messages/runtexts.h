@@ -34,6 +34,9 @@ QString continueQuestion(const InterruptedRun &interrupted);
 QString recordNotWritten(const QString &path, const QString &reason);
 // The record of these conditions is damaged: no run starts until the user has looked.
 QString recordDamaged(const DamagedRecord &damaged);
+// Why a page failed, in the user's words: "HTTP 503", "接続を拒否されました"...
+// status: an HTTP status, or the browser's negative error.
+QString failureCause(int status, bool timedOut = false);
 // The notes of an end message on pages not read, on searches whose counts do
 // not agree and on a list that changed while the run was away, each on a line
 // of its own after a line break.

@@ -2,6 +2,7 @@
 
 #include "windowlook.h"
 #include "driving/directorypages.h"
+#include "messages/runtexts.h"
 #include "webengine/pageconsole.h"
 
 #include <QLabel>
@@ -108,13 +109,7 @@ QString AccessCheckWindow::closingReason() const
     default:
         break;
     }
-    // An error page of the server comes with its status, any other failure with the engine's error.
-    QString why;
-    if (lastLoad->errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
-        why = QStringLiteral("HTTP %1").arg(lastLoad->errorCode());
-    else if (!lastLoad->errorString().isEmpty())
-        why = lastLoad->errorString();
-    else
-        why = QStringLiteral("エラー %1").arg(lastLoad->errorCode());
+    // An error page of the server comes with its status, any other failure with the engine's error: said in the user's words.
+    const QString why = RunTexts::failureCause(lastLoad->errorCode());
     return QStringLiteral("3回目のページ移動のため閉じました（%1 は読み込めませんでした: %2）。").arg(address, why);
 }

@@ -213,7 +213,7 @@ void TestAccessCheck::navigationsDecideTheEnd_data()
     QTest::newRow("a failed load counts too")
         << QStringList{toCorporationForm, QString("location.href = '%1'").arg(unreachable)} << 0
         << QList<int>{1, 2, 3} << true
-        << "3回目のページ移動のため閉じました（" + unreachable + " は読み込めませんでした: net::ERR_CONNECTION_REFUSED）。";
+        << "3回目のページ移動のため閉じました（" + unreachable + " は読み込めませんでした: 接続を拒否されました）。";
     QTest::newRow("an error page counts too")
         << QStringList{toCorporationForm, "location.href = '/nowhere'"} << 0 << QList<int>{1, 2, 3} << true
         << "3回目のページ移動のため閉じました（ORIGIN/nowhere は読み込めませんでした: HTTP 404）。";
