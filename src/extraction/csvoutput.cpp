@@ -119,30 +119,6 @@ QString CompleteCsvExtension(const QString &path)
     return path + QStringLiteral(".csv");
 }
 
-CsvWriter::CsvWriter(QIODevice *device, CsvEncoding encoding)
-    : device(device)
-    , encoding(encoding)
-{
-}
-
-bool CsvWriter::writeRow(const QStringList &values)
-{
-    return writeLine(CsvLineBytes(values, encoding));
-}
-
-bool CsvWriter::writeLine(const QByteArray &bytes)
-{
-    if (device->write(bytes) == bytes.size())
-        return true;
-    error = device->errorString();
-    return false;
-}
-
-QString CsvWriter::errorString() const
-{
-    return error;
-}
-
 CsvFile::OpenResult CsvFile::open(const QString &path, CsvMode mode, CsvEncoding encoding)
 {
     close();

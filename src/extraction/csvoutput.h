@@ -10,7 +10,6 @@
 
 #include <optional>
 
-class QIODevice;
 
 enum class CsvMode { Lawyer, Corporation };
 
@@ -43,23 +42,6 @@ QByteArray CsvLineBytes(const QStringList &values, CsvEncoding encoding = CsvEnc
 QString DefaultCsvFileName(CsvMode mode, const QString &areaItemText);
 // Appends ".csv" unless the last path component already ends in it (any letter case).
 QString CompleteCsvExtension(const QString &path);
-
-// Writes the lines of a CSV file to a device that is open for writing.
-class CsvWriter
-{
-public:
-    explicit CsvWriter(QIODevice *device, CsvEncoding encoding = CsvEncoding::CodePage932);
-    // False when the device refuses the line; errorString() then says why.
-    bool writeRow(const QStringList &values);
-    // The same for a line already made by CsvLineBytes.
-    bool writeLine(const QByteArray &bytes);
-    QString errorString() const;
-
-private:
-    QIODevice *device;
-    CsvEncoding encoding;
-    QString error;
-};
 
 // The output file of one run. Each line goes to disk at once, so a line
 // written is never lost and a refused write shows at that line. It keeps a

@@ -38,25 +38,27 @@ QString ProgressRecords::pathFor(const RunConditions &conditions) const
     return QDir(folder).filePath(QString::fromLatin1(digest.toHex().left(32)) + QStringLiteral(".json"));
 }
 
-std::optional<ProgressRecord> ProgressRecords::find(const RunConditions &conditions) const
+RecordLookup ProgressRecords::lookup(const RunConditions &conditions) const
 {
     if (isNowhere())
-        return std::nullopt;
-    std::optional<ProgressRecord> record = ReadProgressRecord(pathFor(conditions));
-    if (record && record->sameConditions(conditions))
-        return record;
-    return std::nullopt;
+        return {};
+    const QString path = pathFor(conditions);
+    RecordRead read = ReadRecordFile(path);
+    if (!read.damage.isEmpty())
+        return {std::nullopt, DamagedRecord{path, read.damage}};
+    if (read.record && read.record->sameConditions(conditions))
+        return {std::move(read.record), std::nullopt};
+    return {};
+}
+
+std::optional<ProgressRecord> ProgressRecords::find(const RunConditions &conditions) const
+{
+    return lookup(conditions).record;
 }
 
 std::optional<DamagedRecord> ProgressRecords::damaged(const RunConditions &conditions) const
 {
-    if (isNowhere())
-        return std::nullopt;
-    const QString path = pathFor(conditions);
-    const RecordRead read = ReadRecordFile(path);
-    if (read.damage.isEmpty())
-        return std::nullopt;
-    return DamagedRecord{path, read.damage};
+    return lookup(conditions).damaged;
 }
 
 QList<ProgressRecord> ProgressRecords::all() const

@@ -16,6 +16,14 @@ struct DamagedRecord
     QString damage; // what is there, in the user's words
 };
 
+// The record of a set of conditions as it stands: a record, something
+// damaged in its place, or neither.
+struct RecordLookup
+{
+    std::optional<ProgressRecord> record;
+    std::optional<DamagedRecord> damaged;
+};
+
 // The records of interrupted runs, one for each set of conditions, in a folder
 // of their own: starting other work forgets none of them. The window, the
 // command line and the comparison all find records here.
@@ -36,6 +44,8 @@ public:
     QString pathFor(const RunConditions &conditions) const;
     // The record of a run of these conditions, if there is one.
     std::optional<ProgressRecord> find(const RunConditions &conditions) const;
+    // Both at one reading of the record's place.
+    RecordLookup lookup(const RunConditions &conditions) const;
     // What stands in the place of the record of these conditions, when that is no record.
     std::optional<DamagedRecord> damaged(const RunConditions &conditions) const;
     // Every record there is, in no particular order.

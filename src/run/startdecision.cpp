@@ -23,10 +23,11 @@ StartDecision DecideStart(const ProgressRecords &records, const RunConditions &c
         return refuse(StartRefusal::NoClass);
     if (conditions.areaList.isEmpty())
         return refuse(StartRefusal::NoArea);
-    decision.damaged = records.damaged(conditions);
+    const RecordLookup found = records.lookup(conditions);
+    decision.damaged = found.damaged;
     if (decision.damaged)
         return refuse(StartRefusal::RecordDamaged);
-    if (const std::optional<ProgressRecord> record = records.find(conditions))
+    if (const std::optional<ProgressRecord> &record = found.record)
         decision.interrupted = InterruptedRun{*record, RecordedLines(*record), ProgressRecords::isOld(*record)};
     if (!intent.output.isEmpty()) {
         decision.output = OutputFileOf(intent.output);

@@ -1,11 +1,9 @@
 #include "extraction/csvoutput.h"
-#include "failingdevice.h"
 #include "filesizelimit.h"
 #include "smallfilesystem.h"
 
 #include "filebytes.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
@@ -45,7 +43,6 @@ private slots:
     void encodings();
     void writeCsvLine_data();
     void writeCsvLine();
-    void writeCsvLineRefused();
     void defaultFileName_data();
     void defaultFileName();
     void completeExtension_data();
@@ -208,25 +205,7 @@ void TestCsvOutput::writeCsvLine()
     QFETCH(QStringList, values);
     QFETCH(QByteArray, bytes);
 
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    CsvWriter writer(&buffer, encoding);
-    QVERIFY(writer.writeRow(values));
-    QVERIFY(writer.writeRow({"b"}));
-    QCOMPARE(buffer.data().toHex(' '), (bytes + "\"b\"\r\n").toHex(' '));
     QCOMPARE(CsvLineBytes(values, encoding).toHex(' '), bytes.toHex(' '));
-}
-
-void TestCsvOutput::writeCsvLineRefused()
-{
-    FailingDevice device;
-    device.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    CsvWriter writer(&device);
-    QVERIFY(writer.writeRow({"1"}));
-    device.refusing = true;
-    QVERIFY(!writer.writeRow({"2"}));
-    QCOMPARE(device.written, QByteArray("\"1\"\r\n"));
-    QCOMPARE(writer.errorString(), device.errorString());
 }
 
 void TestCsvOutput::defaultFileName_data()
