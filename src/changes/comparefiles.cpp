@@ -90,6 +90,11 @@ QString WriteWhole(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+QString CompareSuccess::counts() const
+{
+    return Say(QStringLiteral("新規 %1件、抹消 %2件、変更 %3件"), added, removed, changed);
+}
+
 CompareResult CompareFiles(const CompareRequest &request)
 {
     if (SameFile(request.earlier, request.later)) {

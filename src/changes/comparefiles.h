@@ -30,6 +30,9 @@ struct CompareSuccess
     int changed = 0; // entries, not lines: one entry may change several columns
     QString output; // absolute path of the change list written
     QStringList notes; // for the user: repeated lines left out, a file read as UTF-8 without its mark
+
+    // "新規 2件、抹消 1件、変更 3件"
+    QString counts() const;
 };
 
 struct CompareFailure

@@ -1,5 +1,6 @@
 #include "cli/collectconversation.h"
 
+#include "messages/changetexts.h"
 #include "messages/runtexts.h"
 
 #include <QFileInfo>
@@ -11,7 +12,7 @@ QString oneLine(QString text)
     return text.replace(u'\n', u' ');
 }
 
-QStringList endLines(const RunReport &report)
+QStringList endLines(const RunReport &report, const std::optional<RunChanges> &changes)
 {
     QStringList lines;
     if (const QString notice = RunTexts::ending(report); !notice.isEmpty())
@@ -47,7 +48,38 @@ QStringList endLines(const RunReport &report)
     // The access check has said so on its own line, a completed run above.
     if (report.recordKept && report.outcome != RunOutcome::Completed && report.outcome != RunOutcome::Challenge)
         endLine += QStringLiteral(", --continue を付けて同じ条件で実行すると続きから取得します");
+    if (changes) {
+        lines << changes->written.notes;
+        endLine += QStringLiteral(", ") + oneLine(ChangeTexts::ofRun(*changes, report));
+    }
     return lines << endLine;
+}
+
+std::pair<QString, QString> notice(const RunReport &report, const QString &endLine)
+{
+    QString headline = RunTexts::endingHeadline(report);
+    if (report.outcome == RunOutcome::Completed && report.linesWritten > 0)
+        headline = report.whole() ? QStringLiteral("取得処理が完了しました。")
+                                  : QStringLiteral("取得処理は最後まで進みましたが、ファイルは完全ではありません。");
+    else if (headline.isEmpty())
+        headline = QStringLiteral("取得処理を中断しました。");
+    return {headline, endLine};
+}
+
+QString newRunInstead(const StartDecision &decision)
+{
+    if (!decision.interrupted || decision.continues)
+        return {};
+    switch (decision.notContinued) {
+    case StartRefusal::NotTheInterruptedFile:
+        return QStringLiteral("中断した取得のファイルは --output と別のファイルです。");
+    case StartRefusal::OtherEncoding:
+        return QStringLiteral("中断した取得のファイルは --encoding と別の文字コードです。");
+    case StartRefusal::RecordOld:
+        return QStringLiteral("中断した取得の記録は%1日以上前のもので、前回の取得のものです。").arg(ProgressRecords::OldAfterDays);
+    default:
+        return {};
+    }
 }
 
 CollectExit exitCode(const RunReport &report)

@@ -4,8 +4,12 @@
 #include "cli/collectcommand.h"
 #include "areas/areadatabase.h"
 #include "run/choices.h"
+#include "run/datedname.h"
+#include "platform/systemfile.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -24,7 +28,11 @@ struct Parser
                                   "NAME"};
     const QCommandLineOption sort{"sort", "出力順序 1〜6（" + SortOrderNames().join("、") + "）。", "N"};
     const QCommandLineOption start{"start", "開始位置（この件目付近から）。", "N"};
-    const QCommandLineOption output{"output", "保存先の CSV ファイル（必須）。", "FILE"};
+    const QCommandLineOption output{"output",
+                                    "保存先の CSV ファイル。{date} は取得を始めた日付（2026-05-01 の形）になる。"
+                                    "省略すると bnx.ini の [Config] OutputFolder のフォルダーに"
+                                    "「弁護士リスト_{date}.csv」などの名前で保存する。",
+                                    "FILE"};
     const QCommandLineOption encoding{"encoding",
                                       "CSV ファイルの文字コード。cp932（既定。Excel などでそのまま開ける）か utf-8"
                                       "（BOM 付き。CP932 にない𠮷などの異体字もそのまま保存する）。",
@@ -33,10 +41,18 @@ struct Parser
     const QCommandLineOption continueOld{"continue-old",
                                          QString("%1日以上前に中断した取得でも続きから取得する（--continue を含む）。")
                                              .arg(ProgressRecords::OldAfterDays)};
-    const QCommandLineOption force{"force", "保存先のファイルが既にあれば置き換える。"};
+    const QCommandLineOption resume{"resume",
+                                    "この条件で中断した取得があり --continue で続けられるなら続きから、"
+                                    "そうでなければ新しく取得する（タイマーなどで無人で実行する場合に）。"};
+    const QCommandLineOption compareWith{"compare-with",
+                                         "最後まで完全に取得できたら、このファイルとの変更一覧を保存先の横に"
+                                         "「…_変更.csv」として保存する。previous なら同じフォルダーにある、"
+                                         "ファイル名の日付だけが違う前回の取得結果と比べる。",
+                                         "FILE|previous"};
+    const QCommandLineOption force{"force", "保存先のファイル（と変更一覧）が既にあれば置き換える。"};
     const QCommandLineOption help{"help", "この説明を表示する。"};
     const QList<QCommandLineOption> options{lawyers, corporations, memberClass, prefecture, area, sort, start,
-                                            output, encoding, continueRun, continueOld, force, help};
+                                            output, encoding, continueRun, continueOld, resume, compareWith, force, help};
     const QString description =
         "Lodorin の取得をウィンドウなしで実行する。指定しない条件は bnx.ini に保存された条件を使う（文字コードを除く）。";
 
@@ -160,8 +176,14 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
     }
 
     options.output = p.parser.value(p.output).trimmed();
+    // Each month's file of its own in the folder the user set for the timer.
+    if (options.output.isEmpty() && !defaults.outputFolder.isEmpty())
+        options.output = QDir(defaults.outputFolder).filePath(DefaultCsvFileName(request.mode, request.areaPrefix))
+                             .chopped(4)
+                         + u'_' + DatedName::placeholder + QStringLiteral(".csv");
     if (options.output.isEmpty())
-        return Problem("--output で保存先の CSV ファイルを指定してください。");
+        return Problem("--output で保存先の CSV ファイルを指定してください"
+                       "（bnx.ini の [Config] に OutputFolder=保存先のフォルダー を書けば、省略できます）。");
     if (p.parser.isSet(p.encoding)) {
         options.encoding = CsvEncodingNamed(p.parser.value(p.encoding).trimmed());
         if (!options.encoding)
@@ -170,7 +192,27 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
     }
     options.continueOld = p.parser.isSet(p.continueOld);
     options.continueRun = p.parser.isSet(p.continueRun) || options.continueOld;
+    options.resume = p.parser.isSet(p.resume);
+    if (options.resume && options.continueRun)
+        return Problem("--resume と --continue（--continue-old）は同時に指定できません。");
     options.force = p.parser.isSet(p.force);
+    if (p.parser.isSet(p.compareWith)) {
+        const QString earlier = p.parser.value(p.compareWith).trimmed();
+        if (earlier == u"previous") {
+            options.compareWithPrevious = true;
+            // The previous collection is found by its name: this one's with an earlier date.
+            if (!DatedName::split(DatedName::filled(options.output, QDate(2000, 1, 1))))
+                return Problem("--compare-with previous は、ファイル名に {date}（取得を始めた日付）を含む --output と"
+                               "指定してください。前回の取得結果は、同じフォルダーにある、ファイル名の日付だけが違うファイルです。");
+        } else {
+            options.compareWith = QFileInfo(earlier).absoluteFilePath();
+            if (!QFileInfo(options.compareWith).isFile())
+                return Problem("--compare-with のファイル「" + earlier + "」が見つかりません。"
+                               "前回の取得結果の CSV ファイルか previous を指定してください。");
+            if (!DatedName::hasPlaceholder(options.output) && SameFile(options.compareWith, CompleteCsvExtension(options.output)))
+                return Problem("--compare-with のファイルが --output と同じです。前回の取得結果のファイルを指定してください。");
+        }
+    }
     return options;
 }
 

@@ -14,10 +14,15 @@
 struct CollectOptions
 {
     RunRequest request;
-    QString output;
+    QString output;           // may hold {date}; from the stored OutputFolder when not given
     bool continueRun = false;
     bool continueOld = false; // a record older than ProgressRecords::OldAfterDays is continued too
+    bool resume = false;      // continue when --continue would, else a new run
     bool force = false;       // an existing output file is replaced
+    // --compare-with: the change list against this file, or against the
+    // previous collection (compareWithPrevious), at the end of a whole run.
+    QString compareWith;
+    bool compareWithPrevious = false;
     // --encoding as given; without it a new file is code page 932 and a
     // continued one keeps its own. The window's last choice does not count.
     std::optional<CsvEncoding> encoding;

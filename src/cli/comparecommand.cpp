@@ -103,8 +103,7 @@ int RunCompareCommand(const QStringList &arguments, const QString &programFolder
     const CompareSuccess &success = std::get<CompareSuccess>(result);
     for (const QString &note : success.notes)
         PrintLine(note);
-    PrintLine(Say(QStringLiteral("完了: 新規 %1件、抹消 %2件、変更 %3件, %4"), success.added, success.removed,
-                  success.changed, success.output));
+    PrintLine(Say(QStringLiteral("完了: %1, %2"), success.counts(), success.output));
     return CompareWritten;
 }
 

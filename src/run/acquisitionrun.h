@@ -69,6 +69,9 @@ struct RunReport
 
     // Every search's entries add up to the count the directory announced.
     bool countsAgree() const { return searchesNotWhole.isEmpty(); }
+    // Went to the end with every entry of the directory's lists: a collection
+    // to compare with another.
+    bool whole() const { return outcome == RunOutcome::Completed && unreadPages == 0 && countsAgree() && !listChanged; }
     QString unreadListPath;   // the addresses of the pages not read, one a line, when a completed run has any
     QString unreadListError;  // why that list could not be written, when it could not
     QString errorReason;      // why the file could not be written, when it could not
@@ -113,6 +116,7 @@ public:
     // Where runs record their progress after every detail page, so an
     // interrupted run can be continued; by default nowhere.
     void setProgressRecords(const ProgressRecords &folder);
+    const ProgressRecords &progressRecords() const { return records; }
     // The pause between the starts of two requests to the directory, and the
     // step time-out of the page steps, for this and later runs.
     void setPauseMs(int ms);

@@ -65,6 +65,9 @@ std::optional<Conditions> ReadConditions(const ConditionsFiles &files)
     c.category = ini.readString(config, "Category");
     c.area = ini.readString(config, "Area");
     c.encoding = CsvEncodingNamed(ini.readString(config, "Encoding")).value_or(CsvEncoding::CodePage932);
+    c.outputFolder = ini.readString(config, "OutputFolder").trimmed();
+    if (c.outputFolder == u"~" || c.outputFolder.startsWith(QStringLiteral("~/")))
+        c.outputFolder = QDir::homePath() + c.outputFolder.mid(1);
     return c;
 }
 

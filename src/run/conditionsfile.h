@@ -36,6 +36,9 @@ struct Conditions
     QString area;      // the same for the area items
     // The file type chosen last in the save dialog, which offers it first.
     CsvEncoding encoding = CsvEncoding::CodePage932;
+    // Where "lodorin collect" without --output writes, a dated file a month:
+    // the timer's folder. Written by hand (~/ for the home folder), never by the program.
+    QString outputFolder;
 };
 
 // No value when neither file exists. A key of the user's file wins over the

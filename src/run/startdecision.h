@@ -2,6 +2,7 @@
 
 #include "run/progressrecords.h"
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -26,11 +27,18 @@ struct InterruptedRun
 // What the user said of the run's file when asking for a run.
 struct StartIntent
 {
-    QString output;           // the file chosen; empty while the window has not asked for one yet
+    // The file chosen; empty while the window has not asked for one yet. It
+    // may hold {date} (DatedName): a new run writes it with startDate, and
+    // the interrupted run it names is the one that started on any day.
+    QString output;
     bool continueRun = false; // continue the interrupted run of these conditions ...
     bool continueOld = false; // ... even when its record is old
     bool replace = false;     // a new run may replace an existing file
     std::optional<CsvEncoding> encoding; // asked for in so many words
+    // Continue the interrupted run when continueRun would, else start a new
+    // run: one command that does the right thing for an unattended job.
+    bool continueWhenPossible = false;
+    QDate startDate;          // for {date}; today when not given
 };
 
 // Why a run does not start.
@@ -53,7 +61,9 @@ struct StartDecision
 {
     StartRefusal refusal = StartRefusal::None;
     bool continues = false;   // the interrupted run goes on, else a new run starts
-    OutputFile output;        // of the intent, when it named one
+    // Continuing when possible: why the interrupted run does not go on, and a new run starts.
+    StartRefusal notContinued = StartRefusal::None;
+    OutputFile output;        // of the intent, {date} filled, when it named one; continuing, the run's own
     std::optional<InterruptedRun> interrupted; // of these conditions
     std::optional<DamagedRecord> damaged;      // for RecordDamaged
 

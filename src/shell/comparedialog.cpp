@@ -1,5 +1,6 @@
 #include "comparedialog.h"
 
+#include "changes/collectionchanges.h"
 #include "changes/messagetext.h"
 #include "extraction/csvoutput.h"
 #include "shell/csvsavedialog.h"
@@ -77,12 +78,7 @@ void CompareDialog::createControls()
 
 QString CompareDialog::offeredOutput(const QString &later)
 {
-    const QString name = later.mid(later.lastIndexOf(u'/') + 1);
-    if (name.isEmpty())
-        return {};
-    // Only ".csv" goes, so that "2024.04.csv" keeps "2024.04".
-    const QString base = name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? name.chopped(4) : name;
-    return later.left(later.size() - name.size()) + base + QStringLiteral("_変更.csv");
+    return ChangeListBeside(later);
 }
 
 // The offer follows the later file for as long as the user has not chosen another name.
@@ -193,9 +189,7 @@ void CompareDialog::compareChosen()
         return;
     }
     const CompareSuccess &success = std::get<CompareSuccess>(result);
-    QStringList lines{QStringLiteral("取得結果の比較が完了しました。"),
-                      Say(QStringLiteral("新規 %1件、抹消 %2件、変更 %3件"), success.added, success.removed,
-                          success.changed)};
+    QStringList lines{QStringLiteral("取得結果の比較が完了しました。"), success.counts()};
     lines += success.notes;
     lines << QStringLiteral("変更一覧を開きますか？");
     accept();

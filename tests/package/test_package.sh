@@ -95,6 +95,13 @@ start_and_end() {
     [ "$status" -eq 0 ] || { cat "$root/tmp/lodorin.log" >&2; fail "exit status $status after SIGTERM"; }
     ! grep -q 'エラー\|できませんでした' "$root/tmp/lodorin.log" || fail "a message: $(cat "$root/tmp/lodorin.log")"
 }
+step "the month's timer as systemd reads it"
+quiet in_root apt-get install -y --no-install-recommends systemd man-db
+units="/usr/lib/systemd/user/lodorin-collect.service /usr/lib/systemd/user/lodorin-collect.timer"
+# shellcheck disable=SC2086 # the two paths
+verify=$( (as_user systemd-analyze --user verify $units) 2>&1) \
+    && ! grep -q 'lodorin' <<<"$verify" || fail "systemd-analyze verify: $verify"
+
 ini="$root/home/user/.config/lodorin/bnx.ini"
 start_and_end
 [ -f "$ini" ] || fail "no ~/.config/lodorin/bnx.ini after the first end"
