@@ -48,7 +48,7 @@ struct Parser
                                          "最後まで完全に取得できたら、このファイルとの変更一覧を保存先の横に"
                                          "「…_変更.csv」として保存する。previous なら同じフォルダーにある、"
                                          "ファイル名の日付だけが違う前回の取得結果と比べる。",
-                                         "FILE|previous"};
+                                         "FILE"};
     const QCommandLineOption force{"force", "保存先のファイル（と変更一覧）が既にあれば置き換える。"};
     const QCommandLineOption help{"help", "この説明を表示する。"};
     const QList<QCommandLineOption> options{lawyers, corporations, memberClass, prefecture, area, sort, start,
@@ -182,8 +182,8 @@ std::variant<CollectOptions, OptionProblem> ReadCollectOptions(const QStringList
                              .chopped(4)
                          + u'_' + DatedName::placeholder + QStringLiteral(".csv");
     if (options.output.isEmpty())
-        return Problem("--output で保存先の CSV ファイルを指定してください"
-                       "（bnx.ini の [Config] に OutputFolder=保存先のフォルダー を書けば、省略できます）。");
+        return Problem("--output で保存先の CSV ファイルを指定してください。"
+                       "bnx.ini の [Config] に OutputFolder=保存先のフォルダー を書けば、省略できます。");
     if (p.parser.isSet(p.encoding)) {
         options.encoding = CsvEncodingNamed(p.parser.value(p.encoding).trimmed());
         if (!options.encoding)
