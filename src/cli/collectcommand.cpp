@@ -5,9 +5,11 @@
 #include "collectoptions.h"
 #include "terminalprogress.h"
 
+#include "changes/collectionchanges.h"
 #include "run/progressrecords.h"
 #include "messages/runtexts.h"
 #include "areas/areadatabase.h"
+#include "platform/desktopnotification.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
 
@@ -102,12 +104,20 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
 
     AcquisitionRun run(browsers(origin), origin);
     run.setProgressRecords(records);
-    const StartDecision decision = run.decide(options.request, {options.output, options.continueRun,
-                                                               options.continueOld, options.force, options.encoding});
+    StartIntent intent{.output = options.output,
+                       .continueRun = options.continueRun,
+                       .continueOld = options.continueOld,
+                       .replace = options.force,
+                       .encoding = options.encoding,
+                       .continueWhenPossible = options.resume,
+                       .startDate = QDate::currentDate()};
+    StartDecision decision = run.decide(options.request, intent);
     if (const auto refusal = Refusal(decision, options)) {
         PrintLine(refusal->first);
         return refusal->second;
     }
+    // {date} filled, or the name the interrupted run started with.
+    options.output = decision.output.path;
     // The file keeps its encoding, and so does a new run in its place when it is gone.
     if (decision.continues)
         options.request.encoding = decision.interrupted->record.encoding;
@@ -154,18 +164,32 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         if (problem == StartProblem::InterruptedFileGone) {
             PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, run.csvPath(), QString()))
                       + QStringLiteral(" 新しく取得します。"));
-        } else if (problem != StartProblem::None) {
+        } else if (problem != StartProblem::None && !options.resume) {
             // A file the run cannot prove it wrote is never cut nor replaced.
             PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, run.csvPath(), run.fileError()))
                       + QStringLiteral(" 新しく取得するには、別のファイルを --output に指定して --continue を付けずに実行してください。"));
             return ExitCannotContinue;
+        } else if (problem != StartProblem::None) {
+            // Unattended, the file is left as it is and a new run starts under the name asked for.
+            PrintLine(CollectConversation::oneLine(RunTexts::startProblem(problem, run.csvPath(), run.fileError()))
+                      + QStringLiteral(" 新しく取得します。"));
+            intent.continueWhenPossible = false;
+            decision = run.decide(options.request, intent);
+            if (const auto refusal = Refusal(decision, options)) {
+                PrintLine(refusal->first);
+                return refusal->second;
+            }
+            options.output = decision.output.path;
+            options.request.encoding = options.encoding.value_or(CsvEncoding::CodePage932);
+            problem = StartProblem::InterruptedFileGone;
         }
     }
     if (problem == StartProblem::InterruptedFileGone) {
         // Where the window would ask, the command says what a new run does to the run left before.
         if (decision.interrupted && !decision.continues)
-            PrintLine(QStringLiteral("この条件で中断した取得%1の記録は、新しく始めるこの取得の記録に置き換わります。")
-                          .arg(RunTexts::whereLeft(*decision.interrupted, decision.interrupted->record.csvPath, true)));
+            PrintLine(CollectConversation::newRunInstead(decision)
+                      + QStringLiteral("この条件で中断した取得%1の記録は、新しく始めるこの取得の記録に置き換わります。")
+                            .arg(RunTexts::whereLeft(*decision.interrupted, decision.interrupted->record.csvPath, true)));
         problem = run.startNew(options.request, options.output);
     }
     if (problem != StartProblem::None) {
@@ -176,7 +200,16 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         loop.exec();
     progress.endLine();
 
-    for (const QString &line : CollectConversation::endLines(*report))
+    std::optional<RunChanges> changes;
+    if (options.compareWithPrevious || !options.compareWith.isEmpty())
+        changes = ChangesAfterRun(*report, options.compareWith, records, options.force);
+    const QStringList lines = CollectConversation::endLines(*report, changes);
+    for (const QString &line : lines)
         PrintLine(line);
+    // A long run, or one of the timer, ends with no one at the terminal; a stop asked for needs no call.
+    if (report->outcome != RunOutcome::Cancelled) {
+        const auto [summary, body] = CollectConversation::notice(*report, lines.last());
+        DesktopNotification().showBeforeExit(summary, body);
+    }
     return CollectConversation::exitCode(*report);
 }

@@ -1,5 +1,6 @@
 #include "shell/windowconversation.h"
 
+#include "messages/changetexts.h"
 #include "messages/runtexts.h"
 #include "shell/runwindow.h"
 #include "shell/userdialogs.h"
@@ -31,6 +32,15 @@ QString ContinueWay(const RunReport &report)
 {
     return report.recordKept ? QStringLiteral("\n同じ条件のまま「取得」を押すと、続きから取得できます。") : QString();
 }
+// After a whole run, the change list against the previous collection, when there is one.
+QString ChangesNote(const RunReport &report, const ProgressRecords &records)
+{
+    const RunChanges changes = ChangesAfterRun(report, {}, records, false);
+    if (changes.kind != RunChanges::Kind::Written && changes.kind != RunChanges::Kind::Failed)
+        return {};
+    return u'\n' + ChangeTexts::ofRun(changes, report);
+}
+
 const QString accessCheckWay =
     QStringLiteral("\n右クリックメニュー（またはメニューキー）の「アクセス制限確認(D)」で確認を済ませてから、"
                    "同じ条件のまま「取得」を押すと、続きから取得できます。");
@@ -190,8 +200,9 @@ void WindowConversation::ended(const RunReport &report)
                                  + (report.countsAgree() ? QStringLiteral("の取得処理が完了しました。")
                                                          : QStringLiteral("の取得処理は最後まで進みましたが、ファイルは完全ではありません。"));
             callAttention(done, report);
-            if (dialogs.ask(done + RunTexts::endNotes(report) + saved + "\n保存したファイルを開きますか？", "処理確認",
-                            true)) {
+            if (dialogs.ask(done + RunTexts::endNotes(report) + saved + ChangesNote(report, run.progressRecords())
+                                + "\n保存したファイルを開きますか？",
+                            "処理確認", true)) {
                 if (QFileInfo::exists(report.path))
                     window.openFile(report.path);
                 else

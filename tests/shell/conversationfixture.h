@@ -188,11 +188,11 @@ protected:
     }
 
     // A lawyer run of one combination whose result page lists two detail pages.
-    void runTo(Ending ending, CsvMode mode)
+    void runTo(Ending ending, CsvMode mode, const QString &fileName = QStringLiteral("out.csv"))
     {
         if (ending == NoResponse)
             rig->run.setStepTimeoutMs(1);
-        start(OneCombination(mode));
+        start(OneCombination(mode), fileName);
         if (ending == NoResponse) {
             QVERIFY(QTest::qWaitFor([&] { return !rig->run.isRunning(); }));
             return;

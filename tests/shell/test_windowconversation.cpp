@@ -477,6 +477,53 @@ private slots:
         QCOMPARE(FileBytes(path), fileAtEnd);
     }
 
+    // After a whole run into a file named with a date, the end message names
+    // the change list against the collection before it in the same folder.
+    void wholeRunNamesItsChangeList_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("whole, named with a date") << CompletedWithRows << "弁護士リスト_2026-05-01.csv" << true;
+        QTest::newRow("whole, named without a date") << CompletedWithRows << "弁護士リスト.csv" << false;
+        QTest::newRow("a page unread: not whole") << CompletedWithUnreadPage << "弁護士リスト_2026-05-01.csv" << false;
+    }
+    void wholeRunNamesItsChangeList()
+    {
+        QFETCH(Ending, ending);
+        QFETCH(QString, fileName);
+        QFETCH(bool, named);
+        const QString before = pathOf("弁護士リスト_2026-04-01.csv");
+        CsvFile earlier;
+        QCOMPARE(earlier.open(before, CsvMode::Lawyer), CsvFile::OpenResult::Opened);
+        QVERIFY(earlier.close());
+        rig->dialogs.answers.enqueue(false);
+        if (ending == CompletedWithRows) {
+            // Entries with their numbers, by which a change list knows them.
+            start(OneCombination(), fileName);
+            rig->list.completeNavigation();
+            rig->list.answerPage(searchForm());
+            rig->list.arriveAt(QUrl(resultUrl()));
+            rig->list.answerPage(resultList(2, {detail(1), detail(2)}));
+            rig->detail.completeNavigation();
+            rig->detail.answerPage(lawyer(QStringLiteral("山田太郎"), QStringLiteral("10001")));
+            QVERIFY(detailRequested(2));
+            rig->detail.completeNavigation();
+            rig->detail.answerPage(lawyer(QStringLiteral("佐藤花子"), QStringLiteral("10002")));
+        } else {
+            runTo(ending, CsvMode::Lawyer, fileName);
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!rig->run.isRunning());
+
+        const QString changeList = pathOf("弁護士リスト_2026-05-01_変更.csv");
+        const QString note = QStringLiteral("\n前回の取得結果 %1 との変更一覧: 新規 2件、抹消 0件、変更 0件, %2").arg(before, changeList);
+        const QString message = rig->dialogs.shown.value(0).text;
+        QVERIFY2(message.contains(note) == named, qPrintable(message));
+        QCOMPARE(QFile::exists(changeList), named);
+    }
+
     void runAfterRunStartsAfresh()
     {
         start(OneCombination());
