@@ -1,9 +1,13 @@
 // Whole runs of the program over the imitation site, started as a user starts
-// them: what each detail page costs beyond the politeness pause, and how the
-// memory of the program and of its browser processes grows over a long run.
-// Argument "overhead", "requests", "collect" or "memory" runs one part only.
-#include "processmemory.h"
+// them: what each detail page costs beyond the politeness pause, and the
+// memory and CPU time of the program's process tree over a long run, through
+// the window on an X display and through lodorin collect (see treerun.h).
+//   bench_run [PART [DETAIL_PAGES [PAUSE_MS]]]
+// PART "overhead", "requests", "collect", "memory" (both long runs),
+// "memory-window" or "memory-collect" runs one part only; the long runs read
+// at least DETAIL_PAGES detail pages (10,000) at PAUSE_MS between requests (20).
 #include "runfixture.h"
+#include "treerun.h"
 
 #include "areas/areadatabase.h"
 #include "shell/mainwindow.h"
@@ -275,76 +279,6 @@ void measureCollectOverhead()
     printFigures("time between detail requests beyond the pause, all", overhead);
 }
 
-void printMemory(const char *when, const Memory &program, const Memory &browsers)
-{
-    std::printf("  %-18s program RSS %6.1f PSS %6.1f private %6.1f MiB   browser processes (%d) RSS %6.1f PSS %6.1f "
-                "private %6.1f MiB\n",
-                when, program.rssKib / 1024.0, program.pssKib / 1024.0, program.privateKib / 1024.0,
-                browsers.processes, browsers.rssKib / 1024.0, browsers.pssKib / 1024.0, browsers.privateKib / 1024.0);
-}
-
-double growthPercent(qint64 from, qint64 to)
-{
-    return from > 0 ? 100.0 * double(to - from) / double(from) : NAN;
-}
-
-void measureMemory()
-{
-    RunFixture run(siteOptions());
-    const QString area = prefectureWithHits(run.site.data(), 500, 4000);
-    if (area.isEmpty()) {
-        std::printf("memory: no prefecture with 500 lawyers of the first class\n");
-        return;
-    }
-    std::printf("memory: lawyer mode, %s, first class, %lld hits, %d per result page, pause %d ms\n",
-                qPrintable(area), qlonglong(lawyerHits(run.site.data(), area)), siteOptions().perPage,
-                shortPauseMs);
-
-    const qint64 self = QCoreApplication::applicationPid();
-    struct Sample
-    {
-        Memory program, browsers;
-    };
-    const auto sample = [self] { return Sample{memoryOf(self), memoryOfDescendants(self, "QtWebEngine")}; };
-    QList<Sample> samples; // at detail pages 100, 200, ...
-    int detailPages = 0;
-    QObject::connect(&run.site, &DirectorySite::requestReceived, [&](const QString &pathAndQuery) {
-        if (!isDetailPage(pathAndQuery) || ++detailPages % 100 != 0)
-            return;
-        samples.append(sample());
-        printMemory(qPrintable(QStringLiteral("detail page %1").arg(detailPages)), samples.last().program,
-                    samples.last().browsers);
-        std::fflush(stdout);
-    });
-
-    run.choose(0, {0}, 0, {area});
-    run.dialogs.answers.enqueue(false);
-    RunClock clock;
-    run.start(shortPauseMs);
-    const int outcome = int(run.waitForEnd(runTimeoutMs).value_or(RunOutcome(-1)));
-    const double runMs = clock.now();
-    const Sample end = sample();
-    printMemory(qPrintable(QStringLiteral("end (%1 pages)").arg(detailPages)), end.program, end.browsers);
-    std::printf("  outcome %d, whole run %.1f s, %.1f ms per detail page\n", outcome, runMs / 1000,
-                runMs / qMax(detailPages, 1));
-    if (samples.isEmpty())
-        return;
-    const Sample &first = samples.first();
-    std::printf("  growth from detail page 100 to the end:\n"
-                "    program  RSS %+.1f%%  PSS %+.1f%%  private %+.1f%%\n"
-                "    browsers RSS %+.1f%%  PSS %+.1f%%  private %+.1f%%\n"
-                "    all      RSS %+.1f%%  private %+.1f%%\n",
-                growthPercent(first.program.rssKib, end.program.rssKib),
-                growthPercent(first.program.pssKib, end.program.pssKib),
-                growthPercent(first.program.privateKib, end.program.privateKib),
-                growthPercent(first.browsers.rssKib, end.browsers.rssKib),
-                growthPercent(first.browsers.pssKib, end.browsers.pssKib),
-                growthPercent(first.browsers.privateKib, end.browsers.privateKib),
-                growthPercent(first.program.rssKib + first.browsers.rssKib, end.program.rssKib + end.browsers.rssKib),
-                growthPercent(first.program.privateKib + first.browsers.privateKib,
-                              end.program.privateKib + end.browsers.privateKib));
-}
-
 // Printed with the figures, since other programs on the machine distort them.
 void printLoadAverage(const char *when)
 {
@@ -375,8 +309,15 @@ int main(int argc, char **argv)
     if (part.isEmpty() || part == QLatin1String("collect"))
         measureCollectOverhead();
     std::fflush(stdout);
-    if (part.isEmpty() || part == QLatin1String("memory"))
-        measureMemory();
+    TreeRunOptions tree;
+    tree.detailPages = app.arguments().value(2, QStringLiteral("10000")).toInt();
+    tree.pauseMs = app.arguments().value(3, QStringLiteral("20")).toInt();
+    if (part.isEmpty() || part == QLatin1String("memory") || part == QLatin1String("memory-window"))
+        measureTreeRun(tree);
+    std::fflush(stdout);
+    tree.window = false;
+    if (part.isEmpty() || part == QLatin1String("memory") || part == QLatin1String("memory-collect"))
+        measureTreeRun(tree);
     printLoadAverage("at the end");
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <unistd.h>
+
 namespace {
 
 QByteArray readProc(qint64 pid, const char *name)
@@ -20,6 +22,27 @@ qint64 kibField(const QByteArray &text, const QByteArray &key)
             return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// The fields of /proc/PID/stat after the name, which may hold blanks: the
+// state is the first, the parent the second, utime the twelfth.
+QList<QByteArray> statFields(qint64 pid)
+{
+    const QByteArray stat = readProc(pid, "stat");
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+}
+
+// utime, stime, cutime and cstime in seconds; 0 for a process gone meanwhile.
+double cpuSecondsOf(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    if (fields.size() < 15)
+        return 0;
+    qint64 ticks = 0;
+    for (int i = 11; i <= 14; ++i)
+        ticks += fields[i].toLongLong();
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
 }
 
 } // namespace
@@ -59,11 +82,9 @@ QList<qint64> descendantsOf(qint64 pid)
         const qint64 child = entry.toLongLong(&isPid);
         if (!isPid)
             continue;
-        // The name in parentheses may hold blanks: the parent follows the last ')'.
-        const QByteArray stat = readProc(child, "stat");
-        const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() > 1)
-            children[rest[1].toLongLong()].append(child);
+        const QList<QByteArray> fields = statFields(child);
+        if (fields.size() > 1)
+            children[fields[1].toLongLong()].append(child);
     }
     QList<qint64> found = children.value(pid);
     for (qsizetype i = 0; i < found.size(); ++i)
@@ -81,4 +102,65 @@ Memory memoryOfDescendants(qint64 pid, const QByteArray &namePrefix)
             sum += memoryOf(child);
     }
     return sum;
+}
+
+// A process the zygote forked keeps the zygote's command line: what it is
+// shows in the names of its threads.
+QString forkedKind(qint64 pid)
+{
+    const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QString kind = QStringLiteral("zygote child");
+    for (const QString &thread : threads) {
+        const QByteArray name = readProc(pid, qPrintable(QStringLiteral("task/%1/comm").arg(thread))).trimmed();
+        if (name == "Compositor" || name == "Chrome_InProcRe")
+            return QStringLiteral("renderer");
+        if (name == "CrGpuMain" || name == "VizCompositorTh")
+            kind = QStringLiteral("gpu-process");
+    }
+    return kind;
+}
+
+QString typeOf(qint64 pid)
+{
+    QString type, service;
+    for (const QByteArray &argument : readProc(pid, "cmdline").split('\0')) {
+        if (argument.startsWith("--type="))
+            type = QString::fromLatin1(argument.mid(7));
+        else if (argument.startsWith("--utility-sub-type="))
+            service = QString::fromLatin1(argument.mid(19)).section(u'.', 0, 0); // network.mojom.NetworkService
+    }
+    if (type.isEmpty())
+        return QString::fromLatin1(readProc(pid, "comm").trimmed());
+    return service.isEmpty() ? type : type + u':' + service;
+}
+
+QString processKind(qint64 pid, qint64 root)
+{
+    if (pid == root)
+        return QStringLiteral("program");
+    const QList<QByteArray> fields = statFields(pid);
+    const qint64 parent = fields.size() > 1 ? fields[1].toLongLong() : 0;
+    if (parent != root && typeOf(parent) == u"zygote")
+        return forkedKind(pid);
+    return typeOf(pid);
+}
+
+TreeSample sampleTree(qint64 root)
+{
+    TreeSample sample;
+    sample.all.pssKib = 0;
+    sample.all.privateKib = 0;
+    for (qint64 pid : QList<qint64>{root} + descendantsOf(root)) {
+        const Memory memory = memoryOf(pid);
+        if (memory.processes == 0)
+            continue;
+        sample.all += memory;
+        const QString kind = processKind(pid, root);
+        Memory &ofKind = sample.byKind[kind];
+        if (ofKind.processes == 0)
+            ofKind = Memory{0, 0, 0, 0};
+        ofKind += memory;
+        sample.cpuSeconds += cpuSecondsOf(pid);
+    }
+    return sample;
 }
