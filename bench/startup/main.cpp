@@ -24,6 +24,7 @@ struct SilentDialogs : UserDialogs
     bool ask(const QString &, const QString &, bool) override { return false; }
     void tell(const QString &, const QString &) override {}
     SaveChoice saveFileName(const QString &, CsvEncoding) override { return {}; }
+    void withdrawQuestions() override {}
 };
 
 // Milliseconds since this process started, from the kernel's own start time.

@@ -9,6 +9,7 @@
 #include "run/progressrecords.h"
 #include "messages/runtexts.h"
 #include "areas/areadatabase.h"
+#include "platform/instancechannel.h"
 #include "platform/desktopnotification.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
@@ -125,7 +126,7 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
     // The window and this command share the browser profile: one at a time.
     const SingleInstance instance;
     if (instance.heldByAnother()) {
-        PrintLine(QStringLiteral("Lodorin が既に実行中です。終わってから実行してください。"));
+        PrintLine(RunTexts::alreadyRunning(InstanceChannel::ask(instance, false), false).replace(u'\n', u' '));
         return ExitFailed;
     }
     if (!instance.acquired()) {
@@ -133,11 +134,24 @@ int RunCollectCommand(const QStringList &arguments, const QString &programFolder
         return ExitFailed;
     }
 
+    // A second start is told what this run collects and how far it is.
+    InstanceChannel channel(instance, HolderKind::Collect);
     TerminalProgress progress;
     std::optional<RunReport> report;
     QEventLoop loop;
-    QObject::connect(&run, &AcquisitionRun::started, &run, [&progress](const RunProgress &at) { progress.started(at); });
-    QObject::connect(&run, &AcquisitionRun::advanced, &run, [&progress](const RunProgress &at) { progress.advanced(at); });
+    const auto publish = [&](const RunProgress &at) {
+        const QString file = run.csvPath().isEmpty() ? options.output : run.csvPath();
+        channel.setCollecting(QFileInfo(file).absoluteFilePath(), RunTexts::progress(at));
+    };
+    publish({});
+    QObject::connect(&run, &AcquisitionRun::started, &run, [&](const RunProgress &at) {
+        progress.started(at);
+        publish(at);
+    });
+    QObject::connect(&run, &AcquisitionRun::advanced, &run, [&](const RunProgress &at) {
+        progress.advanced(at);
+        publish(at);
+    });
     QObject::connect(&run, &AcquisitionRun::recordNotWritten, &run, [&progress](const QString &path, const QString &reason) {
         progress.endLine();
         PrintLine(CollectConversation::oneLine(RunTexts::recordNotWritten(path, reason)));

@@ -51,6 +51,29 @@ QString status(const RunStatus &status)
            + QStringLiteral("件 取得中...");
 }
 
+QString progress(const RunProgress &progress)
+{
+    if (progress.status.className.isEmpty() && progress.status.waitSeconds == 0)
+        return QStringLiteral("検索を始めています");
+    const QString text = status(progress.status);
+    if (progress.combinations <= 1)
+        return text;
+    return QStringLiteral("検索 %1/%2・").arg(progress.combination).arg(progress.combinations) + text;
+}
+
+QString alreadyRunning(const HolderAnswer &holder, bool window)
+{
+    QString text = QStringLiteral("Lodorin が既に実行中です");
+    if (holder.kind == HolderKind::Window)
+        text += QStringLiteral("（ウィンドウ）");
+    text += QStringLiteral("。");
+    if (holder.kind == HolderKind::Collect)
+        text += QStringLiteral("\nlodorin collect が次のファイルに取得しています: ") + holder.output + u'\n'
+                + holder.progress + u'\n';
+    return text + (window && holder.kind == HolderKind::Collect ? QStringLiteral("取得が終わると、ウィンドウを開けるようになります。")
+                                                                : QStringLiteral("終わってから実行してください。"));
+}
+
 QString timeLeft(const RunStatus &status)
 {
     const qint64 seconds = qMax(0, status.hitCount - status.entriesDone);

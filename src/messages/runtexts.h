@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/instancechannel.h"
 #include "run/acquisitionrun.h"
 
 #include <QString>
@@ -16,6 +17,11 @@ QString searchCount(const SearchTally &tally);
 // "弁護士 - 東京都 : 120/1934件 取得中...", or while the run waits as the
 // directory asked, "サイトの指示で待機中（あと約3分）".
 QString status(const RunStatus &status);
+// How far a run is, for whoever asks: "検索 2/5・弁護士 - 東京都 : 120/1934件 取得中...".
+QString progress(const RunProgress &progress);
+// What a second start is told of the copy that runs: what a collect writes
+// and how far it is, and when to start again (window: the start of a window).
+QString alreadyRunning(const HolderAnswer &holder, bool window);
 // "残り約31分" for the list being read, at the polite pace of one detail page a second.
 QString timeLeft(const RunStatus &status);
 // Empty for None. Of an interrupted run's file, what the window follows with

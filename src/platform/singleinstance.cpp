@@ -76,6 +76,11 @@ SingleInstance::~SingleInstance()
     }
 }
 
+QString SingleInstance::socketPath() const
+{
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/Lodorin_Search.socket");
+}
+
 QString SingleInstance::failureText() const
 {
     return QStringLiteral("起動に必要なロックファイルを作成できませんでした。\n")

@@ -25,6 +25,8 @@ public:
     bool acquired() const { return fd >= 0; }
     // Another copy holds the lock.
     bool heldByAnother() const { return held; }
+    // Where the holder of the lock answers a second start (InstanceChannel).
+    QString socketPath() const;
     // What the user is told when the lock could not be taken.
     QString failureText() const;
 

@@ -45,25 +45,8 @@ void AccessCheckWindow::setVisible(bool visible)
 {
     // Sized before Qt centres it over the main window and keeps it on the screen.
     if (visible && !isVisible())
-        fitScreen();
+        fitOwnersScreen(this); // at a large scale the first size may be taller than the screen
     QDialog::setVisible(visible);
-}
-
-// At a large scale the first size may be taller than the screen: the window
-// is made no larger than the screen leaves room for, its frame included.
-void AccessCheckWindow::fitScreen()
-{
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        return;
-    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    const QScreen *on = owner ? owner->screen() : screen();
-    if (!on)
-        return;
-    const QSize frame = owner && owner->isVisible() ? owner->frameGeometry().size() - owner->size() : QSize();
-    const QSize room = on->availableGeometry().size() - frame;
-    const QSize fitted = size().boundedTo(room).expandedTo(minimumSize());
-    if (fitted != size())
-        resize(fitted);
 }
 
 void AccessCheckWindow::showEvent(QShowEvent *event)

@@ -45,7 +45,6 @@ private:
     // Once the window is on screen: the search page, counted from none.
     void loadSearchPage();
     void loadingChanged(const QWebEngineLoadingInfo &load);
-    void fitScreen();
 
     QLabel *guide;
     QWebEngineView *view;

@@ -25,6 +25,7 @@ void setUpCsvDialog(QFileDialog &dialog, QFileDialog::AcceptMode mode)
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilter(csvFilter);
+    fitOwnersScreen(&dialog);
 }
 
 QString chosenFile(QFileDialog &dialog)

@@ -70,7 +70,6 @@ void ConditionsPanel::createControls(QWidget *window)
 
     classes = named(new CheckListBox(window), "clstCtgr");
     classes->setFixedWidth(165);
-    classes->setMinimumHeight(52);
     classes->setFont(windowFont(13));
     classes->setItems(MemberClassNames(CsvMode::Lawyer));
 
@@ -94,10 +93,13 @@ void ConditionsPanel::createControls(QWidget *window)
     areaScope->setMaxVisibleItems(30);
 
     areas = named(new CheckListBox(window), "clstArea");
-    areas->setMinimumSize(200, 324);
+    areas->setMinimumWidth(200);
     areas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     areas->setFont(windowFont(13));
     areas->setItems(prefectures);
+    // On a low screen the lists give way down to a row each.
+    for (CheckListBox *list : {classes, areas})
+        list->setMinimumHeight(list->sizeHintForRow(0) + 2 * list->frameWidth());
 
     startGroup = named(new QGroupBox(" 開始位置の指定 ", window), "grp02", QSize(165, 47));
     startPositionLabel = named(new QLabel("件目付近から", startGroup), "lblCount");
@@ -114,6 +116,11 @@ void ConditionsPanel::createControls(QWidget *window)
     // The window's menu here too, where the Menu key is pressed as anywhere else.
     startPosition->setContextMenuPolicy(Qt::NoContextMenu);
     startPositionLabel->setEnabled(false);
+
+    // A combo box keeps a context menu event for itself, opening nothing:
+    // the window's menu opens here too.
+    for (QComboBox *box : {category, areaScope})
+        box->setContextMenuPolicy(Qt::NoContextMenu);
 
     QWidget::setTabOrder(allClasses, category);
     QWidget::setTabOrder(category, classes);

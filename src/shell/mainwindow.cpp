@@ -3,6 +3,7 @@
 #include "accesscheckwindow.h"
 #include "comparedialog.h"
 #include "conditionspanel.h"
+#include "currentdesktop.h"
 #include "runcontrols.h"
 #include "windowlook.h"
 #include "run/acquisitionrun.h"
@@ -20,6 +21,9 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,8 +31,10 @@
 
 namespace {
 
-// The smallest size, the window's first.
-constexpr QSize minimumWindowSize(388, 391);
+// The first size, where every control sits where it always did.
+constexpr QSize firstWindowSize(388, 391);
+// The smallest: on a low screen (a large scale) the lists give way, then the conditions scroll.
+constexpr QSize minimumWindowSize(388, 150);
 
 } // namespace
 
@@ -67,8 +73,8 @@ MainWindow::MainWindow(const QString &programFolder, UserDialogs &dialogs, Brows
     connect(compareAction, &QAction::triggered, this, &MainWindow::compareCollections);
 
     setMinimumSize(minimumWindowSize);
-    resize(minimumWindowSize);
-    restorePlace();
+    resize(firstWindowSize);
+    placeKept = restorePlace();
     // Whatever a hidden page does, the keyboard comes back to the controls.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (now && inHiddenPage(now))
@@ -108,8 +114,10 @@ const ConditionsFiles &MainWindow::conditionsFiles() const
     return files;
 }
 
-// At the smallest size every control sits where it always did; what the
-// window grows by goes to the lists, and to the area box's width.
+// At the first size every control sits where it always did; what the
+// window grows by goes to the lists, and to the area box's width. Below it
+// the lists give way, then the conditions scroll; the status line and the
+// bar stay at the bottom in sight.
 void MainWindow::layOutControls()
 {
     auto *left = new QVBoxLayout;
@@ -130,21 +138,53 @@ void MainWindow::layOutControls()
     status->setContentsMargins(8, 0, 7, 0);
     status->addWidget(controls->statusLine());
 
+    auto *conditionsArea = new QScrollArea(this);
+    conditionsArea->setObjectName("conditionsArea");
+    conditionsArea->setFrameShape(QFrame::NoFrame);
+    conditionsArea->setFocusPolicy(Qt::NoFocus);
+    conditionsArea->setWidgetResizable(true);
+    auto *bodyWidget = new QWidget;
+    bodyWidget->setLayout(body);
+    conditionsArea->setWidget(bodyWidget);
+
     auto *window = new QVBoxLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
     window->setSpacing(0);
-    window->addLayout(body, 1);
+    window->addWidget(conditionsArea, 1);
     window->addSpacing(3);
     window->addLayout(status);
     window->addSpacing(2);
     window->addWidget(controls->progressBar());
 }
 
-void MainWindow::restorePlace()
+void MainWindow::comeForward()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    QWidget *front = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    for (QWidget *window : {static_cast<QWidget *>(this), front})
+        MoveToCurrentDesktop(window->windowHandle());
+    front->raise();
+    front->activateWindow();
+}
+
+bool MainWindow::restorePlace()
 {
     const QSettings settings(WindowSettingsFile(), QSettings::IniFormat);
-    // Qt puts a window back on a screen that shows it, should the screens have changed.
-    restoreGeometry(settings.value("Window/Geometry").toByteArray());
+    // Qt puts a window back on a screen that shows it, no larger than it, should the screens have changed.
+    return restoreGeometry(settings.value("Window/Geometry").toByteArray());
+}
+
+// At a large scale the first size may be taller than the screen. The window
+// manager's frame is not known before the window is mapped: a title bar of
+// the style's height stands for it.
+void MainWindow::fitScreen()
+{
+    const QScreen *on = screen();
+    if (!on)
+        return;
+    resize(fittedToScreen(this, on, QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this))));
 }
 
 // Nothing is said when this cannot be written: the window only opens at its first size and place.
@@ -255,6 +295,9 @@ void MainWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!startUpQueued) {
         startUpQueued = true;
+        // Before it is mapped, now that its screen is known.
+        if (!placeKept)
+            fitScreen();
         QTimer::singleShot(0, this, &MainWindow::startUp);
     }
 }

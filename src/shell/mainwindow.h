@@ -23,8 +23,8 @@ class WindowConversation;
 // The main window: the conditions of a run over the run's own controls, its
 // commands in a context menu of its own, the keyboard kept from the hidden
 // pages, and the question before it closes during a run. Its files lie in db/
-// below programFolder. Its first size is the smallest; the lists take what it
-// grows by, and its size and place are kept for the next start.
+// below programFolder. The lists take what it grows by, and give way first
+// when it is smaller than its first size; its size and place are kept for the next start.
 class MainWindow : public QWidget, public RunWindow
 {
     Q_OBJECT
@@ -36,6 +36,10 @@ public:
 
     // Closes like a close the user confirmed: no question, the conditions are saved.
     void closeConfirmed();
+    // Another start of the program shows this window instead: restored when
+    // minimised, brought to the user's desktop, raised, and given the keyboard
+    // (its open question first).
+    void comeForward();
 
     // Made when first needed, and kept: it is opened again as it was left.
     AccessCheckWindow *accessCheckWindow();
@@ -70,7 +74,10 @@ private:
     void keepHiddenPagesOutOfReach();
     bool inHiddenPage(const QWidget *widget) const;
     void takeFocusBack(QWidget *from);
-    void restorePlace();
+    // False when no place was kept: the first size is fitted to the screen.
+    bool restorePlace();
+    // Makes the window no taller or wider than the screen leaves room for.
+    void fitScreen();
     void savePlace();
     // Once the window is on screen: the stored conditions, or the end for a database that cannot be read.
     void startUp();
@@ -107,6 +114,7 @@ private:
     RunControls *controls;
     QAction *accessCheckAction;
     QAction *compareAction;
+    bool placeKept = false;
     bool startUpQueued = false;
     bool closeAllowed = false;   // a close that needs no question
     bool endingWithoutSave = false;

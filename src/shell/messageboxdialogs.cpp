@@ -2,6 +2,7 @@
 
 #include "extraction/csvoutput.h"
 #include "shell/csvsavedialog.h"
+#include "shell/windowlook.h"
 #include "shell/windowsettings.h"
 
 #include <QApplication>
@@ -26,14 +27,20 @@ public:
     }
 };
 
+// open: where the box is listed while it is open.
 QMessageBox::StandardButton show(QWidget *owner, QMessageBox::Icon icon, const QString &text,
                                  const QString &caption, QMessageBox::StandardButtons buttons,
-                                 QMessageBox::StandardButton defaultButton)
+                                 QMessageBox::StandardButton defaultButton, QList<QPointer<QMessageBox>> *open = nullptr)
 {
     QMessageBox box(icon, caption, text, buttons, owner);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setDefaultButton(defaultButton);
-    return QMessageBox::StandardButton(box.exec());
+    if (open)
+        open->append(&box);
+    const auto answer = QMessageBox::StandardButton(box.exec());
+    if (open)
+        open->removeAll(&box);
+    return answer;
 }
 
 } // namespace
@@ -43,7 +50,7 @@ bool MessageBoxDialogs::ask(const QString &text, const QString &caption, bool de
     if (dismissed)
         return false;
     return show(owner, QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No,
-                defaultNo ? QMessageBox::No : QMessageBox::Yes)
+                defaultNo ? QMessageBox::No : QMessageBox::Yes, &questions)
            == QMessageBox::Yes;
 }
 
@@ -73,11 +80,21 @@ SaveChoice MessageBoxDialogs::saveFileName(const QString &defaultName, CsvEncodi
     if (QFileInfo(defaultName).isRelative() && !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
         dialog.setDirectory(lastFolder);
     dialog.selectFile(defaultName);
+    fitOwnersScreen(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString chosen = dialog.selectedFiles().constFirst();
     settings.setValue("SaveDialog/Folder", QFileInfo(chosen).absolutePath());
     return {chosen, CsvFileTypeEncoding(dialog.selectedNameFilter())};
+}
+
+void MessageBoxDialogs::withdrawQuestions()
+{
+    // Each question's event loop ends as control returns to it, after what the caller shows next.
+    for (const QPointer<QMessageBox> &question : std::as_const(questions)) {
+        if (question)
+            question->reject();
+    }
 }
 
 void MessageBoxDialogs::dismissAll()

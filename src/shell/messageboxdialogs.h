@@ -2,6 +2,10 @@
 
 #include "shell/userdialogs.h"
 
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+
 class QWidget;
 
 // Questions and notices as message boxes that stay on top, and the save dialog.
@@ -15,6 +19,7 @@ public:
     bool ask(const QString &text, const QString &caption, bool defaultNo = false) override;
     void tell(const QString &text, const QString &caption) override;
     SaveChoice saveFileName(const QString &defaultName, CsvEncoding fileType) override;
+    void withdrawQuestions() override;
 
     // The program is ending: every dialog and menu open in it is cancelled,
     // questions included (as answered No), and later calls return at once the same way.
@@ -22,5 +27,6 @@ public:
 
 private:
     QWidget *owner;
+    QList<QPointer<QMessageBox>> questions; // open, innermost last
     bool dismissed = false;
 };

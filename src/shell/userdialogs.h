@@ -20,6 +20,9 @@ public:
     virtual bool ask(const QString &text, const QString &caption, bool defaultNo = false) = 0;
     // A notice with one OK button.
     virtual void tell(const QString &text, const QString &caption) = 0;
+    // The run the open questions were about has ended: they close, as answered
+    // No, and the notice of its end takes their place.
+    virtual void withdrawQuestions() = 0;
     // The output file, offered under defaultName with fileType selected.
     virtual SaveChoice saveFileName(const QString &defaultName, CsvEncoding fileType) = 0;
 };

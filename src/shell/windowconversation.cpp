@@ -180,6 +180,8 @@ void WindowConversation::callAttention(const QString &summary, const RunReport &
 
 void WindowConversation::ended(const RunReport &report)
 {
+    // A question about stopping the run, left open, has nothing left to stop.
+    dialogs.withdrawQuestions();
     window.restoreCursor();
     if (report.outcome == RunOutcome::Closing)
         return; // the window is closing: it saves the conditions and the program ends

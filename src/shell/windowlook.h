@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,30 @@ inline QFont windowFont(int pixelSize)
     font.setFamilies({"ＭＳ Ｐゴシック", "IPAPGothic", "Noto Sans CJK JP"});
     font.setPixelSize(pixelSize);
     return font;
+}
+
+// A window's size as its screen leaves room for it with its frame, never
+// below its minimum; a pixel is kept for rounding at fractional scales.
+inline QSize fittedToScreen(const QWidget *window, const QScreen *on, QSize frame)
+{
+    const QSize room = on->availableGeometry().size() - frame - QSize(1, 1);
+    return window->size().boundedTo(room).expandedTo(window->minimumSize());
+}
+
+// A dialog made no larger than the screen of the window it opens over leaves
+// room for; that window's frame stands for its own, unknown before it is shown.
+inline void fitOwnersScreen(QWidget *dialog)
+{
+    if (dialog->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    const QScreen *on = owner ? owner->screen() : dialog->screen();
+    if (!on)
+        return;
+    const QSize frame = owner && owner->isVisible() ? owner->frameGeometry().size() - owner->size() : QSize();
+    const QSize fitted = fittedToScreen(dialog, on, frame);
+    if (fitted != dialog->size())
+        dialog->resize(fitted);
 }
 
 // A control under its name, of a fixed size when one is given, for a layout to place.

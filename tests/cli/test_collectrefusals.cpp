@@ -16,6 +16,7 @@ private slots:
     void outputRefusedBeforeAnything();
     void systemRefusalsSaidInJapanese_data();
     void systemRefusalsSaidInJapanese();
+    void oneProgramAtATime_data();
     void oneProgramAtATime();
 };
 
@@ -157,20 +158,48 @@ void TestCollectRefusals::systemRefusalsSaidInJapanese()
     QVERIFY(!QFileInfo::exists(out));
 }
 
-// While the window runs, the command says so and ends with 1.
+// While the window runs, or another collection, the command says which, and of
+// a collection what it writes and how far it is; it ends with 1 and writes nothing.
+void TestCollectRefusals::oneProgramAtATime_data()
+{
+    QTest::addColumn<bool>("windowRuns");
+    QTest::newRow("the window") << true;
+    QTest::newRow("another collection") << false;
+}
+
 void TestCollectRefusals::oneProgramAtATime()
 {
-    CollectProgram program(QUrl("http://127.0.0.1:9"));
-    QProcess window;
-    program.start(window, {});
-    QVERIFY(window.waitForStarted());
-    QTRY_VERIFY(QFile::exists(program.path(".local/state/lodorin/Lodorin_Search"))); // the window's first step
+    QFETCH(bool, windowRuns);
+    DirectorySite site(SmallSite(7));
+    QVERIFY(site.listen());
+    CollectProgram program(site.origin());
+    QProcess first;
+    const QString firstFile = program.path("first.csv");
+    if (windowRuns) {
+        program.start(first, {});
+        QTRY_VERIFY(QFile::exists(program.path(".local/state/lodorin/Lodorin_Search"))); // the window's first step
+    } else {
+        program.start(first, {"collect", "--class", "弁護士", "--area", "宮城県", "--output", firstFile});
+        // A line read: it holds the lock, and its status names the search.
+        QTRY_VERIFY_WITH_TIMEOUT(FileBytes(firstFile).count('\n') >= 2, 60000);
+    }
+    const QString secondFile = program.path("out.csv");
     const CollectProgram::Result result =
-        program.collect({"--class", "弁護士", "--area", "宮城県", "--output", program.path("out.csv")});
-    window.kill();
-    window.waitForFinished();
+        program.collect({"--class", "弁護士", "--area", "宮城県", "--output", secondFile});
+    first.kill();
+    first.waitForFinished();
     QCOMPARE(result.exitCode, 1);
-    QCOMPARE(result.lines, QStringList{"Lodorin が既に実行中です。終わってから実行してください。"});
+    QCOMPARE(result.lines.size(), 1);
+    if (windowRuns) {
+        QCOMPARE(result.lines.first(), "Lodorin が既に実行中です（ウィンドウ）。終わってから実行してください。");
+    } else {
+        const QString said = result.lines.first();
+        QVERIFY2(said.startsWith("Lodorin が既に実行中です。 lodorin collect が次のファイルに取得しています: " + firstFile
+                                 + " 弁護士 - 宮城県 : "),
+                 qPrintable(said));
+        QVERIFY2(said.endsWith("件 取得中... 終わってから実行してください。"), qPrintable(said));
+    }
+    QVERIFY(!QFileInfo::exists(secondFile));
 }
 
 int main(int argc, char **argv)

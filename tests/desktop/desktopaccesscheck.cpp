@@ -38,8 +38,10 @@ void TestDesktop::accessCheckFromItsMessage()
     QVERIFY(showsTwin(box, Layouts::messageBox(question(errorCaption, text, QMessageBox::Yes)),
                       Layouts::messageBox(question(errorCaption, text, QMessageBox::No))));
     QVERIFY(statusShows("アクセス制限で中断: 0行, 読み込めなかったページ 0件", "ページ情報を取得中です。しばらくお待ちください。"));
-    QTRY_VERIFY_WITH_TIMEOUT(bus.notices.size() > noticesBefore, 10000);
-    QCOMPARE(bus.notices.last().summary, "サイトへのアクセスができませんでした。");
+    // The bus may still bring the previous run's notice first.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(bus.notices.cbegin() + noticesBefore, bus.notices.cend(),
+                                         [](const auto &notice) { return notice.summary == "サイトへのアクセスができませんでした。"; }),
+                             10000);
 
     // One key to the check window.
     QVERIFY(XInput::key("Return"));

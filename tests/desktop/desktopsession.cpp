@@ -38,7 +38,8 @@ bool DesktopSession::start()
     // Xvfb picks a free display itself and writes its number to the given descriptor.
     killWithParent(xvfb);
     xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    // A common laptop's screen: the program at scale 2 must fit its 768 pixels' height.
+    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
     const QDeadlineTimer deadline(30000);
     while (!xvfb.canReadLine() && !deadline.hasExpired() && xvfb.waitForReadyRead(int(deadline.remainingTime())))
         ;

@@ -1,6 +1,6 @@
 // The main window in the user's hands: the keyboard after a run, questions
-// that a stray Enter answers, the window maximised, the save dialog's second
-// file type, and the program again at larger scales.
+// that a stray Enter answers or a run's end closes, the window maximised, the
+// save dialog's second file type, and the program again at larger scales.
 #include "testdesktop.h"
 
 #include "sitecsv.h"
@@ -26,7 +26,7 @@ Layouts::MessageBoxLook notice(const QString &caption, const QString &text)
 } // namespace
 
 // After a run the keyboard is the window's: Tab goes round its controls and
-// back, and the Menu key opens its own menu, not one of a hidden page.
+// back, and the Menu key opens its own menu from each, not one of a hidden page.
 void TestDesktop::keyboardStaysWithTheWindow()
 {
     Windows seen;
@@ -54,6 +54,13 @@ void TestDesktop::keyboardStaysWithTheWindow()
         moved += now != before;
         roundAgain = now == start;
         before = now;
+        // The Menu key opens the window's menu from every control, and Escape
+        // leaves the focus where it was.
+        QVERIFY(XInput::key("Menu"));
+        QVERIFY2(waitFor([](const Windows &w) { return popups(w) == 1; }, &seen, 10000),
+                 qPrintable(QString("no menu after %1 Tabs").arg(tabs)));
+        QVERIFY(XInput::key("Escape"));
+        QVERIFY(waitFor([&](const Windows &w) { return popups(w) == 0 && screenshot(main.client) == now; }, &seen, 5000));
     }
     QVERIFY2(roundAgain, qPrintable(QString("%1 Tabs did not lead back to 取得").arg(tabs)));
     QVERIFY2(tabs > 5 && moved >= tabs / 2, qPrintable(QString("%1 of %2 Tabs were seen").arg(moved).arg(tabs)));
@@ -119,6 +126,31 @@ void TestDesktop::strayEnterStopsNothing()
     QVERIFY(XInput::key("Return"));
     QVERIFY(waitForCaptions({mainCaption}, &seen));
     QCOMPARE(writtenRows(csvPath), ExpectedCsvRows(*site, 0, {0}, {prefecture}).mid(0, written));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+}
+
+// キャンセル's question, left open until the run ends, closes with it: the end
+// message stands alone over the window, and after it nothing is left to answer.
+void TestDesktop::questionLeftOpenAtTheEnd()
+{
+    QVERIFY(serve(smallDirectory));
+    const QString prefecture = choosePrefecture(5);
+    QVERIFY(!prefecture.isEmpty());
+    QVERIFY(tickOnly(prefecture));
+    XWindow save;
+    QVERIFY(openSaveDialog(&save));
+    const QString csvPath = QDir(outputFolder.path()).filePath("question-left-open.csv");
+    QVERIFY(saveAs(save, csvPath));
+    XWindow box;
+    QVERIFY(XInput::click(onMainWindow(ui->btnCancel->geometry().center())));
+    QVERIFY(waitForBox(stopCaption, &box));
+
+    XWindow end;
+    QVERIFY(waitForEndBox(endCaption, &end));
+    QVERIFY(XInput::key("Escape"));
+    Windows seen;
+    QVERIFY(waitForCaptions({mainCaption}, &seen, 10000));
+    QCOMPARE(writtenRows(csvPath), ExpectedCsvRows(*site, 0, {0}, {prefecture}));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }
 

@@ -84,6 +84,7 @@ Dialog compareDialog(const QString &browse)
         bool ask(const QString &, const QString &, bool) override { return false; }
         void tell(const QString &, const QString &) override {}
         SaveChoice saveFileName(const QString &, CsvEncoding) override { return {}; }
+        void withdrawQuestions() override {}
     } dialogs;
     CompareDialog dialog(dialogs, ProgressRecords(), [](const QString &) {}, nullptr);
     for (QPushButton *button : dialog.findChildren<QPushButton *>()) {

@@ -3,7 +3,8 @@
 // Enter answers, the faults a user meets (desktopfaults.cpp), the access-check
 // window (desktopaccesscheck.cpp), the compare dialog (desktopcompare.cpp), and
 // the keyboard after a run, a maximised window, the second file type and the
-// program again at larger scales (desktopwindow.cpp).
+// program again at larger scales (desktopwindow.cpp), and a second start
+// (desktopsecondstart.cpp).
 //
 // With LODORIN_PICTURES=FOLDER the test also writes the pictures of the README
 // there; the pictures at larger scales go to the test's working folder.
@@ -29,7 +30,7 @@ namespace {
 
 const QStringList allCaptions = {mainCaption,      saveCaption,        endCaption,      errorCaption,
                                  accessCaption,    compareCaption,     earlierFileCaption, laterFileCaption,
-                                 stopCaption,      cancelledCaption,   continueCaption};
+                                 stopCaption,      cancelledCaption,   continueCaption, runningCaption, otherCaption};
 // The size the hidden browsers had as windows of their own.
 const QSize browserWindowSize(1280, 900);
 
@@ -156,7 +157,7 @@ bool TestDesktop::onScreen(const XWindow &window)
     return false;
 }
 
-bool TestDesktop::startProgram(const QString &scale)
+QProcessEnvironment TestDesktop::programEnvironment(const QString &scale) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM");
@@ -169,7 +170,12 @@ bool TestDesktop::startProgram(const QString &scale)
     env.insert("XDG_RUNTIME_DIR", runtimeFolder.path());
     env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
     SetTestHome(env, session.home());
-    program.setProcessEnvironment(env);
+    return env;
+}
+
+bool TestDesktop::startProgram(const QString &scale)
+{
+    program.setProcessEnvironment(programEnvironment(scale));
     program.setWorkingDirectory(programFolder.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     DesktopSession::killWithParent(program);
@@ -464,7 +470,7 @@ void TestDesktop::runDrivenByMouseAndKeyboard()
     // The user first puts the window elsewhere, by its title bar; it must stay there.
     const int titleHeight = main.client.top() - main.frame.top();
     const QPoint title(main.frame.center().x(), main.frame.top() + titleHeight / 2);
-    const QPoint offset(-300, -200);
+    const QPoint offset(-300, -100);
     QVERIFY(XInput::drag(title, title + offset));
     const QPoint moved = main.frame.topLeft() + offset;
     QVERIFY(waitFor([&](const Windows &w) { return named(w, mainCaption).frame.topLeft() == moved; }, &seen, 10000));

@@ -30,6 +30,9 @@ inline const QString laterFileCaption = "今回の取得結果のファイルを
 inline const QString stopCaption = "終了確認";
 inline const QString cancelledCaption = "取得中断";
 inline const QString continueCaption = "取得再開";
+inline const QString runningCaption = "実行中";
+// A window of another program the user works in.
+inline const QString otherCaption = "other";
 // A directory small enough for runs of a few seconds.
 inline const SiteOptions smallDirectory{.lawyers = 300, .corporations = 50};
 
@@ -71,6 +74,11 @@ private slots:
     void compareTwoCollections();
     void mainWindowGrows();
     void utf8FileTypeInTheSaveDialog();
+    void questionLeftOpenAtTheEnd();
+    void secondStartBringsTheWindowForward_data();
+    void secondStartBringsTheWindowForward();
+    void secondStartWhileCollectRuns();
+    // Last: the program is left at a larger scale.
     void largerScales_data();
     void largerScales();
 
@@ -84,6 +92,8 @@ private:
     // The whole window within the screen.
     bool onScreen(const XWindow &window);
 
+    // The program's environment on the display, with this scale factor when one is given.
+    QProcessEnvironment programEnvironment(const QString &scale = QString()) const;
     // The program started, with this scale factor when one is given, and its window in front.
     bool startProgram(const QString &scale = QString());
     // The site the program reads from now, on the port its settings name.

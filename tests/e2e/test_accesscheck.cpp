@@ -165,7 +165,8 @@ void TestAccessCheck::sizeBeyondTheScreenIsCut()
     run.window->accessCheckWindow()->resize(room + QSize(200, 300));
     const Opening seen = openAccessCheck(*run.window, {}, 1);
     QVERIFY(seen.closedByUser);
-    QCOMPARE(seen.clientSize, room - (run.window->frameGeometry().size() - run.window->size()));
+    // A pixel is kept for rounding at fractional scales.
+    QCOMPARE(seen.clientSize, room - (run.window->frameGeometry().size() - run.window->size()) - QSize(1, 1));
     QVERIFY2(run.window->screen()->availableGeometry().contains(seen.frame),
              qPrintable(QString("%1,%2 %3x%4").arg(seen.frame.x()).arg(seen.frame.y()).arg(seen.frame.width()).arg(seen.frame.height())));
 }

@@ -7,6 +7,8 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 
 class TestMainWindow : public QObject, private WindowFixture
 {
@@ -22,10 +24,11 @@ private slots:
     void unusableOriginStopsRunsAndAccessCheck();
     void usableOriginIsTheRunsAddress_data();
     void usableOriginIsTheRunsAddress();
-    void smallestSizeKeepsEveryPlace_data();
-    void smallestSizeKeepsEveryPlace();
+    void firstSizeKeepsEveryPlace_data();
+    void firstSizeKeepsEveryPlace();
     void listsTakeWhatTheWindowGrowsBy_data();
     void listsTakeWhatTheWindowGrowsBy();
+    void conditionsScrollBelowTheLists();
     void sizeAndPlaceAreKept();
     void focusStaysWithTheButtons();
     void closingDuringRunAsksWithNoAsDefault();
@@ -150,7 +153,7 @@ void TestMainWindow::usableOriginIsTheRunsAddress()
     window->closeConfirmed();
 }
 
-void TestMainWindow::smallestSizeKeepsEveryPlace_data()
+void TestMainWindow::firstSizeKeepsEveryPlace_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("place");
@@ -165,14 +168,13 @@ void TestMainWindow::smallestSizeKeepsEveryPlace_data()
         QTest::newRow(name) << QString(name) << place;
 }
 
-// The window opens at its smallest size, where every control sits where it always did.
-void TestMainWindow::smallestSizeKeepsEveryPlace()
+// The window opens at its first size, where every control sits where it always did.
+void TestMainWindow::firstSizeKeepsEveryPlace()
 {
     QFETCH(QString, name);
     QFETCH(QRect, place);
     makeWindow();
     QCOMPARE(window->size(), QSize(388, 391));
-    QCOMPARE(window->minimumSize(), QSize(388, 391));
     QCOMPARE(FindControl<QWidget>(window.get(), name)->geometry(), place);
 }
 
@@ -182,11 +184,13 @@ void TestMainWindow::listsTakeWhatTheWindowGrowsBy_data()
     QTest::addColumn<QSize>("growth"); // of the window, beyond its smallest size
     QTest::newRow("wider and taller") << QSize(700, 600) << QSize(312, 209);
     QTest::newRow("taller only") << QSize(388, 800) << QSize(0, 409);
-    QTest::newRow("smaller than the smallest") << QSize(200, 150) << QSize(0, 0);
+    QTest::newRow("lower: the lists give way") << QSize(388, 371) << QSize(0, -20);
+    QTest::newRow("narrower than the first") << QSize(300, 391) << QSize(0, 0);
 }
 
-// The area list takes all the window grows by, the class list its height;
-// the buttons stay below them, the status line and the bar at the bottom.
+// The area list takes all the window grows by, the class list its height, and
+// they give way first when it is lower; the buttons stay below them, the
+// status line and the bar at the bottom.
 void TestMainWindow::listsTakeWhatTheWindowGrowsBy()
 {
     QFETCH(QSize, asked);
@@ -200,6 +204,25 @@ void TestMainWindow::listsTakeWhatTheWindowGrowsBy()
     QCOMPARE(ui->cmbArea->geometry(), QRect(268, 10, 113 + growth.width(), 20));
     QCOMPARE(ui->lblStatus->geometry(), QRect(8, 361 + growth.height(), 373 + growth.width(), 12));
     QCOMPARE(ui->prgBar->geometry(), QRect(0, 375 + growth.height(), 388 + growth.width(), 16));
+}
+
+// Lower than the lists can give way, down to its smallest, the window keeps
+// the status line and the bar at its bottom, and the conditions scroll: every
+// control can still be reached.
+void TestMainWindow::conditionsScrollBelowTheLists()
+{
+    makeWindow();
+    window->resize(100, 100);
+    QCOMPARE(window->size(), QSize(388, 150));
+    QCOMPARE(ui->lblStatus->geometry(), QRect(8, 120, 373, 12));
+    QCOMPARE(ui->prgBar->geometry(), QRect(0, 134, 388, 16));
+    auto *conditions = FindControl<QScrollArea>(window.get(), "conditionsArea");
+    QScrollBar *scroll = conditions->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum());
+    const QRect cancel(ui->btnCancel->mapTo(conditions->viewport(), QPoint()), ui->btnCancel->size());
+    QVERIFY(conditions->viewport()->rect().contains(cancel));
+    QVERIFY(ui->clstCtgr->height() < 52);
 }
 
 // The next start opens where and as large as the last one closed.

@@ -33,9 +33,18 @@ public:
     bool ask(const QString &text, const QString &caption, bool defaultNo) override
     {
         shown.append({"ask", text, caption, defaultNo});
+        asking = true;
         if (whileAsking)
             std::exchange(whileAsking, nullptr)();
-        return answers.isEmpty() ? false : answers.dequeue();
+        const bool withdrawn = !std::exchange(asking, false);
+        const bool yes = answers.isEmpty() ? false : answers.dequeue();
+        return yes && !withdrawn;
+    }
+    // A question withdrawn while open is recorded and answers No.
+    void withdrawQuestions() override
+    {
+        if (std::exchange(asking, false))
+            shown.append({"withdrawn", QString(), QString(), false});
     }
     void tell(const QString &text, const QString &caption) override
     {
@@ -49,5 +58,6 @@ public:
             return {};
         return {fileNames.dequeue(), fileType.value_or(offered)};
     }
+    bool asking = false; // a question is open
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
 };
