@@ -1,6 +1,7 @@
 #include "webengine/browserprofile.h"
 
 #include "webengine/cookiebridge.h"
+#include "webengine/engineswitches.h"
 #include "webengine/pageconfinement.h"
 
 #include <QDir>

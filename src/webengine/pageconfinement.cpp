@@ -2,7 +2,6 @@
 
 #include "driving/directorypages.h"
 
-#include <QDir>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -44,14 +43,6 @@ QString DocumentScript()
     delete window.webkitRTCPeerConnection;
 })();)")
         .arg(QLatin1String(policy));
-}
-
-bool AsksForLogging(const QByteArray &flags)
-{
-    for (const char *flag : {"--log-level", "--enable-logging", "--v=", "--vmodule"})
-        if (flags.contains(flag))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -96,23 +87,4 @@ void PageConfinement::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
     if (!ReadingNeeds(info.resourceType()) || !SameOrigin(info.requestUrl(), origin))
         info.block(true);
-}
-
-void AddEngineSwitches()
-{
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    // Chromium runs the timers of a page it takes for hidden about once a
-    // second, and the run's pages are hidden to it whenever the window is minimized.
-    if (!flags.contains("--disable-background-timer-throttling"))
-        flags += " --disable-background-timer-throttling";
-    // Last, so it wins over a policy of the user's: the last of a switch counts.
-    const QByteArray policy = "--force-webrtc-ip-handling-policy=";
-    const QByteArray confined = "disable_non_proxied_udp";
-    const qsizetype last = flags.lastIndexOf(policy);
-    if (last < 0 || flags.mid(last + policy.size()).split(' ').first() != confined)
-        flags += ' ' + policy + confined;
-    // Only fatal errors, so a terminal shows Lodorin's lines.
-    if (!AsksForLogging(flags))
-        flags += " --log-level=3";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }

@@ -55,9 +55,3 @@ public:
 private:
     QUrl origin;
 };
-
-// Chromium's switches, read once when the first profile starts the engine:
-// page timers at full speed, the WebRTC policy above, and Chromium's own
-// logging quiet unless QTWEBENGINE_CHROMIUM_FLAGS already ask for it.
-void AddEngineSwitches();
-

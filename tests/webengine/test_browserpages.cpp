@@ -1,7 +1,7 @@
 // A hidden page as the run uses it: its text, its scripts and their results,
 // its timers and dialogs, and the engine switches and console text around it.
 #include "browserfixture.h"
-#include "webengine/pageconfinement.h"
+#include "webengine/engineswitches.h"
 #include "webengine/pageconsole.h"
 #include "extraction/pagetext.h"
 #include "extraction/texthelpers.h"
@@ -134,10 +134,24 @@ void TestBrowserPages::engineSwitches_data()
 {
     QTest::addColumn<QByteArray>("userFlags");
     QTest::addColumn<bool>("quietLogging");
-    QTest::newRow("none") << QByteArray() << true;
-    QTest::newRow("a log level of the user's") << QByteArray("--log-level=0") << false;
-    QTest::newRow("logging of the user's") << QByteArray("--enable-logging=stderr --v=1") << false;
-    QTest::newRow("a WebRTC policy of the user's") << QByteArray("--force-webrtc-ip-handling-policy=default") << true;
+    QTest::addColumn<QByteArray>("rendererLimit");
+    QTest::addColumn<QByteArray>("featuresOff");
+    QTest::addColumn<QByteArray>("jsFlags");
+    QTest::newRow("none") << QByteArray() << true << QByteArray("1") << QByteArray("BackForwardCache")
+                          << QByteArray("--lite-mode");
+    QTest::newRow("a log level of the user's") << QByteArray("--log-level=0") << false << QByteArray("1")
+                                               << QByteArray("BackForwardCache") << QByteArray("--lite-mode");
+    QTest::newRow("logging of the user's") << QByteArray("--enable-logging=stderr --v=1") << false << QByteArray("1")
+                                           << QByteArray("BackForwardCache") << QByteArray("--lite-mode");
+    QTest::newRow("a WebRTC policy of the user's") << QByteArray("--force-webrtc-ip-handling-policy=default") << true
+                                                   << QByteArray("1") << QByteArray("BackForwardCache")
+                                                   << QByteArray("--lite-mode");
+    QTest::newRow("the user's own renderer limit and V8 flags")
+        << QByteArray("--renderer-process-limit=3 --js-flags=--max-lazy") << true << QByteArray("3")
+        << QByteArray("BackForwardCache") << QByteArray("--max-lazy");
+    QTest::newRow("features the user turns off") << QByteArray("--disable-features=Translate") << true
+                                                 << QByteArray("1") << QByteArray("Translate,BackForwardCache")
+                                                 << QByteArray("--lite-mode");
 }
 
 // Chromium takes the last of a switch; the engine has started already, so
@@ -146,6 +160,9 @@ void TestBrowserPages::engineSwitches()
 {
     QFETCH(QByteArray, userFlags);
     QFETCH(bool, quietLogging);
+    QFETCH(QByteArray, rendererLimit);
+    QFETCH(QByteArray, featuresOff);
+    QFETCH(QByteArray, jsFlags);
     const QByteArray before = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", userFlags);
     AddEngineSwitches();
@@ -158,8 +175,10 @@ void TestBrowserPages::engineSwitches()
     QCOMPARE(twice, once);
     QCOMPARE(once.contains("--log-level=3"), quietLogging);
     QVERIFY(once.contains("--disable-background-timer-throttling"));
-    const QByteArray policy = "--force-webrtc-ip-handling-policy=";
-    QCOMPARE(once.mid(once.lastIndexOf(policy) + policy.size()).split(' ').first(), "disable_non_proxied_udp");
+    QCOMPARE(EngineSwitchValue(once, "--force-webrtc-ip-handling-policy"), QByteArray("disable_non_proxied_udp"));
+    QCOMPARE(EngineSwitchValue(once, "--renderer-process-limit"), rendererLimit);
+    QCOMPARE(EngineSwitchValue(once, "--disable-features"), featuresOff);
+    QCOMPARE(EngineSwitchValue(once, "--js-flags"), jsFlags);
 }
 
 void TestBrowserPages::consoleTextEscaped_data()
