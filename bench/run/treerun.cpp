@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <optional>
 #include <sys/prctl.h>
@@ -93,6 +94,36 @@ qint64 pssOf(const TreeSample &sample, const QString &kind)
     return memory.processes > 0 ? memory.pssKib : 0;
 }
 
+// Each figure the median of its own over the samples; the CPU time the last's.
+TreeSample median(const QList<TreeSample> &samples)
+{
+    const auto middle = [](QList<qint64> values) {
+        std::sort(values.begin(), values.end());
+        return values.isEmpty() ? 0 : values[values.size() / 2];
+    };
+    const auto of = [&](const std::function<Memory(const TreeSample &)> &memoryOf) {
+        QList<qint64> rss, pss, own, processes;
+        for (const TreeSample &sample : samples) {
+            const Memory memory = memoryOf(sample);
+            rss << memory.rssKib;
+            pss << memory.pssKib;
+            own << memory.privateKib;
+            processes << memory.processes;
+        }
+        return Memory{middle(rss), middle(pss), middle(own), int(middle(processes))};
+    };
+    TreeSample result;
+    result.all = of([](const TreeSample &sample) { return sample.all; });
+    for (const QString &kind : kindsOf(samples)) {
+        result.byKind[kind] = of([&kind](const TreeSample &sample) {
+            const Memory memory = sample.byKind.value(kind);
+            return memory.processes > 0 ? memory : Memory{0, 0, 0, 0};
+        });
+    }
+    result.cpuSeconds = samples.isEmpty() ? 0 : samples.last().cpuSeconds;
+    return result;
+}
+
 struct Row
 {
     QString when;
@@ -143,7 +174,9 @@ void measureTreeRun(const TreeRunOptions &options)
     QDir(folder.path()).mkpath(QStringLiteral("db"));
     QDir(folder.path()).mkpath(QStringLiteral("home"));
     const QString host = folder.filePath(QStringLiteral("bench_run_host"));
-    QFile::copy(QStringLiteral(LODORIN_BENCH_HOST), host);
+    // BENCH_RUN_HOST: another build of the host, an older program to compare with.
+    const QString build = qEnvironmentVariable("BENCH_RUN_HOST", QStringLiteral(LODORIN_BENCH_HOST));
+    QFile::copy(build, host);
     QFile::copy(QStringLiteral(LODORIN_AREA_DB), folder.filePath(QStringLiteral("db/bnx_data.db")));
     QFile ini(folder.filePath(QStringLiteral("db/bnx.ini")));
     if (!ini.open(QIODevice::WriteOnly))
@@ -181,7 +214,8 @@ void measureTreeRun(const TreeRunOptions &options)
                 "real directory's scripts and menus, pause %d ms\n",
                 front, options.window ? "the window on Xvfb" : "lodorin collect", qPrintable(areas.join(u'、')),
                 qlonglong(hits), siteOptions.perPage, options.pauseMs);
-    std::printf("  QTWEBENGINE_CHROMIUM_FLAGS: %s\n", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").constData());
+    std::printf("  program %s, QTWEBENGINE_CHROMIUM_FLAGS: %s\n", qPrintable(build),
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").constData());
     std::fflush(stdout);
 
     QProcess program;
@@ -191,6 +225,7 @@ void measureTreeRun(const TreeRunOptions &options)
     QEventLoop loop;
     QElapsedTimer clock;
     TreeSample peak;
+    int peakAt = 0; // detail pages requested when the peak was seen
     QList<Row> rows;
     std::optional<TreeSample> atFirstMilestone, atLastMilestone;
     int details = 0, firstAt = 0, lastAt = 0;
@@ -198,31 +233,42 @@ void measureTreeRun(const TreeRunOptions &options)
     // away with its renderers is not lost yet.
     TreeSample lastSample;
     int lastSampleAt = 0;
+    QList<TreeSample> nearSamples; // towards the next milestone
     const auto sample = [&] {
         const TreeSample now = sampleTree(program.processId());
-        if (now.all.pssKib > peak.all.pssKib)
+        if (now.all.pssKib > peak.all.pssKib) {
             peak = now;
+            peakAt = details;
+        }
         return now;
     };
     QObject::connect(&site, &DirectorySite::requestReceived, &loop, [&](const QString &pathAndQuery) {
         if (!pathAndQuery.startsWith(QLatin1String("/general_search/detail/")))
             return;
         ++details;
-        const bool milestone = milestones.contains(details);
-        if (!milestone && details % 25 != 0)
+        // Around a milestone every 10th page, else every 25th: the renderers'
+        // memory swings by tens of MiB with their garbage collection, so a
+        // milestone's figure is the median of the ten samples up to it.
+        const auto next = std::find_if(milestones.begin(), milestones.end(), [&](int at) { return at >= details; });
+        const bool nearMilestone = next != milestones.end() && *next - details < 100;
+        if (details % (nearMilestone ? 10 : 25) != 0)
             return;
         lastSample = sample();
         lastSampleAt = details;
-        if (!milestone)
+        if (!nearMilestone)
             return;
-        rows.append({QStringLiteral("after %1 detail pages").arg(details), lastSample});
+        nearSamples.append(lastSample);
+        if (details != *next)
+            return;
+        rows.append({QStringLiteral("after %1 detail pages").arg(details), median(nearSamples)});
+        nearSamples.clear();
         printTable({rows.last()});
         std::fflush(stdout);
         if (!atFirstMilestone && details >= 1000) {
-            atFirstMilestone = lastSample;
+            atFirstMilestone = rows.last().sample;
             firstAt = details;
         }
-        atLastMilestone = lastSample;
+        atLastMilestone = rows.last().sample;
         lastAt = details;
     });
     QTimer ticker;
@@ -254,7 +300,7 @@ void measureTreeRun(const TreeRunOptions &options)
             program.kill();
         program.waitForFinished(10000);
     }
-    rows.append({QStringLiteral("peak of the tree"), peak});
+    rows.append({QStringLiteral("peak (at detail page %1)").arg(peakAt), peak});
     std::printf("  ---\n");
     printTable(rows);
     std::printf("  run %s, %d detail pages in %.1f s, %.1f ms per detail page\n",
