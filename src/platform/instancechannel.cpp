@@ -98,6 +98,7 @@ void InstanceChannel::answer()
                 reply.insert(QLatin1String("progress"), progress);
             }
             socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+            socket->flush(); // the caller has its answer whatever the window does next
             socket->disconnectFromServer();
             if (request == Forward && kind == HolderKind::Window)
                 emit forwardAsked();

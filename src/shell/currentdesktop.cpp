@@ -42,8 +42,9 @@ xcb_window_t RootOf(xcb_connection_t *connection, xcb_window_t window)
 
 void MoveToCurrentDesktop(QWindow *window)
 {
+    // The offscreen platform may offer the interface too, with no connection of X's.
     const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window)
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection())
         return;
     xcb_connection_t *connection = x11->connection();
     const auto id = xcb_window_t(window->winId());
