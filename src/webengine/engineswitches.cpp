@@ -54,10 +54,11 @@ void AddEngineSwitches()
     const std::optional<QByteArray> off = EngineSwitchValue(flags, "--disable-features");
     if (!off || !off->split(',').contains("BackForwardCache"))
         flags += " --disable-features=" + (off && !off->isEmpty() ? *off + ',' : QByteArray()) + "BackForwardCache";
-    // V8 without its optimizing compilers: the directory's scripts only work
-    // its forms, once a page, and compiled code made the renderer's heap
-    // swing by tens of MiB.
-    AddUnlessGiven(flags, "--js-flags", "--lite-mode");
+    // V8 keeps its heap small rather than fast: the directory's scripts only
+    // work its forms, once a page, and the default heap swung the renderer by
+    // tens of MiB. (Not --lite-mode, as small: V8 then writes a warning on
+    // the terminal of lodorin collect.)
+    AddUnlessGiven(flags, "--js-flags", "--optimize-for-size");
     // Only fatal errors, so a terminal shows Lodorin's lines.
     if (!AsksForLogging(flags))
         flags += " --log-level=3";
