@@ -160,7 +160,9 @@ TreeSample sampleTree(qint64 root)
         if (ofKind.processes == 0)
             ofKind = Memory{0, 0, 0, 0};
         ofKind += memory;
-        sample.cpuSeconds += cpuSecondsOf(pid);
+        const double cpu = cpuSecondsOf(pid);
+        sample.cpuSeconds += cpu;
+        sample.cpuSecondsByKind[kind] += cpu;
     }
     return sample;
 }

@@ -36,6 +36,7 @@ struct TreeSample
     // User and system time of every process of the tree, with that of the
     // children each has already reaped, so a renderer that ended still counts.
     double cpuSeconds = 0;
+    QMap<QString, double> cpuSecondsByKind;
 };
 
 TreeSample sampleTree(qint64 root);

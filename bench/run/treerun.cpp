@@ -94,6 +94,12 @@ qint64 pssOf(const TreeSample &sample, const QString &kind)
     return memory.processes > 0 ? memory.pssKib : 0;
 }
 
+qint64 privateOf(const TreeSample &sample, const QString &kind)
+{
+    const Memory memory = sample.byKind.value(kind);
+    return memory.processes > 0 ? memory.privateKib : 0;
+}
+
 // Each figure the median of its own over the samples; the CPU time the last's.
 TreeSample median(const QList<TreeSample> &samples)
 {
@@ -121,6 +127,7 @@ TreeSample median(const QList<TreeSample> &samples)
         });
     }
     result.cpuSeconds = samples.isEmpty() ? 0 : samples.last().cpuSeconds;
+    result.cpuSecondsByKind = samples.isEmpty() ? QMap<QString, double>() : samples.last().cpuSecondsByKind;
     return result;
 }
 
@@ -308,9 +315,17 @@ void measureTreeRun(const TreeRunOptions &options)
     if (lastSampleAt > 0) {
         std::printf("  CPU of the tree up to detail page %d: %.1f s, %.2f ms per detail page", lastSampleAt,
                     lastSample.cpuSeconds, 1000 * lastSample.cpuSeconds / lastSampleAt);
-        if (atFirstMilestone && atLastMilestone && lastAt > firstAt)
-            std::printf("; from detail page %d to %d: %.2f ms per detail page", firstAt, lastAt,
-                        1000 * (atLastMilestone->cpuSeconds - atFirstMilestone->cpuSeconds) / (lastAt - firstAt));
+        if (atFirstMilestone && atLastMilestone && lastAt > firstAt) {
+            const auto perPage = [&](double first, double last) { return 1000 * (last - first) / (lastAt - firstAt); };
+            std::printf("; from detail page %d to %d: %.2f ms per detail page (", firstAt, lastAt,
+                        perPage(atFirstMilestone->cpuSeconds, atLastMilestone->cpuSeconds));
+            const QStringList kinds = kindsOf({*atFirstMilestone, *atLastMilestone});
+            for (const QString &kind : kinds)
+                std::printf("%s%s %.2f", kind == kinds.first() ? "" : ", ", qPrintable(kind),
+                            perPage(atFirstMilestone->cpuSecondsByKind.value(kind),
+                                    atLastMilestone->cpuSecondsByKind.value(kind)));
+            std::printf(")");
+        }
         std::printf("\n");
     }
     if (atFirstMilestone && atLastMilestone && lastAt > firstAt) {
@@ -319,9 +334,13 @@ void measureTreeRun(const TreeRunOptions &options)
                     mib(atLastMilestone->all.rssKib - atFirstMilestone->all.rssKib),
                     mib(atLastMilestone->all.privateKib - atFirstMilestone->all.privateKib));
         for (const QString &kind : kindsOf({*atFirstMilestone, *atLastMilestone}))
-            std::printf(" %s %+.1f", qPrintable(kind),
-                        mib(pssOf(*atLastMilestone, kind) - pssOf(*atFirstMilestone, kind)));
+            std::printf(" %s %+.1f (private %+.1f)", qPrintable(kind),
+                        mib(pssOf(*atLastMilestone, kind) - pssOf(*atFirstMilestone, kind)),
+                        mib(privateOf(*atLastMilestone, kind) - privateOf(*atFirstMilestone, kind)));
         std::printf(" MiB PSS\n");
+        // Pages of the engine's libraries are split among every process
+        // that maps them, the tests' and other programs' too.
+        std::printf("  (PSS shifts when other programs of the machine map the same libraries; private does not)\n");
     }
     if (!finished) {
         QFile log(folder.filePath(QStringLiteral("stderr.txt")));
