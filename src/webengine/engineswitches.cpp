@@ -54,12 +54,13 @@ void AddEngineSwitches()
     const std::optional<QByteArray> off = EngineSwitchValue(flags, "--disable-features");
     if (!off || !off->split(',').contains("BackForwardCache"))
         flags += " --disable-features=" + (off && !off->isEmpty() ? *off + ',' : QByteArray()) + "BackForwardCache";
-    // V8's young generation at 1 MiB instead of up to 16: the directory's
-    // scripts only work its forms, once a page, and the larger one swung the
-    // renderer by tens of MiB at no saving of time. (--optimize-for-size kept
-    // it smaller still but cost 4% more CPU a page; --lite-mode made V8 write
-    // a warning on the terminal of lodorin collect.)
-    AddUnlessGiven(flags, "--js-flags", "--max-semi-space-size=1");
+    // V8 keeps its heap small rather than fast: the directory's scripts only
+    // work its forms, once a page, and the default heap swung the renderer by
+    // tens of MiB. It costs some 4% more CPU a page. (--max-semi-space-size=1
+    // cost none but left the renderer some 30 MiB larger, the window's peak
+    // above 180 MiB; --lite-mode, as small, made V8 write a warning on the
+    // terminal of lodorin collect.)
+    AddUnlessGiven(flags, "--js-flags", "--optimize-for-size");
     // Only fatal errors, so a terminal shows Lodorin's lines.
     if (!AsksForLogging(flags))
         flags += " --log-level=3";

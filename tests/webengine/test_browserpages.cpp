@@ -138,20 +138,20 @@ void TestBrowserPages::engineSwitches_data()
     QTest::addColumn<QByteArray>("featuresOff");
     QTest::addColumn<QByteArray>("jsFlags");
     QTest::newRow("none") << QByteArray() << true << QByteArray("1") << QByteArray("BackForwardCache")
-                          << QByteArray("--max-semi-space-size=1");
+                          << QByteArray("--optimize-for-size");
     QTest::newRow("a log level of the user's") << QByteArray("--log-level=0") << false << QByteArray("1")
-                                               << QByteArray("BackForwardCache") << QByteArray("--max-semi-space-size=1");
+                                               << QByteArray("BackForwardCache") << QByteArray("--optimize-for-size");
     QTest::newRow("logging of the user's") << QByteArray("--enable-logging=stderr --v=1") << false << QByteArray("1")
-                                           << QByteArray("BackForwardCache") << QByteArray("--max-semi-space-size=1");
+                                           << QByteArray("BackForwardCache") << QByteArray("--optimize-for-size");
     QTest::newRow("a WebRTC policy of the user's") << QByteArray("--force-webrtc-ip-handling-policy=default") << true
                                                    << QByteArray("1") << QByteArray("BackForwardCache")
-                                                   << QByteArray("--max-semi-space-size=1");
+                                                   << QByteArray("--optimize-for-size");
     QTest::newRow("the user's own renderer limit and V8 flags")
         << QByteArray("--renderer-process-limit=3 --js-flags=--max-lazy") << true << QByteArray("3")
         << QByteArray("BackForwardCache") << QByteArray("--max-lazy");
     QTest::newRow("features the user turns off") << QByteArray("--disable-features=Translate") << true
                                                  << QByteArray("1") << QByteArray("Translate,BackForwardCache")
-                                                 << QByteArray("--max-semi-space-size=1");
+                                                 << QByteArray("--optimize-for-size");
 }
 
 // Chromium takes the last of a switch; the engine has started already, so
