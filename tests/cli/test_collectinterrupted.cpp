@@ -11,6 +11,29 @@
 #include <csignal>
 #include <sys/stat.h>
 
+namespace {
+
+SiteOptions CheckInTheSecondArea()
+{
+    SiteOptions options = SmallSite(7);
+    options.challengeAfter = 1;
+    return options;
+}
+
+// A run of two areas that the directory's access check stopped in the second,
+// its file and its record left behind.
+struct LeftAtTheCheck
+{
+    DirectorySite site{CheckInTheSecondArea()};
+    bool listening = site.listen();
+    CollectProgram program{site.origin()};
+    QString out = program.path("out.csv");
+    QStringList arguments{"--class", "弁護士", "--area", "宮城県", "--area", "沖縄県", "--output", out};
+    int exitCode = program.collect(arguments).exitCode;
+};
+
+} // namespace
+
 class TestCollectInterrupted : public QObject
 {
     Q_OBJECT
@@ -111,14 +134,13 @@ void TestCollectInterrupted::continuesOnlyTheFileItLeft()
     QFETCH(QString, fault);
     QFETCH(QString, message);
     QFETCH(int, exitCode);
-    SiteOptions options = SmallSite(7);
-    options.challengeAfter = 1; // the second area meets the access check
-    DirectorySite site(options);
-    QVERIFY(site.listen());
-    CollectProgram program(site.origin());
-    const QString out = program.path("out.csv");
-    const QStringList arguments{"--class", "弁護士", "--area", "宮城県", "--area", "沖縄県", "--output", out};
-    QCOMPARE(program.collect(arguments).exitCode, 9);
+    LeftAtTheCheck checked;
+    QVERIFY(checked.listening);
+    QCOMPARE(checked.exitCode, 9);
+    DirectorySite &site = checked.site;
+    CollectProgram &program = checked.program;
+    const QString &out = checked.out;
+    const QStringList &arguments = checked.arguments;
     QFile left(out);
     QVERIFY(left.open(QIODevice::ReadOnly));
     const QByteArray written = left.readAll();
@@ -175,14 +197,13 @@ void TestCollectInterrupted::damagedRecordStartsNothing()
     QFETCH(QString, fault);
     QFETCH(QStringList, how);
     QFETCH(QString, damage);
-    SiteOptions options = SmallSite(7);
-    options.challengeAfter = 1;
-    DirectorySite site(options);
-    QVERIFY(site.listen());
-    CollectProgram program(site.origin());
-    const QString out = program.path("out.csv");
-    const QStringList arguments{"--class", "弁護士", "--area", "宮城県", "--area", "沖縄県", "--output", out};
-    QCOMPARE(program.collect(arguments).exitCode, 9);
+    LeftAtTheCheck checked;
+    QVERIFY(checked.listening);
+    QCOMPARE(checked.exitCode, 9);
+    DirectorySite &site = checked.site;
+    CollectProgram &program = checked.program;
+    const QString &out = checked.out;
+    const QStringList &arguments = checked.arguments;
     const QDir progress(program.path("config/lodorin/progress"));
     const QStringList records = progress.entryList(QDir::Files);
     QCOMPARE(records.size(), 1);
